@@ -1,0 +1,97 @@
+// Picture records and their storage: Init, ReinitHeap, DoneHeap, SubPic.
+#include "BxPicBufAPI.h"
+#include "PicFormat.h"
+#include "buffer/ProcessHeap.h"
+
+#include <cstdint>
+#include <limits>
+
+using namespace bxpicbuf;
+
+void CBxPicBufAPI::Init(SBxPicBuf& pic)
+{
+    pic.pData = nullptr;
+    pic.nSize = 0;
+    pic.nStride = 0;
+    pic.nWidth = 0;
+    pic.nHeight = 0;
+    pic.nComp = 0;
+    pic.nBpc = 0;
+}
+
+void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, const SBxPicBuf& model)
+{
+    if (pic.nSize != model.nSize) {
+        if (pic.pData != nullptr)
+            HeapFreeBlock(pic.pData);
+        pic.pData = model.nSize >= 0 ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(model.nSize)))
+                                     : nullptr;
+        pic.nSize = model.nSize;
+    }
+    pic.nStride = model.nStride;
+    pic.nWidth = model.nWidth;
+    pic.nHeight = model.nHeight;
+    pic.nComp = model.nComp;
+    pic.nBpc = model.nBpc;
+}
+
+namespace {
+
+// The 32-bit value of a product that the record holds, wrapped as two's
+// complement arithmetic would wrap it (defined, unlike signed overflow).
+int Wrap32(std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v))); }
+
+}  // namespace
+
+void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, int nWidth, int nHeight, int nComp, int nBpc)
+{
+    if (pic.pData != nullptr)
+        HeapFreeBlock(pic.pData);
+    pic.nWidth = nWidth;
+    pic.nHeight = nHeight;
+    pic.nBpc = static_cast<unsigned int>(nBpc);
+    pic.nComp = nComp;
+
+    // Computed wide: (bits + 7) / 8 truncates toward zero as in 32 bits, and a
+    // request whose true stride or size is negative or beyond 32 bits gets no
+    // block rather than one smaller than the record claims.
+    const std::int64_t bytesPerComp = (static_cast<std::int64_t>(nBpc) + 7) / 8;
+    const std::int64_t stride = bytesPerComp * nWidth * nComp;
+    const std::int64_t size = stride * nHeight;  // |stride| < 2^63 / 2^31: no overflow
+    pic.nStride = Wrap32(stride);
+    pic.nSize = Wrap32(size);
+
+    constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+    const bool fits = stride >= -kMax - 1 && stride <= kMax && size >= 0 && size <= kMax;
+    pic.pData = fits ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(size))) : nullptr;
+}
+
+void CBxPicBufAPI::DoneHeap(SBxPicBuf& pic)
+{
+    if (pic.pData == nullptr)
+        return;
+    HeapFreeBlock(pic.pData);
+    Init(pic);
+}
+
+void CBxPicBufAPI::SubPic(SBxPicBuf& sub, const SBxPicBuf& parent, const CBxRect<int>& rect)
+{
+    const std::int64_t rowOffset = static_cast<std::int64_t>(rect.top) * parent.nStride;
+    std::int64_t offset;
+    if (IsGray8(parent))
+        offset = rowOffset + rect.left;
+    else if (IsRgb8(parent))
+        offset = rowOffset + 3 * static_cast<std::int64_t>(rect.left);
+    else if (IsGray64(parent))
+        offset = 8 * (rowOffset / 8 + rect.left);
+    else
+        return;
+
+    sub.pData = parent.pData + offset;
+    sub.nSize = parent.nSize;
+    sub.nStride = parent.nStride;
+    sub.nWidth = Wrap32(static_cast<std::int64_t>(rect.right) - rect.left);
+    sub.nHeight = Wrap32(static_cast<std::int64_t>(rect.bottom) - rect.top);
+    sub.nComp = parent.nComp;
+    sub.nBpc = parent.nBpc;
+}
