@@ -1,0 +1,34 @@
+// The per-format resampling kernels. Each fills dst from src through map,
+// clipping every row against the source; the entry points of CBxPicBufAPI
+// and the Transform dispatch pick one of them by the destination's format.
+#ifndef BXPICBUF_KERNELS_H
+#define BXPICBUF_KERNELS_H
+
+#include "BxPicBufAPI.h"
+
+namespace bxpicbuf {
+
+using ResampleKernel = void (*)(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+
+// Double precision.
+void NearestGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void NearestRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void NearestGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+
+// 16.16 fixed point along the rows, 8-bit formats only.
+void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+
+}  // namespace bxpicbuf
+
+#endif
