@@ -33,4 +33,6 @@ if(BXPICBUF_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEPREFIX=${BXPICBUF_WINEPREFIX} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= ${BXPICBUF_WINE})
+elseif(NOT CMAKE_IN_TRY_COMPILE)
+  message(STATUS "Wine not found: the test programs are built but cannot be run here")
 endif()
