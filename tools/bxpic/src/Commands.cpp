@@ -410,7 +410,7 @@ const char kTransformHelp[] =
     "Turns, scales and shifts IN (8-bit grey or RGB) into OUT with Transform.\n"
     "By default the centre of IN lands on the centre of OUT.\n"
     "\n"
-    "  --angle DEG          turn by DEG degrees, clockwise on screen (default 0)\n"
+    "  --angle DEG          turn the picture DEG degrees anticlockwise (default 0)\n"
     "  --scale S            enlarge by S; below 1 shrinks (default 1)\n"
     "  --size WxH           size of OUT (default the size of IN)\n"
     "  --dst-anchor X,Y     the OUT pixel that shows the source anchor\n"

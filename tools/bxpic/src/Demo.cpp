@@ -68,7 +68,7 @@ Picture MakeTestPicture(int nWidth, int nHeight)
                 const bool dark = (cx + cy) % 2 == 0;
                 const int u = x - split - 8, v = y - nHeight / 2 - 4;
                 if (std::abs(u - 2 * v + 40) < 4) {
-                    r = 255.0, g = 200.0, b = 0.0;  // a bar slanted at about 63 degrees
+                    r = 255.0, g = 200.0, b = 0.0;  // a bar rising at about 27 degrees
                 } else if (dark) {
                     r = g = b = 0.0;
                 } else if (cy % 2 == 0) {
@@ -194,9 +194,10 @@ void RunDemo(const std::string& folder)
         }
     }
 
-    // The frame form: the picture as it is inside, turned and shrunk around it.
+    // The frame form: the picture as it is inside, turned and enlarged around
+    // it (enough to cover the whole frame).
     {
-        const CBxPicMap map(dstX, dstY, srcX, srcY, -30.0, 0.8);
+        const CBxPicMap map(dstX, dstY, srcX, srcY, -30.0, 1.6);
         const CBxRect<int> inner(80, 60, 240, 180);
         Picture dst = Picture::Like(src.Buf());
         CBxPicBufAPI::Copy(dst.Buf(), src.Buf());
@@ -204,7 +205,7 @@ void RunDemo(const std::string& folder)
         TransformInBands(job, threads);
         save("transform-frame.png", dst.Buf(), "The frame form: only between two rectangles",
              "Copy(dst, src); Transform(dst, {0,0,320,240}, {80,60,240,180}, src, " +
-                 MapText(dstX, dstY, srcX, srcY, -30.0, 0.8) + ", eBxBicubic, false)");
+                 MapText(dstX, dstY, srcX, srcY, -30.0, 1.6) + ", eBxBicubic, false)");
     }
 
     // Depth and grey conversion.
