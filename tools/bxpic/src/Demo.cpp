@@ -194,17 +194,14 @@ void RunDemo(const std::string& folder)
         }
     }
 
-    // The frame form: the picture as it is inside, turned and enlarged around
-    // it (enough to cover the whole frame).
+    // The frame form: the frame between the two rectangles turned and
+    // enlarged; the inner rectangle keeps the destination's first bytes.
     {
         const CBxPicMap map(dstX, dstY, srcX, srcY, -30.0, 1.6);
         const CBxRect<int> inner(80, 60, 240, 180);
-        Picture dst = Picture::Like(src.Buf());
-        CBxPicBufAPI::Copy(dst.Buf(), src.Buf());
-        TransformJob job{&dst.Buf(), &src.Buf(), map, eBxBicubic, false, whole, true, inner};
-        TransformInBands(job, threads);
+        Picture dst = TransformPicture(src.Buf(), w, h, map, eBxBicubic, false, 40, whole, &inner, threads);
         save("transform-frame.png", dst.Buf(), "The frame form: only between two rectangles",
-             "Copy(dst, src); Transform(dst, {0,0,320,240}, {80,60,240,180}, src, " +
+             "SetConst(dst, 40); Transform(dst, {0,0,320,240}, {80,60,240,180}, src, " +
                  MapText(dstX, dstY, srcX, srcY, -30.0, 1.6) + ", eBxBicubic, false)");
     }
 

@@ -223,6 +223,41 @@ TEST(DemoCommand, WritesTheGalleryAndItsContactSheet)
         EXPECT_NE(html.find(call), std::string::npos) << call;
 }
 
+// The README's tour shows gallery pictures with the commands that remake them.
+TEST(DemoCommand, TheTourCommandsRemakeTheGalleryPictures)
+{
+    ScratchDir dir;
+    ASSERT_EQ(RunBxpic(dir, {"demo", dir / "g"}).exitCode, 0);
+    const std::string pic = dir / "g/test-picture.png";
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* gallery;
+    } tour[] = {
+        {{"transform", pic, dir / "t.png", "--angle", "15", "--scale", "2.5", "--interp", "nearest"},
+         "transform-nearest.png"},
+        {{"transform", pic, dir / "t.png", "--angle", "15", "--scale", "2.5", "--interp", "bicubic", "--fast"},
+         "transform-bicubic-fast.png"},
+        {{"transform", pic, dir / "t.png", "--angle", "-30", "--scale", "1.6", "--interp", "bicubic", "--fill", "40",
+          "--frame", "0,0,320,240/80,60,240,180"},
+         "transform-frame.png"},
+        {{"convert", pic, dir / "t.png", "--comp", "1"}, "convert-grey.png"},
+        {{"blend", pic, dir / "g/transform-bicubic.png", dir / "t.png", "--alpha", "0.5", "--rect", "40,30,280,210"},
+         "blend.png"},
+    };
+    for (const auto& step : tour) {
+        ExpectRuns(dir, step.args);
+        const bxpic::Picture made = bxpic::ReadPng(dir / "t.png", nullptr);
+        const bxpic::Picture shown = bxpic::ReadPng(dir / "g/" + step.gallery, nullptr);
+        ASSERT_EQ(made.Buf().nSize, shown.Buf().nSize) << step.gallery;
+        EXPECT_EQ(std::memcmp(made.Buf().pData, shown.Buf().pData, static_cast<std::size_t>(made.Buf().nSize)), 0)
+            << step.gallery;
+    }
+    ExpectRuns(dir, {"yuv", pic, dir / "yuv.png"});
+    ExpectRuns(dir, {"extract", dir / "yuv.png", dir / "v.png", "--comp", "1"});
+    EXPECT_EQ(bxpictest::ReadAll(dir / "v.png"), bxpictest::ReadAll(dir / "g/yuv-v.png"));
+}
+
 // ---- bad input -------------------------------------------------------------
 
 TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
