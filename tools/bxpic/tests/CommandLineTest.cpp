@@ -48,6 +48,22 @@ TEST(TransformCommand, DefaultAnchorsTurnAboutTheCentres)
                 << x << "," << y;
 }
 
+TEST(TransformCommand, AnchorsAndSizePlaceTheSource)
+{
+    ScratchDir dir;
+    WriteColourPicture(dir / "in.png");
+    // Destination pixel (0, 0) samples the centre of source pixel (5, 3).
+    ExpectRuns(dir, {"transform", dir / "in.png", dir / "out.png", "--interp", "nearest", "--size", "4x3",
+                     "--dst-anchor", "0,0", "--src-anchor", "5.5,3.5"});
+    const bxpic::Picture in = bxpic::ReadPng(dir / "in.png", nullptr);
+    const bxpic::Picture out = bxpic::ReadPng(dir / "out.png", nullptr);
+    ASSERT_EQ(out.Width(), 4);
+    ASSERT_EQ(out.Height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(std::memcmp(Pixel(out, x, y), Pixel(in, x + 5, y + 3), 3), 0) << x << "," << y;
+}
+
 TEST(TransformCommand, RectAndFrameLimitWhatIsWritten)
 {
     ScratchDir dir;
@@ -132,6 +148,22 @@ TEST(ConversionCommands, DepthGreyAndColourSpace)
     const unsigned char redBack[3] = {0, 0, 254}, darkBack[3] = {10, 20, 30};
     EXPECT_EQ(std::memcmp(Pixel(back, 0, 0), redBack, 3), 0);
     EXPECT_EQ(std::memcmp(Pixel(back, 1, 0), darkBack, 3), 0);
+}
+
+TEST(ConversionCommands, SixteenBitPicturesKeepTheirDepth)
+{
+    ScratchDir dir;
+    // White and red, big-endian in the file.
+    bxpictest::WriteRawPng(dir / "in.png", 2, 1, PNG_COLOR_TYPE_RGB, 16,
+                           {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}});
+    ExpectRuns(dir, {"yuv", dir / "in.png", dir / "yuv.png"});
+    ExpectRuns(dir, {"extract", dir / "yuv.png", dir / "v.png", "--comp", "1"});
+    const bxpic::Picture v = bxpic::ReadPng(dir / "v.png", nullptr);
+    ASSERT_EQ(v.Bpc(), 16u);
+    unsigned short words[2];
+    std::memcpy(words, v.Row(0), sizeof words);
+    EXPECT_EQ(words[0], 32768);
+    EXPECT_EQ(words[1], 65523);
 }
 
 TEST(PlaneCommands, ExtractInsertAddAndBlend)
