@@ -29,7 +29,7 @@ public:
     TestPicture(int width, int height, int comp, int bpc, int padBytes = 0)
     {
         const int bpp = ((bpc + 7) / 8) * comp;
-        const std::size_t stride = static_cast<std::size_t>(width) * bpp + padBytes;
+        const std::size_t stride = static_cast<std::size_t>(width > 0 ? width : 0) * bpp + padBytes;
         size_ = stride * static_cast<std::size_t>(height > 0 ? height : 0);
         block_.reset(new unsigned char[size_]);
         std::memset(block_.get(), 0xA5, size_);
