@@ -36,7 +36,12 @@ inline double PositionBelow(int n) { return std::nextafter(static_cast<double>(n
 // well inside this range and pass unchanged; the limit only matters where
 // stepping by addition or a rounded quotient carried a position past the
 // margin, or where the map holds NaN, infinite or huge values.
-inline double LimitPosition(double v, double hi) { return v >= 0.0 ? (v < hi ? v : hi) : 0.0; }
+// Written so that it compiles to one maximum and one minimum instruction.
+inline double LimitPosition(double v, double hi)
+{
+    const double low = v > 0.0 ? v : 0.0;
+    return low < hi ? low : hi;
+}
 
 // Integer index limited to 0..hi.
 inline int LimitIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
@@ -94,6 +99,42 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
 inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
 {
     return p.pData + static_cast<std::ptrdiff_t>(j) * rowStep;
+}
+
+// The sampling loop of a double-precision kernel whose samples read a block
+// of taps x taps source pixels (the source is at least that large). Along
+// each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
+// (dCos, dSin) per column. It is limited to [0, W - taps + 1) x
+// [0, H - taps + 1), so the block of every sample lies inside the source,
+// and split into the block's first pixel (ix, iy) and the fractions
+// fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then writes
+// the destination pixel out from the block whose first pixel is in.
+template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
+void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
+                       Sample&& sample)
+{
+    const double uHi = PositionBelow(src.nWidth - (taps - 1));
+    const double vHi = PositionBelow(src.nHeight - (taps - 1));
+    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
+    const std::ptrdiff_t dstStep = RowStepBytes(dst, bytesPerComponent);
+    const double dCos = map.dCos;
+    const double dSin = map.dSin;
+    const unsigned char* const in = src.pData;
+
+    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
+        unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        for (int i = first; i < end; ++i) {
+            const double ul = LimitPosition(u, uHi);
+            const double vl = LimitPosition(v, vHi);
+            const int ix = static_cast<int>(ul);
+            const int iy = static_cast<int>(vl);
+            sample(out, in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
+                   srcStep, ul - ix, vl - iy);
+            out += bytesPerPixel;
+            u += dCos;
+            v += dSin;
+        }
+    });
 }
 
 }  // namespace bxpicbuf
