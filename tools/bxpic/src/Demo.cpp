@@ -132,7 +132,9 @@ void WriteIndex(const std::string& path, const std::vector<Entry>& entries)
         "figcaption { font-size: 0.85em; margin-top: 0.4em; }\n"
         "code { color: #a8c7fa; word-wrap: break-word; }\n"
         "</style>\n</head>\n<body>\n<h1>bxpicbuf demo gallery</h1>\n"
-        "<p>Each picture was made from the built-in test picture by the library call under it.</p>\n<main>\n";
+        "<p>Each picture was made from the built-in test picture by the library calls under it. bxpic makes "
+        "each Transform call band by band, one call per 16 rows of the destination, on a pool of threads; "
+        "the result is the same for any number of threads.</p>\n<main>\n";
     for (const Entry& e : entries)
         html += "<figure><a href=\"" + HtmlEscape(e.file) + "\"><img src=\"" + HtmlEscape(e.file) + "\" alt=\"" +
                 HtmlEscape(e.title) + "\"></a><figcaption><b>" + HtmlEscape(e.title) + "</b><br><code>" +
