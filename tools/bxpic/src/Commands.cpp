@@ -152,15 +152,13 @@ void RunConvert(const std::vector<std::string>& words)
         return;
     if (!args.Has("bpc") && !args.Has("comp"))
         throw UsageError("convert needs --bpc, --comp or both (see: bxpic convert --help)");
+    const long long askedBpc = args.Has("bpc") ? ParseInteger(args.Value("bpc"), "--bpc", 8, 16) : 0;
+    const long long askedComp = args.Has("comp") ? ParseInteger(args.Value("comp"), "--comp", 1, 3) : 0;
+    if (askedComp == 2)
+        throw UsageError("--comp must be 1 (grey) or 3 (RGB), got 2");
     Picture pic = LoadPng(args.File(0));
-    const auto bpc = static_cast<unsigned int>(
-        args.Has("bpc") ? ParseInteger(args.Value("bpc"), "--bpc", 8, 16) : pic.Bpc());
-    unsigned int comp = static_cast<unsigned int>(pic.Comp());
-    if (args.Has("comp")) {
-        comp = static_cast<unsigned int>(ParseInteger(args.Value("comp"), "--comp", 1, 3));
-        if (comp == 2)
-            throw UsageError("--comp must be 1 (grey) or 3 (RGB), got 2");
-    }
+    const auto bpc = askedBpc != 0 ? static_cast<unsigned int>(askedBpc) : pic.Bpc();
+    const auto comp = static_cast<unsigned int>(askedComp != 0 ? askedComp : pic.Comp());
     Check(CBxPicBufAPI::ConvertBpcComp(pic.Buf(), bpc, comp), "ConvertBpcComp");
     if (pic.Empty())
         throw Error("out of memory while converting " + args.File(0));
