@@ -60,6 +60,22 @@ TEST(PngReading, SixteenBitSamplesArriveInMachineOrder)
     EXPECT_EQ(Word(rgb, 0, 0, 2), 0x0102);
 }
 
+TEST(PngReading, InterlacedFilesGiveTheSamePixels)
+{
+    ScratchDir dir;
+    std::vector<std::vector<unsigned char>> rows(9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+            rows[static_cast<std::size_t>(y)].push_back(static_cast<unsigned char>(x * 23 + y * 5));
+    bxpictest::WriteRawPng(dir / "plain.png", 11, 9, PNG_COLOR_TYPE_GRAY, 8, rows);
+    bxpictest::WriteRawPng(dir / "laced.png", 11, 9, PNG_COLOR_TYPE_GRAY, 8, rows, {}, {}, true);
+    const bxpic::Picture plain = bxpic::ReadPng(dir / "plain.png", nullptr);
+    const bxpic::Picture laced = bxpic::ReadPng(dir / "laced.png", nullptr);
+    ASSERT_EQ(laced.Buf().nSize, 99);
+    EXPECT_EQ(std::memcmp(plain.Buf().pData, laced.Buf().pData, 99), 0);
+    EXPECT_EQ(laced.Row(8)[10], (10 * 23 + 8 * 5) & 255);
+}
+
 TEST(PngReading, PaletteAlphaAndLowDepthAreExpandedWithNotes)
 {
     ScratchDir dir;

@@ -71,7 +71,8 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
 // big-endian 16-bit samples). palette and trns are optional chunks.
 inline void WriteRawPng(const std::string& path, int width, int height, int colorType, int bitDepth,
                         const std::vector<std::vector<unsigned char>>& rows,
-                        const std::vector<png_color>& palette = {}, const std::vector<unsigned char>& trns = {})
+                        const std::vector<png_color>& palette = {}, const std::vector<unsigned char>& trns = {},
+                        bool interlaced = false)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -83,14 +84,16 @@ inline void WriteRawPng(const std::string& path, int width, int height, int colo
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!trns.empty())
         png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     png_write_info(png, info);
-    for (const auto& row : rows)
-        png_write_row(png, row.data());
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& row : rows)
+            png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
