@@ -6,7 +6,7 @@
 
 namespace bxpic {
 
-Args::Args(const std::string& command, const std::vector<std::string>& words, const std::vector<OptionSpec>& specs,
+Args::Args(const std::string& command, const std::vector<std::string>& words, const std::vector<OptionDef>& defs,
            int nFiles)
 {
     const std::string seeHelp = " (see: bxpic " + command + " --help)";
@@ -36,21 +36,21 @@ Args::Args(const std::string& command, const std::vector<std::string>& words, co
             name.resize(eq);
             inlineValue = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs)
+        const OptionDef* def = nullptr;
+        for (const OptionDef& s : defs)
             if (s.name == name)
-                spec = &s;
-        if (spec == nullptr)
+                def = &s;
+        if (def == nullptr)
             throw UsageError("unknown option --" + name + " for " + command + seeHelp);
-        if (spec->takesValue && !inlineValue) {
+        if (def->takesValue && !inlineValue) {
             if (i + 1 >= words.size())
                 throw UsageError("option --" + name + " needs a value" + seeHelp);
             value = words[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!def->takesValue && inlineValue) {
             throw UsageError("option --" + name + " takes no value" + seeHelp);
         }
         std::vector<std::string>& slot = m_values[name];
-        if (!slot.empty() && !spec->repeatable)
+        if (!slot.empty() && !def->repeatable)
             throw UsageError("option --" + name + " is given twice");
         slot.push_back(value);
         m_ordered.emplace_back(name, value);

@@ -14,7 +14,7 @@
 
 namespace bxpic {
 
-struct OptionSpec
+struct OptionDef
 {
     std::string name;     // without the leading dashes
     bool takesValue;      // false: a flag
@@ -26,7 +26,7 @@ class Args
 public:
     // Parses argv (the words after the subcommand's name). nFiles positional
     // names are required. "--help" sets Help().
-    Args(const std::string& command, const std::vector<std::string>& words, const std::vector<OptionSpec>& specs,
+    Args(const std::string& command, const std::vector<std::string>& words, const std::vector<OptionDef>& defs,
          int nFiles);
 
     bool Help() const { return m_help; }

@@ -265,8 +265,8 @@ TEST(Parsers, AcceptExactlyOneValueInRange)
 
 TEST(Parsers, CommandLineOptionsAndFiles)
 {
-    const std::vector<bxpic::OptionSpec> specs = {{"angle", true, false}, {"fast", false, false}, {"line", true, true}};
-    const bxpic::Args args("t", {"a.png", "--angle", "-30", "--fast", "--line=1,2", "b.png", "--line", "3,4"}, specs,
+    const std::vector<bxpic::OptionDef> defs = {{"angle", true, false}, {"fast", false, false}, {"line", true, true}};
+    const bxpic::Args args("t", {"a.png", "--angle", "-30", "--fast", "--line=1,2", "b.png", "--line", "3,4"}, defs,
                            2);
     EXPECT_EQ(args.File(0), "a.png");
     EXPECT_EQ(args.File(1), "b.png");
@@ -282,5 +282,5 @@ TEST(Parsers, CommandLineOptionsAndFiles)
         {"a.png", "b.png", "-x"},
     };
     for (const auto& words : bad)
-        EXPECT_THROW(bxpic::Args("t", words, specs, 2), bxpic::UsageError) << words.back();
+        EXPECT_THROW(bxpic::Args("t", words, defs, 2), bxpic::UsageError) << words.back();
 }
