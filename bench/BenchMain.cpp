@@ -1,0 +1,220 @@
+// The benchmark program: registers every workload, runs them through Google
+// Benchmark (a fixed number of timed runs each, one thread) and prints the
+// summary of ratios against the references.
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#ifdef BXBENCH_OPENCV
+#include <opencv2/core/utility.hpp>
+#endif
+
+namespace bxbench {
+
+namespace {
+
+struct Entry
+{
+    std::string family;
+    std::string name;
+    std::string refName;
+    double target;
+    bool hasReference;
+};
+
+std::vector<Entry>& Entries()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+// Median milliseconds of every side that ran, by benchmark name.
+std::map<std::string, double>& Medians()
+{
+    static std::map<std::string, double> medians;
+    return medians;
+}
+
+int Runs()
+{
+    static const int runs = [] {
+        const char* env = std::getenv("BXBENCH_RUNS");
+        const int n = env != nullptr ? std::atoi(env) : 0;
+        return n > 0 && n < 1000 ? n : 7;
+    }();
+    return runs;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// One warm-up run, then the timed runs; only the call itself is timed.
+void Measure(benchmark::State& state, const std::string& key, const MakeJob& make)
+{
+    Job job = make();
+    if (job.prepare)
+        job.prepare();
+    job.run();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (job.prepare)
+            job.prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        job.run();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(s);
+        ms.push_back(s * 1e3);
+    }
+    const double med = Median(ms);
+    state.counters["median_ms"] = med;
+    Medians()[key] = med;
+}
+
+std::string OursKey(const Entry& e) { return e.family + "/" + e.name + "/bxpicbuf"; }
+std::string RefKey(const Entry& e) { return e.family + "/" + e.name + "/" + e.refName; }
+
+void Register(const std::string& key, MakeJob make)
+{
+    benchmark::RegisterBenchmark(key.c_str(), [key, make](benchmark::State& st) { Measure(st, key, make); })
+        ->UseManualTime()
+        ->Iterations(Runs())
+        ->Unit(benchmark::kMillisecond);
+}
+
+void PrintSummary()
+{
+    std::printf("\nSummary: median of %d runs each, one thread; ratio = bxpicbuf / reference\n", Runs());
+    std::printf("%-44s %10s  %-28s %10s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
+                "target");
+    double logSum = 0.0;
+    int count = 0, above = 0;
+    std::string family;
+    for (const Entry& e : Entries()) {
+        const auto ours = Medians().find(OursKey(e));
+        if (ours == Medians().end())
+            continue;
+        if (e.family != family) {
+            family = e.family;
+            std::printf("-- %s\n", family.c_str());
+        }
+        const auto ref = e.hasReference ? Medians().find(RefKey(e)) : Medians().end();
+        if (ref == Medians().end()) {
+            std::printf("%-44s %10.2f  %-28s %10s\n", e.name.c_str(), ours->second, "(not measured)", "-");
+            continue;
+        }
+        const double ratio = ours->second / ref->second;
+        const bool ok = ratio <= e.target;
+        std::printf("%-44s %10.2f  %-28s %10.2f %7.3f %7.2f%s\n", e.name.c_str(), ours->second, e.refName.c_str(),
+                    ref->second, ratio, e.target, ok ? "" : "  ABOVE");
+        logSum += std::log(ratio);
+        ++count;
+        above += ok ? 0 : 1;
+    }
+    if (count > 0)
+        std::printf("\nGeometric mean of %d ratios: %.3f; %d above target\n", count, std::exp(logSum / count), above);
+}
+
+}  // namespace
+
+Pic::Pic(int width, int height, int comp, int bpc)
+{
+    CBxPicBufAPI::Init(pic);
+    CBxPicBufAPI::ReinitHeap(pic, width, height, comp, bpc);
+    if (pic.pData == nullptr) {
+        std::fprintf(stderr, "bench: no memory for a %d x %d picture\n", width, height);
+        std::exit(2);
+    }
+}
+
+Pic::~Pic() { CBxPicBufAPI::DoneHeap(pic); }
+
+void FillRandom(SBxPicBuf& pic, std::uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    const std::size_t n = static_cast<std::size_t>(pic.nSize);
+    if (pic.nBpc == 64) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            const double v = static_cast<double>(rng() >> 11) * 0x1p-53 * 256.0;
+            std::memcpy(pic.pData + i, &v, 8);
+        }
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(pic.pData + i, &v, 8);
+    }
+    for (; i < n; ++i)
+        pic.pData[i] = static_cast<unsigned char>(rng());
+}
+
+std::shared_ptr<Pic> RandomPic(int width, int height, int comp, int bpc, std::uint64_t seed)
+{
+    auto p = std::make_shared<Pic>(width, height, comp, bpc);
+    FillRandom(p->pic, seed);
+    return p;
+}
+
+void Restore(SBxPicBuf& pic, const SBxPicBuf& model)
+{
+    CBxPicBufAPI::ReinitHeap(pic, model);
+    if (pic.pData == nullptr) {
+        std::fprintf(stderr, "bench: no memory to restore a picture\n");
+        std::exit(2);
+    }
+    std::memcpy(pic.pData, model.pData, static_cast<std::size_t>(model.nSize));
+}
+
+#ifdef BXBENCH_OPENCV
+cv::Mat AsMat(const SBxPicBuf& pic)
+{
+    const int depth = pic.nBpc == 8 ? CV_8U : pic.nBpc <= 16 ? CV_16U : pic.nBpc == 32 ? CV_32F : CV_64F;
+    return cv::Mat(pic.nHeight, pic.nWidth, CV_MAKETYPE(depth, pic.nComp), pic.pData,
+                   static_cast<std::size_t>(pic.nStride));
+}
+#endif
+
+void AddWorkload(const std::string& family, const std::string& name, double target, MakeJob ours,
+                 const Reference& reference)
+{
+    Entry e{family, name, reference.name, target, static_cast<bool>(reference.make)};
+    Entries().push_back(e);
+    Register(OursKey(e), std::move(ours));
+    if (e.hasReference)
+        Register(RefKey(e), reference.make);
+}
+
+}  // namespace bxbench
+
+int main(int argc, char** argv)
+{
+#ifdef BXBENCH_OPENCV
+    cv::setNumThreads(1);
+#endif
+    bxbench::RegisterBufferWorkloads();
+    bxbench::RegisterResampleWorkloads();
+    bxbench::RegisterDrawWorkloads();
+    bxbench::RegisterConvertWorkloads();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bxbench::PrintSummary();
+    return 0;
+}
