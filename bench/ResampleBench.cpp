@@ -1,7 +1,8 @@
 // Resampling: a 2048 x 2048 picture turned by 30 degrees about the centres,
-// and a 2048 x 2048 picture enlarged twice into 4096 x 4096, through each
-// kernel, held against cv::warpAffine with the same map (WARP_INVERSE_MAP,
-// BORDER_TRANSPARENT). The fixed-point kernels aim at half OpenCV's time.
+// and the same picture enlarged twice about the centres (its middle quarter
+// fills the destination), through each kernel, held against cv::warpAffine
+// with the same map (WARP_INVERSE_MAP, BORDER_TRANSPARENT). The fixed-point
+// kernels aim at half OpenCV's time.
 #include "BenchSupport.h"
 
 #ifdef BXBENCH_OPENCV
@@ -27,7 +28,7 @@ struct Scene
 };
 
 const Scene kRotate{"rotate 30", 2048, 2048, 30.0, 1.0};
-const Scene kZoom{"zoom x2", 2048, 4096, 0.0, 2.0};
+const Scene kZoom{"zoom x2", 2048, 2048, 0.0, 2.0};
 
 // The map that turns and scales about the centres of both pictures.
 CBxPicMap MapOf(const Scene& sc)
