@@ -16,30 +16,13 @@ namespace {
 template <int bytesPerPixel, int bytesPerComponent>
 void NearestKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    const int w = src.nWidth;
-    const int h = src.nHeight;
-    if (w < 1 || h < 1 || dst.nHeight <= 0)
+    if (src.nWidth < 1 || src.nHeight < 1 || dst.nHeight <= 0)
         return;
-    const double xHi = PositionBelow(w);
-    const double yHi = PositionBelow(h);
-    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
-    const std::ptrdiff_t dstStep = RowStepBytes(dst, bytesPerComponent);
-    const double dCos = map.dCos;
-    const double dSin = map.dSin;
-    const unsigned char* const in = src.pData;
-
-    ForEachClippedRun(dst, src, map, kMarginNearest, 0.0, [&](int j, int first, int end, double x, double y) {
-        unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
-        for (int i = first; i < end; ++i) {
-            const int k = static_cast<int>(LimitPosition(x, xHi));
-            const int l = static_cast<int>(LimitPosition(y, yHi));
-            std::memcpy(out, in + static_cast<std::ptrdiff_t>(l) * srcStep + static_cast<std::ptrdiff_t>(k) * bytesPerPixel,
-                        bytesPerPixel);
-            out += bytesPerPixel;
-            x += dCos;
-            y += dSin;
-        }
-    });
+    SampleClippedRuns<1, bytesPerPixel, bytesPerComponent>(
+        dst, src, map, kMarginNearest, 0.0,
+        [](unsigned char* out, const unsigned char* in, std::ptrdiff_t, double, double) {
+            std::memcpy(out, in, bytesPerPixel);
+        });
 }
 
 }  // namespace

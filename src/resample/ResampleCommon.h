@@ -96,6 +96,42 @@ inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
     return p.pData + static_cast<std::ptrdiff_t>(j) * rowStep;
 }
 
+// The sampling loop of a double-precision kernel whose samples read a block
+// of taps x taps source pixels (the source is at least that large). Along
+// each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
+// (dCos, dSin) per column. It is limited to [0, W - taps + 1) x
+// [0, H - taps + 1), so the block of every sample lies inside the source,
+// and split into the block's first pixel (ix, iy) and the fractions
+// fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then writes
+// the destination pixel out from the block whose first pixel is in.
+template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
+void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
+                       Sample&& sample)
+{
+    const double uHi = PositionBelow(src.nWidth - (taps - 1));
+    const double vHi = PositionBelow(src.nHeight - (taps - 1));
+    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
+    const std::ptrdiff_t dstStep = RowStepBytes(dst, bytesPerComponent);
+    const double dCos = map.dCos;
+    const double dSin = map.dSin;
+    const unsigned char* const in = src.pData;
+
+    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
+        unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        for (int i = first; i < end; ++i) {
+            const double ul = LimitPosition(u, uHi);
+            const double vl = LimitPosition(v, vHi);
+            const int ix = static_cast<int>(ul);
+            const int iy = static_cast<int>(vl);
+            sample(out, in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
+                   srcStep, ul - ix, vl - iy);
+            out += bytesPerPixel;
+            u += dCos;
+            v += dSin;
+        }
+    });
+}
+
 }  // namespace bxpicbuf
 
 #endif

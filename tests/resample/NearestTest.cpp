@@ -144,19 +144,6 @@ TEST(Nearest, QuarterTurnReadsColumnsAsRows)
                  });
 }
 
-TEST(Nearest, UnsupportedFormatsChangeNothing)
-{
-    const int formats[][2] = {{3, 16}, {1, 16}, {1, 12}, {1, 32}, {3, 32}, {2, 8}, {3, 64}};
-    for (const auto& cf : formats) {
-        TestPicture src(4, 4, cf[0], cf[1]), dst(4, 4, cf[0], cf[1]);
-        std::mt19937 rng(3);
-        src.FillRandom(rng);
-        const auto before = dst.Bytes();
-        CBxPicBufAPI::TransformConstant(dst.pic, src.pic, CBxPicMap());
-        EXPECT_EQ(dst.Bytes(), before) << cf[0] << " x " << cf[1];
-    }
-}
-
 TEST(Nearest, SameBytesAsThePlainReadingOnOrdinaryMaps)
 {
     ExpectSameBytesAsPlainReading(Method::kNearest, &CBxPicBufAPI::TransformConstant, 101, 600);

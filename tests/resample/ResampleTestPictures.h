@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -97,6 +98,51 @@ inline std::uint64_t Bits(double v)
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
+}
+
+using ResampleEntry = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&);
+
+// With the identity map and pictures of equal size, entry must copy every
+// pixel at least border pixels from the edge exactly (Gray64 bit for bit) and
+// leave the band of border pixels on every side, and the row padding, as
+// they were.
+inline void ExpectIdentityCopiesAllButBorder(ResampleEntry entry, int border)
+{
+    const int w = 8, h = 7;
+    for (Format f : {Format::kGray8, Format::kRgb8, Format::kGray64}) {
+        std::mt19937 rng(5);
+        TestPicture src(w, h, f), dst(w, h, f, 8), before(w, h, f, 8);
+        src.FillRandom(rng);
+        dst.FillRandom(rng);
+        std::memcpy(before.pic.pData, dst.pic.pData, static_cast<std::size_t>(dst.pic.nSize));
+        entry(dst.pic, src.pic, CBxPicMap());
+        const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(f));
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) {
+                const bool inner = i >= border && i < w - border && j >= border && j < h - border;
+                TestPicture& want = inner ? src : before;
+                EXPECT_EQ(std::memcmp(dst.At(i, j), want.At(i, j), bpp), 0) << NameOf(f) << " " << i << "," << j;
+            }
+            EXPECT_EQ(std::memcmp(dst.At(w, j), before.At(w, j), 8), 0) << "padding of row " << j;
+        }
+    }
+}
+
+// Runs a and b on equal copies of a random destination from the same random
+// source and expects the same bytes; the result is whether b wrote anything.
+inline bool ExpectSameResult(ResampleEntry a, ResampleEntry b, Format f, int w, int h, int wd, int hd,
+                             const CBxPicMap& map)
+{
+    std::mt19937 rng(static_cast<unsigned>(w * 1000 + h));
+    TestPicture src(w, h, f), got(wd, hd, f), want(wd, hd, f);
+    src.FillRandom(rng);
+    got.FillRandom(rng);
+    std::memcpy(want.pic.pData, got.pic.pData, static_cast<std::size_t>(got.pic.nSize));
+    const auto before = want.Bytes();
+    a(got.pic, src.pic, map);
+    b(want.pic, src.pic, map);
+    EXPECT_EQ(got.Bytes(), want.Bytes()) << NameOf(f) << " source " << w << "x" << h;
+    return want.Bytes() != before;
 }
 
 }  // namespace bxpicbuf::resampletest
