@@ -286,3 +286,36 @@ TEST(FastKernels, EntryPointsLeaveOtherFormatsUnchanged)
         EXPECT_EQ(dst.Bytes(), before) << f.comp << " x " << f.bpc;
     }
 }
+
+// Seeded random sources and maps through every fast kernel, folded into one
+// checksum per kernel. The inner loops are integer-only and the per-row double
+// arithmetic is exact IEEE arithmetic, so the sums must be the same for every
+// compiler, flag set and machine; a change of any result shows here. The
+// cases are drawn from raw generator output (the standard distributions are
+// not the same in every library), and the maps avoid sin and cos.
+TEST(FastKernels, ResultsArePinnedByChecksum)
+{
+    const std::uint64_t expected[] = {1824103542808361328ull,  4982186504280799981ull, 17391582272876775287ull,
+                                      5472647367127137049ull,  2828020892660293313ull, 16752209213554914810ull};
+    for (std::size_t n = 0; n < sizeof kFastKernels / sizeof kFastKernels[0]; ++n) {
+        const FastKernel& k = kFastKernels[n];
+        std::mt19937 rng(1000 + static_cast<unsigned>(n));
+        const auto pick = [&rng](int lo, int hi) {
+            return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+        };
+        std::uint64_t hash = 14695981039346656037ull;
+        for (int trial = 0; trial < 40; ++trial) {
+            const int w = pick(1, 24), h = pick(1, 24), dw = pick(1, 30), dh = pick(1, 30);
+            Picture src(w, h, k.comp, 8), dst(dw, dh, k.comp, 8);
+            for (int i = 0; i < src.pic.nSize; ++i)
+                src.pic.pData[i] = static_cast<unsigned char>(rng() >> 24);
+            dst.Fill(static_cast<unsigned char>(trial));
+            const CBxPicMap map = Map(pick(-4000, 30000) / 1000.0, pick(-4000, 30000) / 1000.0,
+                                      pick(-9000, 9000) / 4099.0, pick(-9000, 9000) / 4099.0);
+            k.fast(dst.pic, src.pic, map);
+            for (unsigned char b : dst.Bytes())
+                hash = (hash ^ b) * 1099511628211ull;
+        }
+        EXPECT_EQ(hash, expected[n]) << k.name;
+    }
+}
