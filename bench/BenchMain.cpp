@@ -18,6 +18,9 @@
 #ifdef BXBENCH_OPENCV
 #include <opencv2/core/utility.hpp>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace bxbench {
 
@@ -50,7 +53,7 @@ int Runs()
     static const int runs = [] {
         const char* env = std::getenv("BXBENCH_RUNS");
         const int n = env != nullptr ? std::atoi(env) : 0;
-        return n > 0 && n < 1000 ? n : 7;
+        return n > 0 && n < 1000 ? n : 11;
     }();
     return runs;
 }
@@ -203,6 +206,12 @@ void AddWorkload(const std::string& family, const std::string& name, double targ
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // A fixed threshold: every picture-sized block is fresh memory from the
+    // system, on both sides, instead of depending on what earlier workloads
+    // happened to free (glibc otherwise moves the threshold as blocks are freed).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 #ifdef BXBENCH_OPENCV
     cv::setNumThreads(1);
 #endif
