@@ -65,38 +65,48 @@ double Median(std::vector<double> v)
     return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// One warm-up run, then the timed runs; only the call itself is timed.
-void Measure(benchmark::State& state, const std::string& key, const MakeJob& make)
+// One timed call of a job; prepare runs untimed before it.
+double TimeOnce(const Job& job)
 {
-    Job job = make();
     if (job.prepare)
         job.prepare();
+    const auto t0 = std::chrono::steady_clock::now();
     job.run();
-    std::vector<double> ms;
-    for (auto _ : state) {
-        if (job.prepare)
-            job.prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        job.run();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(s);
-        ms.push_back(s * 1e3);
-    }
-    const double med = Median(ms);
-    state.counters["median_ms"] = med;
-    Medians()[key] = med;
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
 }
 
 std::string OursKey(const Entry& e) { return e.family + "/" + e.name + "/bxpicbuf"; }
 std::string RefKey(const Entry& e) { return e.family + "/" + e.name + "/" + e.refName; }
 
-void Register(const std::string& key, MakeJob make)
+// Both sides of a workload in one benchmark, their runs interleaved, so that
+// a change in the machine's load reaches both alike: the ratio is what counts.
+// The benchmark's own time is bxpicbuf's; the reference's median and the
+// ratio are counters. One warm-up run of each side comes first.
+void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, const MakeJob& makeRef)
 {
-    benchmark::RegisterBenchmark(key.c_str(), [key, make](benchmark::State& st) { Measure(st, key, make); })
-        ->UseManualTime()
-        ->Iterations(Runs())
-        ->Unit(benchmark::kMillisecond);
+    const Job ours = makeOurs();
+    const Job ref = makeRef ? makeRef() : Job{};
+    TimeOnce(ours);
+    if (ref.run)
+        TimeOnce(ref);
+    std::vector<double> oursMs, refMs;
+    for (auto _ : state) {
+        const double s = TimeOnce(ours);
+        state.SetIterationTime(s);
+        oursMs.push_back(s * 1e3);
+        if (ref.run)
+            refMs.push_back(TimeOnce(ref) * 1e3);
+    }
+    const double med = Median(oursMs);
+    state.counters["bxpicbuf_ms"] = med;
+    Medians()[OursKey(e)] = med;
+    if (!refMs.empty()) {
+        const double refMed = Median(refMs);
+        state.counters["ref_ms"] = refMed;
+        state.counters["ratio"] = med / refMed;
+        Medians()[RefKey(e)] = refMed;
+    }
 }
 
 void PrintSummary()
@@ -195,11 +205,15 @@ cv::Mat AsMat(const SBxPicBuf& pic)
 void AddWorkload(const std::string& family, const std::string& name, double target, MakeJob ours,
                  const Reference& reference)
 {
-    Entry e{family, name, reference.name, target, static_cast<bool>(reference.make)};
+    const Entry e{family, name, reference.name, target, static_cast<bool>(reference.make)};
     Entries().push_back(e);
-    Register(OursKey(e), std::move(ours));
-    if (e.hasReference)
-        Register(RefKey(e), reference.make);
+    const std::string key = e.family + "/" + e.name + (e.hasReference ? " vs " + e.refName : "");
+    MakeJob ref = reference.make;
+    benchmark::RegisterBenchmark(key.c_str(),
+                                 [e, ours, ref](benchmark::State& st) { Measure(st, e, ours, ref); })
+        ->UseManualTime()
+        ->Iterations(Runs())
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace bxbench
