@@ -79,27 +79,43 @@ double TimeOnce(const Job& job)
 std::string OursKey(const Entry& e) { return e.family + "/" + e.name + "/bxpicbuf"; }
 std::string RefKey(const Entry& e) { return e.family + "/" + e.name + "/" + e.refName; }
 
+// Timed runs per side: at least Runs(), more for quick workloads (up to about
+// kBudgetSeconds per side, at most kMaxRuns), so that short calls get medians
+// as steady as long ones.
+constexpr double kBudgetSeconds = 0.4;
+constexpr int kMaxRuns = 101;
+
+int RunsFor(double warmUpSeconds)
+{
+    const int least = Runs();
+    const double wanted = warmUpSeconds > 0.0 ? kBudgetSeconds / warmUpSeconds : kMaxRuns;
+    const int most = least > kMaxRuns ? least : kMaxRuns;
+    return wanted >= most ? most : wanted <= least ? least : static_cast<int>(wanted);
+}
+
 // Both sides of a workload in one benchmark, their runs interleaved, so that
 // a change in the machine's load reaches both alike: the ratio is what counts.
-// The benchmark's own time is bxpicbuf's; the reference's median and the
+// The benchmark's time is bxpicbuf's median; the reference's median and the
 // ratio are counters. One warm-up run of each side comes first.
 void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, const MakeJob& makeRef)
 {
     const Job ours = makeOurs();
     const Job ref = makeRef ? makeRef() : Job{};
-    TimeOnce(ours);
+    const double warm = TimeOnce(ours);
     if (ref.run)
         TimeOnce(ref);
+    const int runs = RunsFor(warm);
     std::vector<double> oursMs, refMs;
     for (auto _ : state) {
-        const double s = TimeOnce(ours);
-        state.SetIterationTime(s);
-        oursMs.push_back(s * 1e3);
-        if (ref.run)
-            refMs.push_back(TimeOnce(ref) * 1e3);
+        for (int i = 0; i < runs; ++i) {
+            oursMs.push_back(TimeOnce(ours) * 1e3);
+            if (ref.run)
+                refMs.push_back(TimeOnce(ref) * 1e3);
+        }
+        state.SetIterationTime(Median(oursMs) * 1e-3);
     }
     const double med = Median(oursMs);
-    state.counters["bxpicbuf_ms"] = med;
+    state.counters["runs"] = runs;
     Medians()[OursKey(e)] = med;
     if (!refMs.empty()) {
         const double refMed = Median(refMs);
@@ -111,7 +127,8 @@ void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, c
 
 void PrintSummary()
 {
-    std::printf("\nSummary: median of %d runs each, one thread; ratio = bxpicbuf / reference\n", Runs());
+    std::printf("\nSummary: medians of %d to %d interleaved runs per side, one thread; ratio = bxpicbuf / reference\n",
+                Runs(), Runs() > kMaxRuns ? Runs() : kMaxRuns);
     std::printf("%-44s %10s  %-28s %10s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
                 "target");
     double logSum = 0.0;
@@ -212,7 +229,7 @@ void AddWorkload(const std::string& family, const std::string& name, double targ
     benchmark::RegisterBenchmark(key.c_str(),
                                  [e, ours, ref](benchmark::State& st) { Measure(st, e, ours, ref); })
         ->UseManualTime()
-        ->Iterations(Runs())
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }
 
