@@ -3,8 +3,9 @@
 # bxpicbuf and, when OpenCV is installed, through the matching OpenCV call in
 # the same process on the same inputs, then prints the summary of ratios.
 # Arguments are passed to the program (e.g. --benchmark_filter=resample).
-# BXBENCH_RUNS sets the least number of timed runs per side (default 11); BENCH_JOBS the build
-# jobs; BENCH_NO_OPENCV=1 skips installing OpenCV (then no reference side).
+# BXBENCH_RUNS sets the least number of timed runs per side (default 11),
+# BENCH_JOBS the build jobs; BENCH_NO_OPENCV=1 skips installing OpenCV (then
+# only the memcpy/memset references are measured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
