@@ -110,12 +110,13 @@ TEST(TransparentRows, EveryLevelMatchesThePlainOrderWhenRowsShareSamples)
     }
 }
 
-// The entry point walks a rectangle of sub-pictures row by row: the result is
-// the plain rows applied to each row of the rectangle, nothing else changes.
+// The entry point walks the rectangle row by row: the result is the plain rows
+// applied to each row of it, nothing else changes. The rectangle reaches the
+// last sample of the block.
 TEST(TransparentRows, TransparentCopyOfARectangleEqualsThePlainRows)
 {
     using bxpicbuf::test::OwnedPic;
-    const CBxRect<int> rect(3, 2, 3 + 37, 2 + 5);
+    const CBxRect<int> rect(3, 2, 41, 9);
     const struct
     {
         double alpha;
