@@ -125,12 +125,19 @@ void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, c
     }
 }
 
+// The summary as aligned text, or (BXBENCH_MARKDOWN=1) as a Markdown table
+// with the ratios above target in bold, as docs/performance.md shows it.
 void PrintSummary()
 {
+    const char* env = std::getenv("BXBENCH_MARKDOWN");
+    const bool md = env != nullptr && std::strcmp(env, "1") == 0;
     std::printf("\nSummary: medians of %d to %d interleaved runs per side, one thread; ratio = bxpicbuf / reference\n",
                 Runs(), Runs() > kMaxRuns ? Runs() : kMaxRuns);
-    std::printf("%-44s %10s  %-28s %10s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
-                "target");
+    if (md)
+        std::printf("\n| workload | bxpicbuf ms | reference | ms | ratio | target |\n|---|---:|---|---:|---:|---:|\n");
+    else
+        std::printf("%-44s %10s  %-28s %10s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
+                    "target");
     double logSum = 0.0;
     int count = 0, above = 0;
     std::string family;
@@ -140,17 +147,22 @@ void PrintSummary()
             continue;
         if (e.family != family) {
             family = e.family;
-            std::printf("-- %s\n", family.c_str());
+            std::printf(md ? "| **%s** | | | | | |\n" : "-- %s\n", family.c_str());
         }
         const auto ref = e.hasReference ? Medians().find(RefKey(e)) : Medians().end();
         if (ref == Medians().end()) {
-            std::printf("%-44s %10.2f  %-28s %10s\n", e.name.c_str(), ours->second, "(not measured)", "-");
+            std::printf(md ? "| %s | %.2f | %s | %s | | |\n" : "%-44s %10.2f  %-28s %10s\n", e.name.c_str(),
+                        ours->second, "(not measured)", "-");
             continue;
         }
         const double ratio = ours->second / ref->second;
         const bool ok = ratio <= e.target;
-        std::printf("%-44s %10.2f  %-28s %10.2f %7.3f %7.2f%s\n", e.name.c_str(), ours->second, e.refName.c_str(),
-                    ref->second, ratio, e.target, ok ? "" : "  ABOVE");
+        if (md)
+            std::printf("| %s | %.2f | %s | %.2f | %s%.3f%s | %.2f |\n", e.name.c_str(), ours->second,
+                        e.refName.c_str(), ref->second, ok ? "" : "**", ratio, ok ? "" : "**", e.target);
+        else
+            std::printf("%-44s %10.2f  %-28s %10.2f %7.3f %7.2f%s\n", e.name.c_str(), ours->second,
+                        e.refName.c_str(), ref->second, ratio, e.target, ok ? "" : "  ABOVE");
         logSum += std::log(ratio);
         ++count;
         above += ok ? 0 : 1;

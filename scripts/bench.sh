@@ -5,7 +5,8 @@
 # Arguments are passed to the program (e.g. --benchmark_filter=resample).
 # BXBENCH_RUNS sets the least number of timed runs per side (default 11),
 # BENCH_JOBS the build jobs; BENCH_NO_OPENCV=1 skips installing OpenCV (then
-# only the memcpy/memset references are measured).
+# only the memcpy/memset references are measured); BXBENCH_MARKDOWN=1 prints
+# the summary as the Markdown table of docs/performance.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
