@@ -5,7 +5,7 @@
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
 #include "buffer/TransparentRows.h"
-#include "buffer/simd/CpuFeatures.h"
+#include "buffer/CpuFeatures.h"
 
 #include <cmath>
 #include <cstdint>
@@ -127,7 +127,7 @@ std::size_t Blend64Levels(const Blend64Level* out[], std::size_t capacity)
     if (k < capacity)
         out[k++] = &kPlain;
     const Blend64Level* avx2 = Blend64Avx2();
-    if (avx2 != nullptr && CpuHasAvx2() && k < capacity)
+    if (avx2 != nullptr && LevelAvailable(SimdLevel::kAvx2) && k < capacity)
         out[k++] = avx2;
     return k;
 }
@@ -136,7 +136,7 @@ const Blend64Level& Blend64Best()
 {
     static const Blend64Level* const best = [] {
         const Blend64Level* avx2 = Blend64Avx2();
-        return avx2 != nullptr && CpuHasAvx2() ? avx2 : &kPlain;
+        return avx2 != nullptr && LevelAvailable(SimdLevel::kAvx2) ? avx2 : &kPlain;
     }();
     return *best;
 }

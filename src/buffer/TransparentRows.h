@@ -39,7 +39,7 @@ inline double BlendWeighted(double d, double s, double f) { return (((s - d) * f
 }  // namespace
 
 const Blend64Level& Blend64Plain();
-// The AVX2 rows, or null when the build has none (not an x86-64 target).
+// The AVX2 rows, or null when this build compiled them without AVX2.
 const Blend64Level* Blend64Avx2();
 // Every level that this CPU can run, the plain one first.
 std::size_t Blend64Levels(const Blend64Level* out[], std::size_t capacity);
