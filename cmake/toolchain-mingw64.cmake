@@ -19,6 +19,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC does not keep the Windows x64 stack 32-byte aligned for AVX values it
+# spills there, yet may spill them with aligned moves, which fault on a
+# misaligned slot. The assembler turns every aligned vector move into its
+# unaligned form (same speed on aligned data, same results), so no such fault
+# can occur in the AVX2 paths.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+
 # Programs carry their C++ runtime inside, so Wine needs no mingw DLLs on its
 # path; a test program then loads nothing but bxpicbuf.dll and system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
