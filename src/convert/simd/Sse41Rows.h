@@ -148,16 +148,6 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
 // instructions (int32 -> int16 -> uint8 for bytes, int32 -> uint16 for
 // words), which clamp to 0..M exactly.
 
-// Four int32 lanes of group g (0..3) of a component vector of bytes or words.
-template <int E, int G>
-inline __m128i Widen(__m128i v)
-{
-    if constexpr (E == 1)
-        return _mm_cvtepu8_epi32(_mm_srli_si128(v, 4 * G));
-    else
-        return _mm_cvtepu16_epi32(_mm_srli_si128(v, 8 * G));
-}
-
 template <int E>
 inline __m128i Narrow(const __m128i g[4])
 {
@@ -209,18 +199,72 @@ struct YuvToRgbQuad
     }
 };
 
-// One 48-byte block: split, four pixels at a time through the quad, join.
+// Components straight into int32 lanes, four pixels (a group) at a time.
+// Bytes: the 12 bytes of group g are loaded as the 16 bytes from
+// ByteLoadOffset(g), which stay inside the 48-byte block, and control
+// [g][c][0] moves component c of each pixel into its own lane. Words: the 24
+// bytes of group g are loaded as 16 bytes from 24g (pixels 0 and 1 of the
+// group) and 16 from 24g + 8 (pixels 2 and 3), and controls [g][c][0] and
+// [g][c][1] fill lanes 0, 1 and lanes 2, 3.
+constexpr int ByteLoadOffset(int g) { return g == 3 ? 32 : 12 * g; }
+
+struct GroupControls
+{
+    std::array<std::array<std::array<std::array<std::int8_t, 16>, 2>, 3>, 4> c{};
+};
+
+constexpr GroupControls MakeGroupControls(int e)
+{
+    GroupControls k{};
+    for (int g = 0; g < 4 / e; ++g)
+        for (int c = 0; c < 3; ++c)
+            for (int h = 0; h < 2; ++h)
+                for (int q = 0; q < 16; ++q) {
+                    const int lane = q / 4, b = q % 4;
+                    const int pos = (3 * (4 * g + lane) + c) * e + b;  // byte within the block
+                    const int base = e == 1 ? ByteLoadOffset(g) : 24 * g + 8 * h;
+                    const bool used = b < e && (e == 1 ? h == 0 : (lane < 2) == (h == 0));
+                    k.c[g][c][h][q] = static_cast<std::int8_t>(used ? pos - base : -128);
+                }
+    return k;
+}
+
+constexpr GroupControls kByteGroups = MakeGroupControls(1);
+constexpr GroupControls kWordGroups = MakeGroupControls(2);
+
+// Four int32 lanes per component of group G of the 48-byte block at s.
+template <int E, int G>
+struct GroupLanes
+{
+    __m128i c[3];
+
+    explicit GroupLanes(const unsigned char* s)
+    {
+        if constexpr (E == 1) {
+            const __m128i v = Load16(s + ByteLoadOffset(G));
+            for (int k = 0; k < 3; ++k)
+                c[k] = _mm_shuffle_epi8(v, Control(kByteGroups.c[G][k][0]));
+        } else {
+            const __m128i v0 = Load16(s + 24 * G), v1 = Load16(s + 24 * G + 8);
+            for (int k = 0; k < 3; ++k)
+                c[k] = _mm_or_si128(_mm_shuffle_epi8(v0, Control(kWordGroups.c[G][k][0])),
+                                    _mm_shuffle_epi8(v1, Control(kWordGroups.c[G][k][1])));
+        }
+    }
+};
+
+// One 48-byte block: four pixels at a time through the quad, then joined.
+// Everything is read before anything is written.
 template <int E, class Quad>
 inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& quad, const ShuffleControls& k)
 {
-    const Planes in = Split3(s, k);
     __m128i groups[3][4];
     constexpr int kGroups = 4 / E;
     auto group = [&](auto gTag) {
         constexpr int g = decltype(gTag)::value;
-        const __m128i lanes[3] = {Widen<E, g>(in.c[0]), Widen<E, g>(in.c[1]), Widen<E, g>(in.c[2])};
+        const GroupLanes<E, g> lanes(s);
         __m128i out[3];
-        quad(lanes, out);
+        quad(lanes.c, out);
         for (int c = 0; c < 3; ++c)
             groups[c][g] = out[c];
     };
