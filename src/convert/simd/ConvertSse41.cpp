@@ -18,6 +18,13 @@ struct Quad128
     };
     static D Splat(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
     static D FromInt(__m128i i) { return {_mm_cvtepi32_pd(i), _mm_cvtepi32_pd(_mm_srli_si128(i, 8))}; }
+    template <int E, int G>
+    static void LoadGroup(const unsigned char* s, D out[3])
+    {
+        const GroupLanes<E, G> lanes(s);
+        for (int c = 0; c < 3; ++c)
+            out[c] = FromInt(lanes.c[c]);
+    }
     static __m128i ToInt(D d) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(d.lo), _mm_cvttpd_epi32(d.hi)); }
     static D Add(D a, D b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
     static D Sub(D a, D b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }

@@ -135,7 +135,8 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
 //
 // Four pixels at a time in double precision, through a vector type of four
 // doubles that the including file supplies as Q (one 256-bit register, or a
-// pair of 128-bit ones). The operations are those of the plain pixel code in
+// pair of 128-bit ones); Q::LoadGroup<E, g> gives the three components of
+// group g of a block as doubles. The operations are those of the plain pixel code in
 // the same order; integer steps are done on doubles that hold integers,
 // where they are exact:
 //  - int to double of a component, a difference of two such values, or an
@@ -165,10 +166,12 @@ struct RgbToYuvQuad
     typename Q::D offset = Q::Splat(Form::kOffset), half = Q::Splat(0.5);
     typename Q::D zero = Q::Splat(0.0), max = Q::Splat(Form::kMax);
 
-    // (B, G, R) in int32 lanes -> (Y, V, U); V and U are not yet clamped.
-    void operator()(const __m128i in[3], __m128i out[3]) const
+    using Vector = Q;
+
+    // (B, G, R) -> (Y, V, U) in int32 lanes; V and U are not yet clamped.
+    void operator()(const typename Q::D in[3], __m128i out[3]) const
     {
-        const typename Q::D b = Q::FromInt(in[0]), g = Q::FromInt(in[1]), r = Q::FromInt(in[2]);
+        const typename Q::D b = in[0], g = in[1], r = in[2];
         typename Q::D y = Q::Add(Q::Add(Q::Add(Q::Mul(g, k587), Q::Mul(r, k299)), Q::Mul(b, k114)), half);
         y = Q::Trunc(Q::Min(Q::Max(y, zero), max));
         const typename Q::D v = Q::Add(Q::Add(Q::Mul(Q::Sub(r, y), k713), offset), half);
@@ -186,10 +189,12 @@ struct YuvToRgbQuad
     typename Q::D k114 = Q::Splat(0.114), k299 = Q::Splat(0.299);
     typename Q::D offset = Q::Splat(Form::kOffset), half = Q::Splat(0.5);
 
-    // (Y, V, U) in int32 lanes -> (B, G, R), not yet clamped.
-    void operator()(const __m128i in[3], __m128i out[3]) const
+    using Vector = Q;
+
+    // (Y, V, U) -> (B, G, R) in int32 lanes, not yet clamped.
+    void operator()(const typename Q::D in[3], __m128i out[3]) const
     {
-        const typename Q::D y = Q::FromInt(in[0]), v = Q::FromInt(in[1]), u = Q::FromInt(in[2]);
+        const typename Q::D y = in[0], v = in[1], u = in[2];
         const typename Q::D r = Q::Trunc(Q::Add(Q::Add(Q::Mul(Q::Sub(v, offset), fromV), y), half));
         const typename Q::D b = Q::Trunc(Q::Add(Q::Add(Q::Mul(Q::Sub(u, offset), fromU), y), half));
         const typename Q::D g = Q::Add(Q::Mul(Q::Sub(Q::Sub(y, Q::Mul(b, k114)), Q::Mul(r, k299)), fromG), half);
@@ -262,9 +267,10 @@ inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& qu
     constexpr int kGroups = 4 / E;
     auto group = [&](auto gTag) {
         constexpr int g = decltype(gTag)::value;
-        const GroupLanes<E, g> lanes(s);
+        typename Quad::Vector::D in[3];
+        Quad::Vector::template LoadGroup<E, g>(s, in);
         __m128i out[3];
-        quad(lanes.c, out);
+        quad(in, out);
         for (int c = 0; c < 3; ++c)
             groups[c][g] = out[c];
     };
