@@ -1,8 +1,9 @@
 // Every row loop of every instruction-set level this processor has, against
 // the plain loop, byte for byte: random rows of every width up to a few
-// blocks and a long one, rows starting at every alignment and ending exactly
-// at the end of their block (AddressSanitizer sees any read past it), and the
-// rows that may work in place.
+// blocks and a long one, rows of values at the ends of their range, rows
+// starting at every alignment and ending exactly at the end of their block
+// (AddressSanitizer sees any read past it), and the rows that may work in
+// place.
 #include "convert/simd/ConvertRows.h"
 
 #include "BxPicBufAPI.h"
@@ -115,6 +116,22 @@ void MakeDoublesAddable(unsigned char* a, unsigned char* b, std::size_t count)
     }
 }
 
+// Sets most elements of a row to the ends of their range and the values next
+// to them and to the colour offset, where clamps and saturations act.
+void MakeExtreme(unsigned char* p, std::size_t bytes, std::size_t elementSize, std::mt19937& rng)
+{
+    const unsigned byteValues[] = {0, 1, 127, 128, 129, 254, 255};
+    const unsigned wordValues[] = {0, 1, 32767, 32768, 32769, 65534, 65535};
+    for (std::size_t i = 0; i + elementSize <= bytes; i += elementSize) {
+        if (rng() % 4 == 0)
+            continue;
+        const unsigned v = (elementSize == 1 ? byteValues : wordValues)[rng() % 7];
+        p[i] = static_cast<unsigned char>(v);
+        if (elementSize == 2)
+            p[i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+}
+
 void CopyBytes(unsigned char* to, const unsigned char* from, std::size_t n)
 {
     if (n != 0)
@@ -142,13 +159,21 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
         const ConvertRowTable& fast = ConvertRowsFor(level);
         for (const RowCase& c : RowCases()) {
             for (std::int64_t n : Widths()) {
-                for (std::size_t offset = 0; offset < 4; ++offset) {
+                for (std::size_t variant = 0; variant < 6; ++variant) {
+                    const std::size_t offset = variant % 4;
+                    const bool extreme = variant >= 4;
                     SCOPED_TRACE(::testing::Message() << LevelName(level) << ", " << c.name << ", width " << n
-                                                      << ", offset " << offset);
+                                                      << ", offset " << offset
+                                                      << (extreme ? ", extreme values" : ""));
                     const auto count = static_cast<std::size_t>(n);
                     Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 3 - offset, rng);
-                    if (c.doubles)
+                    if (c.doubles) {
                         MakeDoublesAddable(dst.p, src.p, count);
+                    } else if (extreme) {
+                        const std::size_t elementSize = c.srcBytes == 6 ? 2 : 1;
+                        MakeExtreme(src.p, src.size, elementSize, rng);
+                        MakeExtreme(dst.p, dst.size, elementSize, rng);
+                    }
                     Row expected(dst.size, 0, rng);
                     CopyBytes(expected.p, dst.p, dst.size);
                     const std::vector<unsigned char> srcBefore = src.Bytes();
@@ -162,6 +187,8 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
                         Row same(dst.size, offset, rng), sameExpected(dst.size, 0, rng);
                         if (c.doubles)
                             MakeDoublesAddable(same.p, same.p, count);
+                        else if (extreme)
+                            MakeExtreme(same.p, same.size, c.srcBytes == 6 ? 2 : 1, rng);
                         CopyBytes(sameExpected.p, same.p, same.size);
                         c.run(plain, sameExpected.p, sameExpected.p, n);
                         c.run(fast, same.p, same.p, n);

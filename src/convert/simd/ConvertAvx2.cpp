@@ -68,8 +68,6 @@ struct Quad256
     static D Add(D a, D b) { return _mm256_add_pd(a, b); }
     static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
-    static D Max(D a, D b) { return _mm256_max_pd(a, b); }
-    static D Min(D a, D b) { return _mm256_min_pd(a, b); }
     static D Trunc(D a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 };
 

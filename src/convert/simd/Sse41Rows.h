@@ -136,15 +136,16 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
 // Four pixels at a time in double precision, through a vector type of four
 // doubles that the including file supplies as Q (one 256-bit register, or a
 // pair of 128-bit ones); Q::LoadGroup<E, g> gives the three components of
-// group g of a block as doubles. The operations are those of the plain pixel code in
-// the same order; integer steps are done on doubles that hold integers,
-// where they are exact:
+// group g of a block as doubles. The operations are those of the plain
+// pixel code in the same order; integer steps are done on doubles that hold
+// integers, where they are exact:
 //  - int to double of a component, a difference of two such values, or an
 //    offset subtracted from one, is the double of the integer result;
-//  - clamping the integer truncate(t) to 0..M equals truncating t clamped to
-//    0..M as a double;
 //  - truncating to an integer and converting back equals rounding toward
 //    zero in double.
+// The clamp of Y changes nothing: with components in 0..M the sum of the
+// three products lies in 0..M (the weights add up to 1 within a few ulps),
+// so Y + 0.5 lies in [0.5, M + 0.5] and truncates into 0..M.
 // The last clamp of each stored value is the saturation of the packing
 // instructions (int32 -> int16 -> uint8 for bytes, int32 -> uint16 for
 // words), which clamp to 0..M exactly.
@@ -164,7 +165,6 @@ struct RgbToYuvQuad
     typename Q::D k587 = Q::Splat(0.587), k299 = Q::Splat(0.299), k114 = Q::Splat(0.114);
     typename Q::D k713 = Q::Splat(0.713), k564 = Q::Splat(0.564);
     typename Q::D offset = Q::Splat(Form::kOffset), half = Q::Splat(0.5);
-    typename Q::D zero = Q::Splat(0.0), max = Q::Splat(Form::kMax);
 
     using Vector = Q;
 
@@ -173,7 +173,7 @@ struct RgbToYuvQuad
     {
         const typename Q::D b = in[0], g = in[1], r = in[2];
         typename Q::D y = Q::Add(Q::Add(Q::Add(Q::Mul(g, k587), Q::Mul(r, k299)), Q::Mul(b, k114)), half);
-        y = Q::Trunc(Q::Min(Q::Max(y, zero), max));
+        y = Q::Trunc(y);
         const typename Q::D v = Q::Add(Q::Add(Q::Mul(Q::Sub(r, y), k713), offset), half);
         const typename Q::D u = Q::Add(Q::Add(Q::Mul(Q::Sub(b, y), k564), offset), half);
         out[0] = Q::ToInt(y);
