@@ -1,0 +1,34 @@
+// The table of vector loops per instruction-set level. The tables are
+// constants, so choosing one is safe from any thread.
+#include "resample/simd/FastRows.h"
+
+#include "buffer/CpuFeatures.h"
+
+namespace bxpicbuf {
+
+const FastRowSet& FastRowsAt(SimdLevel level)
+{
+    static const FastRowSet kPlain{};
+
+    if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
+        level = DetectedSimdLevel();
+#ifdef BXPICBUF_RESAMPLE_X86
+    static const FastRowSet kSse2{
+        {nullptr, nullptr},
+        {sse2::BilinearRowGray8, sse2::BilinearRowRgb8},
+        {nullptr, nullptr},
+    };
+    static const FastRowSet kAvx2{
+        {nullptr, nullptr},
+        {avx2::BilinearRowGray8, avx2::BilinearRowRgb8},
+        {nullptr, nullptr},
+    };
+    if (level == SimdLevel::kAvx2)
+        return kAvx2;
+    if (level != SimdLevel::kPlain)
+        return kSse2;  // SSE4.1 adds nothing these loops use
+#endif
+    return kPlain;
+}
+
+}  // namespace bxpicbuf

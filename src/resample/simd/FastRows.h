@@ -1,0 +1,31 @@
+// The vector loops of the fast resampling kernels, one set per instruction
+// set, each in files compiled for that set alone. FastRowsAt (FixedPoint.h)
+// hands out the set that the processor can run.
+#ifndef BXPICBUF_RESAMPLE_FASTROWS_H
+#define BXPICBUF_RESAMPLE_FASTROWS_H
+
+#include "resample/FixedPoint.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define BXPICBUF_RESAMPLE_X86 1
+#endif
+
+namespace bxpicbuf {
+
+#ifdef BXPICBUF_RESAMPLE_X86
+namespace sse2 {
+std::int64_t BilinearRowGray8(const FastSpan& span);
+std::int64_t BilinearRowRgb8(const FastSpan& span);
+}  // namespace sse2
+
+namespace avx2 {
+std::int64_t BilinearRowGray8(const FastSpan& span);
+std::int64_t BilinearRowRgb8(const FastSpan& span);
+}  // namespace avx2
+#endif
+
+}  // namespace bxpicbuf
+
+#endif
