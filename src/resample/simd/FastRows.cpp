@@ -9,19 +9,18 @@ namespace bxpicbuf {
 const FastRowSet& FastRowsAt(SimdLevel level)
 {
     static const FastRowSet kPlain{};
-
     if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
         level = DetectedSimdLevel();
 #ifdef BXPICBUF_RESAMPLE_X86
     static const FastRowSet kSse2{
         {nullptr, nullptr},
         {sse2::BilinearRowGray8, sse2::BilinearRowRgb8},
-        {nullptr, nullptr},
+        {sse2::BicubicRowGray8, sse2::BicubicRowRgb8},
     };
     static const FastRowSet kAvx2{
         {nullptr, nullptr},
         {avx2::BilinearRowGray8, avx2::BilinearRowRgb8},
-        {nullptr, nullptr},
+        {avx2::BicubicRowGray8, avx2::BicubicRowRgb8},
     };
     if (level == SimdLevel::kAvx2)
         return kAvx2;

@@ -18,11 +18,15 @@ namespace bxpicbuf {
 namespace sse2 {
 std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
+std::int64_t BicubicRowGray8(const FastSpan& span);
+std::int64_t BicubicRowRgb8(const FastSpan& span);
 }  // namespace sse2
 
 namespace avx2 {
 std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
+std::int64_t BicubicRowGray8(const FastSpan& span);
+std::int64_t BicubicRowRgb8(const FastSpan& span);
 }  // namespace avx2
 #endif
 
