@@ -13,12 +13,13 @@ const FastRowSet& FastRowsAt(SimdLevel level)
         level = DetectedSimdLevel();
 #ifdef BXPICBUF_RESAMPLE_X86
     static const FastRowSet kSse2{
-        {nullptr, nullptr},
-        {sse2::BilinearRowGray8, sse2::BilinearRowRgb8},
+        {sse2::NearestRowGray8, sse2::NearestRowRgb8},
+        // Without a 32-bit multiply, Gray8 bilinear is faster in the plain loop.
+        {nullptr, sse2::BilinearRowRgb8},
         {sse2::BicubicRowGray8, sse2::BicubicRowRgb8},
     };
     static const FastRowSet kAvx2{
-        {nullptr, nullptr},
+        {avx2::NearestRowGray8, avx2::NearestRowRgb8},
         {avx2::BilinearRowGray8, avx2::BilinearRowRgb8},
         {avx2::BicubicRowGray8, avx2::BicubicRowRgb8},
     };

@@ -16,6 +16,8 @@ namespace bxpicbuf {
 
 #ifdef BXPICBUF_RESAMPLE_X86
 namespace sse2 {
+std::int64_t NearestRowGray8(const FastSpan& span);
+std::int64_t NearestRowRgb8(const FastSpan& span);
 std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
 std::int64_t BicubicRowGray8(const FastSpan& span);
@@ -23,6 +25,8 @@ std::int64_t BicubicRowRgb8(const FastSpan& span);
 }  // namespace sse2
 
 namespace avx2 {
+std::int64_t NearestRowGray8(const FastSpan& span);
+std::int64_t NearestRowRgb8(const FastSpan& span);
 std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
 std::int64_t BicubicRowGray8(const FastSpan& span);

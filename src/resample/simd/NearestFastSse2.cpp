@@ -1,0 +1,16 @@
+// Vector loops of the fast nearest-neighbour kernels for SSE2.
+#include "resample/simd/FastRows.h"
+
+#ifdef BXPICBUF_RESAMPLE_X86
+#include "resample/simd/Sse2Ops.h"
+#include "resample/simd/FastRowsImpl.h"
+
+namespace bxpicbuf {
+namespace sse2 {
+
+std::int64_t NearestRowGray8(const FastSpan& span) { return FastRows<Ops>::Nearest<1>(span); }
+std::int64_t NearestRowRgb8(const FastSpan& span) { return FastRows<Ops>::Nearest<3>(span); }
+
+}  // namespace sse2
+}  // namespace bxpicbuf
+#endif
