@@ -1,11 +1,12 @@
-// The vector loops of the fast kernels at every instruction-set level this
-// processor has, held byte for byte against the plain loops: random sources
+// The vector loops of the resampling kernels at every instruction-set level
+// this processor has, held byte for byte against the plain loops: random sources
 // and maps, odd widths, rows that start at odd addresses, spans that end at
 // the source's last byte, long spans and hostile maps. Pictures own blocks of
 // exactly their size, so a read past them is reported by AddressSanitizer.
 #include "FastTestPictures.h"
 #include "buffer/CpuFeatures.h"
 #include "resample/FixedPoint.h"
+#include "resample/Kernels.h"
 #include "resample/RowSpan.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using fasttest::Picture;
 
 namespace {
 
-using LevelKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit, SimdLevel);
+using LevelKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
 
 struct Kernel
 {
@@ -31,13 +32,22 @@ struct Kernel
     double margin;
 };
 
+template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit, SimdLevel)>
+void WhereNeeded(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    kernel(dst, src, map, IndexLimit::kWhereNeeded, level);
+}
+
+// The fixed-point kernels, then the double ones that have vector loops.
 const Kernel kKernels[] = {
-    {"NearestGray8", NearestFastGray8, 1, 1, kMarginNearest},
-    {"NearestRgb8", NearestFastRgb8, 3, 1, kMarginNearest},
-    {"BilinearGray8", BilinearFastGray8, 1, 2, kMarginBilinear},
-    {"BilinearRgb8", BilinearFastRgb8, 3, 2, kMarginBilinear},
-    {"BicubicGray8", BicubicFastGray8, 1, 4, kMarginBicubic},
-    {"BicubicRgb8", BicubicFastRgb8, 3, 4, kMarginBicubic},
+    {"NearestFastGray8", WhereNeeded<NearestFastGray8>, 1, 1, kMarginNearest},
+    {"NearestFastRgb8", WhereNeeded<NearestFastRgb8>, 3, 1, kMarginNearest},
+    {"BilinearFastGray8", WhereNeeded<BilinearFastGray8>, 1, 2, kMarginBilinear},
+    {"BilinearFastRgb8", WhereNeeded<BilinearFastRgb8>, 3, 2, kMarginBilinear},
+    {"BicubicFastGray8", WhereNeeded<BicubicFastGray8>, 1, 4, kMarginBicubic},
+    {"BicubicFastRgb8", WhereNeeded<BicubicFastRgb8>, 3, 4, kMarginBicubic},
+    {"BicubicGray8", BicubicGray8, 1, 4, kMarginBicubic},
+    {"BicubicRgb8", BicubicRgb8, 3, 4, kMarginBicubic},
 };
 
 std::vector<SimdLevel> VectorLevels()
@@ -64,11 +74,11 @@ void ExpectLevelsAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent
     SBxPicBuf dst;
     CBxPicBufAPI::Init(dst);
     CBxPicBufAPI::SubPic(dst, dstParent.pic, dstRect);
-    k.run(dst, src, map, IndexLimit::kWhereNeeded, SimdLevel::kPlain);
+    k.run(dst, src, map, SimdLevel::kPlain);
     const std::vector<unsigned char> plain = dstParent.Bytes();
     for (SimdLevel level : VectorLevels()) {
         dstParent.SetBytes(before);
-        k.run(dst, src, map, IndexLimit::kWhereNeeded, level);
+        k.run(dst, src, map, level);
         ASSERT_EQ(dstParent.Bytes(), plain) << k.name << " at " << LevelName(level) << ": " << what;
     }
 }

@@ -31,4 +31,20 @@ const FastRowSet& FastRowsAt(SimdLevel level)
     return kPlain;
 }
 
+const DoubleRowSet& DoubleRowsAt(SimdLevel level)
+{
+    static const DoubleRowSet kPlain{};
+#ifdef BXPICBUF_RESAMPLE_X86
+    static const DoubleRowSet kAvx2{
+        {nullptr, nullptr},
+        {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8},
+    };
+    if (level == SimdLevel::kAvx2 && LevelAvailable(SimdLevel::kAvx2))
+        return kAvx2;
+#else
+    (void)level;
+#endif
+    return kPlain;
+}
+
 }  // namespace bxpicbuf

@@ -1,6 +1,7 @@
-// The vector loops of the fast resampling kernels, one set per instruction
+// The vector loops of the resampling kernels, one set per instruction
 // set, each in files compiled for that set alone. FastRowsAt (FixedPoint.h)
-// hands out the set that the processor can run.
+// and DoubleRowsAt
+// (ResampleCommon.h) hand out the sets that the processor can run.
 #ifndef BXPICBUF_RESAMPLE_FASTROWS_H
 #define BXPICBUF_RESAMPLE_FASTROWS_H
 
@@ -31,6 +32,10 @@ std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
 std::int64_t BicubicRowGray8(const FastSpan& span);
 std::int64_t BicubicRowRgb8(const FastSpan& span);
+
+// The double-precision kernels.
+void BicubicDoubleRowGray8(DoubleRun& run);
+void BicubicDoubleRowRgb8(DoubleRun& run);
 }  // namespace avx2
 #endif
 
