@@ -24,6 +24,8 @@ void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
 
 // The same with the instruction-set level of their vector loops made
 // explicit, so that tests can hold every level against the plain loop.
+void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
+void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
 void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
 void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
 

@@ -46,6 +46,8 @@ const Kernel kKernels[] = {
     {"BilinearFastRgb8", WhereNeeded<BilinearFastRgb8>, 3, 2, kMarginBilinear},
     {"BicubicFastGray8", WhereNeeded<BicubicFastGray8>, 1, 4, kMarginBicubic},
     {"BicubicFastRgb8", WhereNeeded<BicubicFastRgb8>, 3, 4, kMarginBicubic},
+    {"BilinearGray8", BilinearGray8, 1, 2, kMarginBilinear},
+    {"BilinearRgb8", BilinearRgb8, 3, 2, kMarginBilinear},
     {"BicubicGray8", BicubicGray8, 1, 4, kMarginBicubic},
     {"BicubicRgb8", BicubicRgb8, 3, 4, kMarginBicubic},
 };

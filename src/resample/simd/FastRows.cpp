@@ -36,7 +36,7 @@ const DoubleRowSet& DoubleRowsAt(SimdLevel level)
     static const DoubleRowSet kPlain{};
 #ifdef BXPICBUF_RESAMPLE_X86
     static const DoubleRowSet kAvx2{
-        {nullptr, nullptr},
+        {avx2::BilinearDoubleRowGray8, avx2::BilinearDoubleRowRgb8},
         {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8},
     };
     if (level == SimdLevel::kAvx2 && LevelAvailable(SimdLevel::kAvx2))

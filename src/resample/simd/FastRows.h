@@ -34,6 +34,8 @@ std::int64_t BicubicRowGray8(const FastSpan& span);
 std::int64_t BicubicRowRgb8(const FastSpan& span);
 
 // The double-precision kernels.
+void BilinearDoubleRowGray8(DoubleRun& run);
+void BilinearDoubleRowRgb8(DoubleRun& run);
 void BicubicDoubleRowGray8(DoubleRun& run);
 void BicubicDoubleRowRgb8(DoubleRun& run);
 }  // namespace avx2
