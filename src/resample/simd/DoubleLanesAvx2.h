@@ -27,23 +27,15 @@ struct FourColumns
 template <int kBytes>
 inline FourColumns NextFour(DoubleRun& run)
 {
-    alignas(32) double us[4];
-    alignas(32) double vs[4];
-    double u = run.u;
-    double v = run.v;
-    for (int k = 0; k < 4; ++k) {
-        us[k] = u;
-        vs[k] = v;
-        u += run.dCos;
-        v += run.dSin;
-    }
-    run.u = u;
-    run.v = v;
+    const double u0 = run.u, u1 = u0 + run.dCos, u2 = u1 + run.dCos, u3 = u2 + run.dCos;
+    const double v0 = run.v, v1 = v0 + run.dSin, v2 = v1 + run.dSin, v3 = v2 + run.dSin;
+    run.u = u3 + run.dCos;
+    run.v = v3 + run.dSin;
     run.count -= 4;
     // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_load_pd(us), zero), _mm256_set1_pd(run.uHi));
-    const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_load_pd(vs), zero), _mm256_set1_pd(run.vHi));
+    const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(u3, u2, u1, u0), zero), _mm256_set1_pd(run.uHi));
+    const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(v3, v2, v1, v0), zero), _mm256_set1_pd(run.vHi));
     const __m128i ix = _mm256_cvttpd_epi32(ul);
     const __m128i iy = _mm256_cvttpd_epi32(vl);
     FourColumns c;
