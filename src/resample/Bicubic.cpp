@@ -70,7 +70,7 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 }
             }
         },
-        doubles ? nullptr : DoubleRowsAt(level).bicubic[comp == 1 ? 0 : 1]);
+        DoubleRowsAt(level).bicubic[doubles ? 2 : comp == 1 ? 0 : 1]);
 }
 
 }  // namespace
@@ -91,9 +91,13 @@ void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
     BicubicKernel<3, false>(dst, src, map, DetectedSimdLevel());
 }
+void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BicubicKernel<1, true>(dst, src, map, level);
+}
 void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<1, true>(dst, src, map, SimdLevel::kPlain);
+    BicubicKernel<1, true>(dst, src, map, DetectedSimdLevel());
 }
 
 }  // namespace bxpicbuf

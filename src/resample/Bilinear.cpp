@@ -50,7 +50,7 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
                     out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
             }
         },
-        doubles ? nullptr : DoubleRowsAt(level).bilinear[comp == 1 ? 0 : 1]);
+        DoubleRowsAt(level).bilinear[doubles ? 2 : comp == 1 ? 0 : 1]);
 }
 
 }  // namespace

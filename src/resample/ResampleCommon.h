@@ -122,11 +122,11 @@ struct DoubleRun
 using DoubleRowFn = void (*)(DoubleRun& run);
 
 // The vector loops of the double kernels at one instruction-set level, for
-// Gray8 [0] and Rgb8 [1]; null where the level has none.
+// Gray8 [0], Rgb8 [1] and Gray64 [2]; null where the level has none.
 struct DoubleRowSet
 {
-    DoubleRowFn bilinear[2];
-    DoubleRowFn bicubic[2];
+    DoubleRowFn bilinear[3];
+    DoubleRowFn bicubic[3];
 };
 
 // The loops of the given level, or of the best level this processor has

@@ -30,6 +30,7 @@ struct Kernel
     int comp;
     int taps;
     double margin;
+    int bpc = 8;
 };
 
 template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit, SimdLevel)>
@@ -50,6 +51,7 @@ const Kernel kKernels[] = {
     {"BilinearRgb8", BilinearRgb8, 3, 2, kMarginBilinear},
     {"BicubicGray8", BicubicGray8, 1, 4, kMarginBicubic},
     {"BicubicRgb8", BicubicRgb8, 3, 4, kMarginBicubic},
+    {"BicubicGray64", BicubicGray64, 1, 4, kMarginBicubic, 64},
 };
 
 std::vector<SimdLevel> VectorLevels()
@@ -109,8 +111,8 @@ TEST(SimdLevels, RandomMapsGiveThePlainBytes)
             const bool sub = coin(rng) == 1;
             const int sx = sub ? pad(rng) : 0, sy = sub ? pad(rng) : 0;
             const int dx = sub ? pad(rng) : 0, dy = sub ? pad(rng) : 0;
-            Picture srcParent(w + sx + (sub ? pad(rng) : 0), h + sy, k.comp, 8);
-            Picture dstParent(dw + dx + (sub ? pad(rng) : 0), dh + dy, k.comp, 8);
+            Picture srcParent(w + sx + (sub ? pad(rng) : 0), h + sy, k.comp, k.bpc);
+            Picture dstParent(dw + dx + (sub ? pad(rng) : 0), dh + dy, k.comp, k.bpc);
             srcParent.FillRandom(rng);
             dstParent.FillRandom(rng);
             SBxPicBuf src;
@@ -132,14 +134,14 @@ TEST(SimdLevels, SpansEndingAtTheLastSourcePixelGiveThePlainBytes)
     for (const Kernel& k : kKernels) {
         for (int w : {8, 9, 16, 17, 33}) {
             const int h = 6;
-            Picture src(w, h, k.comp, 8);
+            Picture src(w, h, k.comp, k.bpc);
             src.FillRandom(rng);
             // Along the last tap row, from the first to the last valid column,
             // with steps just below and at one pixel.
             const double y = h - k.margin - 1e-3;
             for (double step : {1.0, 1.0 - 1.0 / 65536, 0.5}) {
                 const int dw = static_cast<int>((w - 2 * k.margin) / step) + 3;
-                Picture dst(dw, 2, k.comp, 8);
+                Picture dst(dw, 2, k.comp, k.bpc);
                 dst.FillRandom(rng);
                 ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 2), Map(k.margin, y, step, 0.0),
                                   "width " + std::to_string(w) + " step " + std::to_string(step));
@@ -158,10 +160,10 @@ TEST(SimdLevels, LongSpansGiveThePlainBytes)
     std::mt19937 rng(83);
     const int n = 2100;
     for (const Kernel& k : kKernels) {
-        Picture src(n, 7, k.comp, 8);
+        Picture src(n, 7, k.comp, k.bpc);
         src.FillRandom(rng);
         for (double step : {1.0 + 0.5 / 65536, 1.0 - 0.4 / 65536, 0.999}) {
-            Picture dst(n, 3, k.comp, 8);
+            Picture dst(n, 3, k.comp, k.bpc);
             dst.FillRandom(rng);
             const double start = (n - k.margin - 1e-4) - (n - 1) * step;
             ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, n, 3), Map(start, 7 - k.margin - 0.3, step, -1e-4),
@@ -175,10 +177,10 @@ TEST(SimdLevels, HostileMapsGiveThePlainBytes)
     std::mt19937 rng(84);
     for (const Kernel& k : kKernels) {
         for (const auto& size : {std::pair<int, int>{1, 1}, {4, 4}, {9, 5}, {23, 17}}) {
-            Picture src(size.first, size.second, k.comp, 8);
+            Picture src(size.first, size.second, k.comp, k.bpc);
             src.FillRandom(rng);
             for (const CBxPicMap& map : fasttest::HostileMaps()) {
-                Picture dst(41, 3, k.comp, 8);
+                Picture dst(41, 3, k.comp, k.bpc);
                 dst.FillRandom(rng);
                 ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, 41, 3), map, "hostile map");
             }

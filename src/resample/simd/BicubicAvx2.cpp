@@ -63,8 +63,34 @@ void Row(DoubleRun& run)
     }
 }
 
+// Gray64: the taps are doubles, four lanes gathered per tap; the stored
+// value is s * 0.25.
+void RowGray64(DoubleRun& run)
+{
+    while (run.count >= 4) {
+        const FourColumns c = NextFour<8>(run);
+        __m256d wx[4], wy[4];
+        Weights(c.fx, wx);
+        Weights(c.fy, wy);
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        __m256d r[4];
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char* row = run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep;
+            __m256d p[4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(row + 8 * k),
+                                                c.offsets, all, 1);
+            r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
+        }
+        _mm256_storeu_pd(reinterpret_cast<double*>(run.out),
+                         _mm256_mul_pd(Sum4(r[0], r[1], r[2], r[3], wy), _mm256_set1_pd(0.25)));
+        run.out += 32;
+    }
+}
+
 }  // namespace
 
+void BicubicDoubleRowGray64(DoubleRun& run) { RowGray64(run); }
 void BicubicDoubleRowGray8(DoubleRun& run) { Row<1>(run); }
 void BicubicDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
 

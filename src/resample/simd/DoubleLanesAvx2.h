@@ -44,6 +44,8 @@ inline FourColumns NextFour(DoubleRun& run)
     __m128i x = ix;
     if (kBytes == 3)
         x = _mm_add_epi32(ix, _mm_add_epi32(ix, ix));
+    else if (kBytes == 8)
+        x = _mm_slli_epi32(ix, 3);
     c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, _mm_set1_epi32(run.srcStep)), x);
     return c;
 }

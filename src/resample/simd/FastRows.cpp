@@ -37,7 +37,7 @@ const DoubleRowSet& DoubleRowsAt(SimdLevel level)
 #ifdef BXPICBUF_RESAMPLE_X86
     static const DoubleRowSet kAvx2{
         {avx2::BilinearDoubleRowGray8, avx2::BilinearDoubleRowRgb8},
-        {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8},
+        {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8, avx2::BicubicDoubleRowGray64},
     };
     if (level == SimdLevel::kAvx2 && LevelAvailable(SimdLevel::kAvx2))
         return kAvx2;

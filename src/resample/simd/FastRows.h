@@ -38,6 +38,7 @@ void BilinearDoubleRowGray8(DoubleRun& run);
 void BilinearDoubleRowRgb8(DoubleRun& run);
 void BicubicDoubleRowGray8(DoubleRun& run);
 void BicubicDoubleRowRgb8(DoubleRun& run);
+void BicubicDoubleRowGray64(DoubleRun& run);
 }  // namespace avx2
 #endif
 
