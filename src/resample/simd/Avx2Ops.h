@@ -38,7 +38,12 @@ struct Ops
     // The 4 bytes at base + offset, per lane.
     static V Gather(const unsigned char* base, V offsets)
     {
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
+        alignas(32) std::int32_t o[kLanes];
+        alignas(32) std::int32_t w[kLanes];
+        Store(o, offsets);
+        for (int k = 0; k < kLanes; ++k)
+            std::memcpy(&w[k], base + o[k], 4);
+        return Load(w);
     }
 
     // Per lane the two bytes at a + offset in the low half and the two at

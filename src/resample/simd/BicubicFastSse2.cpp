@@ -2,7 +2,7 @@
 #include "resample/simd/FastRows.h"
 
 #ifdef BXPICBUF_RESAMPLE_X86
-#include "resample/simd/Sse2Ops.h"
+#include "resample/simd/SseOps.h"
 #include "resample/simd/FastRowsImpl.h"
 
 namespace bxpicbuf {

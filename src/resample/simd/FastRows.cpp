@@ -14,7 +14,8 @@ const FastRowSet& FastRowsAt(SimdLevel level)
 #ifdef BXPICBUF_RESAMPLE_X86
     static const FastRowSet kSse2{
         {sse2::NearestRowGray8, sse2::NearestRowRgb8},
-        // Without a 32-bit multiply, Gray8 bilinear is faster in the plain loop.
+        // Without a 32-bit multiply, Gray8 bilinear is faster in the plain
+        // loop.
         {nullptr, sse2::BilinearRowRgb8},
         {sse2::BicubicRowGray8, sse2::BicubicRowRgb8},
     };
@@ -23,10 +24,17 @@ const FastRowSet& FastRowsAt(SimdLevel level)
         {avx2::BilinearRowGray8, avx2::BilinearRowRgb8},
         {avx2::BicubicRowGray8, avx2::BicubicRowRgb8},
     };
+    static const FastRowSet kSse41{
+        {sse41::NearestRowGray8, sse41::NearestRowRgb8},
+        {sse41::BilinearRowGray8, sse41::BilinearRowRgb8},
+        {sse41::BicubicRowGray8, sse41::BicubicRowRgb8},
+    };
     if (level == SimdLevel::kAvx2)
         return kAvx2;
-    if (level != SimdLevel::kPlain)
-        return kSse2;  // SSE4.1 adds nothing these loops use
+    if (level == SimdLevel::kSse41)
+        return kSse41;
+    if (level == SimdLevel::kSse2)
+        return kSse2;
 #endif
     return kPlain;
 }

@@ -1,16 +1,21 @@
 // 32-bit integer lanes on SSE2, four at a time, for the vector loops of the
-// fast resampling kernels. Only files compiled for SSE2 include this.
-#ifndef BXPICBUF_RESAMPLE_SSE2OPS_H
-#define BXPICBUF_RESAMPLE_SSE2OPS_H
+// fast resampling kernels, with the SSE4.1 multiply, minimum and maximum
+// where kSse41 is set. Files compiled for SSE2 use sse2::Ops, files compiled
+// for SSE4.1 sse41::Ops; the two are distinct types, so their code never
+// meets at link time.
+#ifndef BXPICBUF_RESAMPLE_SSEOPS_H
+#define BXPICBUF_RESAMPLE_SSEOPS_H
 
 #include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
 namespace bxpicbuf {
-namespace sse2 {
+namespace sse {
 
+template <bool kSse41>
 struct Ops
 {
     using V = __m128i;
@@ -33,6 +38,8 @@ struct Ops
     // The low 32 bits of each product, signed or not alike.
     static V MulLo(V a, V b)
     {
+        if constexpr (kSse41)
+            return _mm_mullo_epi32(a, b);
         const __m128i even = _mm_mul_epu32(a, b);
         const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
         return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
@@ -42,6 +49,8 @@ struct Ops
     // Each lane limited to 0..255.
     static V Clamp255(V a)
     {
+        if constexpr (kSse41)
+            return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), _mm_set1_epi32(255));
         const __m128i top = _mm_set1_epi32(255);
         a = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), a), a);
         const __m128i big = _mm_cmpgt_epi32(a, top);
@@ -85,7 +94,15 @@ struct Ops
     }
 };
 
-}  // namespace sse2
+}  // namespace sse
+
+namespace sse2 {
+using Ops = sse::Ops<false>;
+}
+namespace sse41 {
+using Ops = sse::Ops<true>;
+}
+
 }  // namespace bxpicbuf
 
 #endif
