@@ -63,8 +63,8 @@ void Row(DoubleRun& run)
     }
 }
 
-// Gray64: the taps are doubles, four lanes gathered per tap; the stored
-// value is s * 0.25.
+// Gray64: the taps are doubles, loaded into the four lanes per tap; the
+// stored value is s * 0.25.
 void RowGray64(DoubleRun& run)
 {
     while (run.count >= 4) {
@@ -72,14 +72,14 @@ void RowGray64(DoubleRun& run)
         __m256d wx[4], wy[4];
         Weights(c.fx, wx);
         Weights(c.fy, wy);
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        alignas(16) std::int32_t o[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), c.offsets);
         __m256d r[4];
         for (int i = 0; i < 4; ++i) {
             const unsigned char* row = run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep;
             __m256d p[4];
             for (int k = 0; k < 4; ++k)
-                p[k] = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(row + 8 * k),
-                                                c.offsets, all, 1);
+                p[k] = Doubles(row + 8 * k, o);
             r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
         }
         _mm256_storeu_pd(reinterpret_cast<double*>(run.out),

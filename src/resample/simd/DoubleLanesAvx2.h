@@ -50,10 +50,25 @@ inline FourColumns NextFour(DoubleRun& run)
     return c;
 }
 
-// The 4 bytes at base + offset, per lane.
+// The 4 bytes at base + offset, per lane, read one word at a time (faster
+// here than a hardware gather).
 inline __m128i Words(const unsigned char* base, __m128i offsets)
 {
-    return _mm_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
+    alignas(16) std::int32_t o[4];
+    alignas(16) std::int32_t w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&w[k], base + o[k], 4);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+}
+
+// The double at base + offset, per lane.
+inline __m256d Doubles(const unsigned char* base, const std::int32_t o[4])
+{
+    double d[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&d[k], base + o[k], 8);
+    return _mm256_set_pd(d[3], d[2], d[1], d[0]);
 }
 
 // Byte k (0..3) of each lane, as a double.
