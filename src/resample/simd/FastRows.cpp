@@ -47,8 +47,16 @@ const DoubleRowSet& DoubleRowsAt(SimdLevel level)
         {avx2::BilinearDoubleRowGray8, avx2::BilinearDoubleRowRgb8},
         {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8, avx2::BicubicDoubleRowGray64},
     };
-    if (level == SimdLevel::kAvx2 && LevelAvailable(SimdLevel::kAvx2))
+    static const DoubleRowSet kSse2{
+        {nullptr, nullptr, nullptr},
+        {sse2::BicubicDoubleRowGray8, sse2::BicubicDoubleRowRgb8, sse2::BicubicDoubleRowGray64},
+    };
+    if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
+        level = DetectedSimdLevel();
+    if (level == SimdLevel::kAvx2)
         return kAvx2;
+    if (level != SimdLevel::kPlain)
+        return kSse2;
 #else
     (void)level;
 #endif

@@ -23,6 +23,11 @@ std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
 std::int64_t BicubicRowGray8(const FastSpan& span);
 std::int64_t BicubicRowRgb8(const FastSpan& span);
+
+// The double-precision kernels.
+void BicubicDoubleRowGray8(DoubleRun& run);
+void BicubicDoubleRowRgb8(DoubleRun& run);
+void BicubicDoubleRowGray64(DoubleRun& run);
 }  // namespace sse2
 
 namespace sse41 {
