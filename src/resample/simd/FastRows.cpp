@@ -48,7 +48,7 @@ const DoubleRowSet& DoubleRowsAt(SimdLevel level)
         {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8, avx2::BicubicDoubleRowGray64},
     };
     static const DoubleRowSet kSse2{
-        {nullptr, nullptr, nullptr},
+        {nullptr, sse2::BilinearDoubleRowRgb8, nullptr},  // Gray8: no faster than the plain loop
         {sse2::BicubicDoubleRowGray8, sse2::BicubicDoubleRowRgb8, sse2::BicubicDoubleRowGray64},
     };
     if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))

@@ -25,6 +25,7 @@ std::int64_t BicubicRowGray8(const FastSpan& span);
 std::int64_t BicubicRowRgb8(const FastSpan& span);
 
 // The double-precision kernels.
+void BilinearDoubleRowRgb8(DoubleRun& run);
 void BicubicDoubleRowGray8(DoubleRun& run);
 void BicubicDoubleRowRgb8(DoubleRun& run);
 void BicubicDoubleRowGray64(DoubleRun& run);
