@@ -95,9 +95,10 @@ inline bool SpanStaysInside(const FastSpan& s)
     return inside(s.u, s.stepX, s.nCount, s.maxX) && inside(s.v, s.stepY, s.nCount, s.maxY);
 }
 
-// Rows are sampled in strips of this many rows, and each strip in pieces of
-// this many columns, row by row: the source pixels that neighbouring rows
-// share are then read again while they are still in the nearest cache.
+// Rows are sampled in strips of up to this many rows, and each strip in
+// pieces of this many columns, row by row: the source pixels that
+// neighbouring rows share are then read again while they are still in the
+// nearest cache. Strips of one row are sampled in one piece per row.
 constexpr int kStripRows = 8;
 constexpr std::int64_t kStripColumns = 64;
 
@@ -106,13 +107,14 @@ constexpr std::int64_t kStripColumns = 64;
 // the row or span minus the method's shift, which is converted to 16.16.
 // `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
 // the first-tap index at W - taps and H - taps. sample(span, limit) samples
-// one span; limit is std::true_type when its indices must be limited. A span
-// may be handed over in pieces; a piece starts at the position that the
+// one span; limit is std::true_type when its indices must be limited.
+// stripRows (1..kStripRows) is the height of the strips. A span may be
+// handed over in pieces; a piece starts at the position that the
 // single steps from the span's start reach, so every column gets the
 // position and the bytes it would get in one piece.
 template <class Sampler>
 void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                 int taps, int bytesPerPixel, IndexLimit limit, Sampler&& sample)
+                 int taps, int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -128,8 +130,9 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     FastSpan strip[kStripRows];
     bool limited[kStripRows];
     int pending = 0;
+    const std::int64_t pieceColumns = stripRows > 1 ? kStripColumns : INT64_MAX;
     const auto samplePending = [&] {
-        for (std::int64_t done = 0;; done += kStripColumns) {
+        for (std::int64_t done = 0;; done += pieceColumns) {
             bool any = false;
             for (int r = 0; r < pending; ++r) {
                 const FastSpan& whole = strip[r];
@@ -137,7 +140,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
                     continue;
                 any = true;
                 FastSpan piece = whole;
-                piece.nCount = whole.nCount - done < kStripColumns ? whole.nCount - done : kStripColumns;
+                piece.nCount = whole.nCount - done < pieceColumns ? whole.nCount - done : pieceColumns;
                 piece.u = whole.u + done * whole.stepX;
                 piece.v = whole.v + done * whole.stepY;
                 piece.pDst = whole.pDst + done * bytesPerPixel;
@@ -159,7 +162,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         s.nCount = static_cast<std::int64_t>(end) - first;
         s.pDst = RowPtr(dst, j, dst.nStride) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
         limited[pending] = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
-        if (++pending == kStripRows)
+        if (++pending >= stripRows)
             samplePending();
     });
     samplePending();
