@@ -229,23 +229,13 @@ struct FastRows
             }
         });
     }
-    // Nearest neighbour. Rgb8 reads one 4-byte word per pixel and keeps its
-    // first three bytes.
-    template <int kBytes>
-    static std::int64_t Nearest(const FastSpan& s)
+    // Nearest neighbour, Rgb8: one 4-byte word per pixel, of which the
+    // first three bytes are kept. (Gray8 copies too little per pixel for
+    // vectors to pay; it keeps the plain loop.)
+    static std::int64_t NearestRgb8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
-        if (kBytes == 1) {
-            // Single bytes: the offsets come from the vectors, the bytes are
-            // copied one by one.
-            return Run<1, 1, 1>(s, [&](unsigned char* d, V, V, V off) {
-                alignas(32) std::int32_t o[kLanes];
-                Ops::Store(o, off);
-                for (int k = 0; k < kLanes; ++k)
-                    d[k] = src[o[k]];
-            });
-        }
-        return Run<kBytes, 1, 4>(s, [&](unsigned char* d, V, V, V off) { StorePixels3(d, Ops::Gather(src, off)); });
+        return Run<3, 1, 4>(s, [&](unsigned char* d, V, V, V off) { StorePixels3(d, Ops::Gather(src, off)); });
     }
 };
 

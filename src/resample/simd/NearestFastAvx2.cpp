@@ -1,4 +1,4 @@
-// Vector loops of the fast nearest-neighbour kernels for AVX2 (the file gets -mavx2, never FMA).
+// Vector loop of the fast Rgb8 nearest-neighbour kernel for AVX2 (the file gets -mavx2, never FMA).
 #include "resample/simd/FastRows.h"
 
 #ifdef BXPICBUF_RESAMPLE_X86
@@ -8,8 +8,7 @@
 namespace bxpicbuf {
 namespace avx2 {
 
-std::int64_t NearestRowGray8(const FastSpan& span) { return FastRows<Ops>::Nearest<1>(span); }
-std::int64_t NearestRowRgb8(const FastSpan& span) { return FastRows<Ops>::Nearest<3>(span); }
+std::int64_t NearestRowRgb8(const FastSpan& span) { return FastRows<Ops>::NearestRgb8(span); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf
