@@ -6,6 +6,7 @@
 
 #include "BxPicBufAPI.h"
 #include "buffer/CpuFeatures.h"
+#include "Numeric.h"
 #include "resample/RowSpan.h"
 
 #include <climits>
@@ -15,19 +16,6 @@
 #include <cstring>
 
 namespace bxpicbuf {
-
-// Truncation toward zero that is defined for every double: NaN gives 0 and
-// values beyond the int range saturate to INT_MIN or INT_MAX.
-inline int TruncToIntSaturated(double v)
-{
-    if (v != v)
-        return 0;
-    if (v >= 2147483648.0)
-        return INT_MAX;
-    if (v <= -2147483649.0)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 // The largest double below n (n >= 1): the highest position whose integer
 // part is n - 1.
