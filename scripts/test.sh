@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds bxpicbuf and runs every test: a Release build, then the same tests
-# under AddressSanitizer + UndefinedBehaviorSanitizer. Installs what is
-# missing on a fresh Debian machine first.
+# Builds bxpicbuf and runs every test: a Release build, the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the Windows build of the
+# library and its tests under Wine. Installs what is missing on a fresh Debian
+# machine first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,3 +20,6 @@ run_suite() {  # build-dir, cmake options...
 run_suite build/release -DCMAKE_BUILD_TYPE=Release -DBXPICBUF_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBXPICBUF_SANITIZE=ON -DBXPICBUF_TESTS=ON
+
+echo "== build/windows"
+bash scripts/windows.sh

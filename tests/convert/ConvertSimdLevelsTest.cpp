@@ -125,7 +125,8 @@ void MakeExtreme(unsigned char* p, std::size_t bytes, std::size_t elementSize, s
     for (std::size_t i = 0; i + elementSize <= bytes; i += elementSize) {
         if (rng() % 4 == 0)
             continue;
-        const unsigned v = (elementSize == 1 ? byteValues : wordValues)[rng() % 7];
+        const std::size_t pick = rng() % 7;
+        const unsigned v = elementSize == 1 ? byteValues[pick] : wordValues[pick];
         p[i] = static_cast<unsigned char>(v);
         if (elementSize == 2)
             p[i + 1] = static_cast<unsigned char>(v >> 8);
