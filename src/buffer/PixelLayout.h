@@ -1,0 +1,63 @@
+// Bytes per pixel and per component of the formats that the fills and copies
+// handle, and the addressing of one pixel.
+#ifndef BXPICBUF_PIXELLAYOUT_H
+#define BXPICBUF_PIXELLAYOUT_H
+
+#include "PicFormat.h"
+
+#include <cstdint>
+
+namespace bxpicbuf {
+
+struct PixelLayout
+{
+    std::int64_t bytesPerPixel;
+    std::int64_t bytesPerComponent;
+
+    unsigned char* At(const SBxPicBuf& p, std::int64_t x, std::int64_t y) const
+    {
+        return PixelPtr(p, x, y, bytesPerPixel, bytesPerComponent);
+    }
+};
+
+// Formats of the rectangle fills, in their test order: Gray8, Gray64, Rgb8.
+inline bool FillLayout(const SBxPicBuf& p, PixelLayout& out)
+{
+    if (IsGray8(p))
+        out = {1, 1};
+    else if (IsGray64(p))
+        out = {8, 8};
+    else if (IsRgb8(p))
+        out = {3, 1};
+    else
+        return false;
+    return true;
+}
+
+// Formats of the rectangle copies: every format with 1 or 3 components of
+// 8, 16 or 32 bits, and Gray64. The formats are disjoint, so the order in
+// which they are tested does not change which one matches.
+inline bool CopyLayout(const SBxPicBuf& p, PixelLayout& out)
+{
+    if (IsGray8(p))
+        out = {1, 1};
+    else if (IsGray64(p))
+        out = {8, 8};
+    else if (IsGray32(p))
+        out = {4, 4};
+    else if (IsRgb8(p))
+        out = {3, 1};
+    else if (IsRgb16(p))
+        out = {6, 2};
+    else if (IsGray16(p))
+        out = {2, 2};
+    else if (IsRgb32(p))
+        out = {12, 4};
+    else
+        return false;
+    return true;
+}
+
+}  // namespace bxpicbuf
+
+#endif

@@ -1,0 +1,265 @@
+#include "BxPicBufAPI.h"
+#include "Pictures.h"
+#include "TestHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+using bxpicbuf::test::OwnedPic;
+namespace testheap = bxpicbuf::testheap;
+
+namespace {
+
+SBxPicBuf Cleared()
+{
+    SBxPicBuf p;
+    CBxPicBufAPI::Init(p);
+    return p;
+}
+
+void ExpectCounts(const SBxPicBuf& p, int size, int stride, int w, int h, int comp, unsigned bpc)
+{
+    EXPECT_EQ(p.nSize, size);
+    EXPECT_EQ(p.nStride, stride);
+    EXPECT_EQ(p.nWidth, w);
+    EXPECT_EQ(p.nHeight, h);
+    EXPECT_EQ(p.nComp, comp);
+    EXPECT_EQ(p.nBpc, bpc);
+}
+
+}  // namespace
+
+TEST(Init, ClearsEveryFieldWithoutReleasing)
+{
+    testheap::Scope heap;
+    SBxPicBuf p = Cleared();
+    CBxPicBufAPI::ReinitHeap(p, 4, 4, 1, 8);
+    unsigned char* block = p.pData;
+    CBxPicBufAPI::Init(p);
+    EXPECT_EQ(p.pData, nullptr);
+    ExpectCounts(p, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(heap.Leaked(), 1);  // Init forgets the block; the caller still owns it
+    p.pData = block;
+    p.nSize = 16;
+    CBxPicBufAPI::DoneHeap(p);
+    EXPECT_EQ(heap.Leaked(), 0);
+}
+
+struct SizeCase
+{
+    int w, h, comp, bpc, stride, size;
+};
+
+class ReinitHeapSizes : public ::testing::TestWithParam<SizeCase>
+{
+};
+
+TEST_P(ReinitHeapSizes, RowsLieBackToBack)
+{
+    const SizeCase c = GetParam();
+    SBxPicBuf p = Cleared();
+    CBxPicBufAPI::ReinitHeap(p, c.w, c.h, c.comp, c.bpc);
+    ASSERT_NE(p.pData, nullptr);
+    ExpectCounts(p, c.size, c.stride, c.w, c.h, c.comp, static_cast<unsigned>(c.bpc));
+    CBxPicBufAPI::DoneHeap(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ReinitHeapSizes,
+                         ::testing::Values(SizeCase{3, 2, 3, 8, 9, 18}, SizeCase{5, 1, 1, 12, 10, 10},
+                                           SizeCase{4, 1, 3, 32, 48, 48}, SizeCase{7, 3, 1, 64, 56, 168},
+                                           SizeCase{2, 2, 3, 64, 48, 96}, SizeCase{3, 1, 2, 1, 6, 6}, SizeCase{4, 3, 1, -8, 0, 0},
+                                           SizeCase{0, 5, 1, 8, 0, 0}));
+
+TEST(ReinitHeap, DimensionFormAlwaysReplacesTheBlock)
+{
+    testheap::Scope heap;
+    SBxPicBuf p = Cleared();
+    CBxPicBufAPI::ReinitHeap(p, 8, 8, 1, 8);
+    const long requests = testheap::Requests();
+    CBxPicBufAPI::ReinitHeap(p, 8, 8, 1, 8);
+    EXPECT_EQ(testheap::Requests(), requests + 1);
+    EXPECT_EQ(heap.Leaked(), 1);
+    CBxPicBufAPI::DoneHeap(p);
+    EXPECT_EQ(heap.Leaked(), 0);
+}
+
+TEST(ReinitHeap, ModelOfEqualSizeKeepsBlockAndBytes)
+{
+    testheap::Scope heap;
+    OwnedPic pic(4, 6, 1, 8, 7);
+    OwnedPic model(6, 4, 1, 8, 9);
+    unsigned char* block = pic.pic.pData;
+    const std::vector<unsigned char> before = pic.Bytes();
+    const long requests = testheap::Requests();
+    CBxPicBufAPI::ReinitHeap(pic.pic, model.pic);
+    EXPECT_EQ(testheap::Requests(), requests);
+    EXPECT_EQ(pic.pic.pData, block);
+    EXPECT_EQ(pic.Bytes(), before);
+    ExpectCounts(pic.pic, 24, 6, 6, 4, 1, 8);
+}
+
+TEST(ReinitHeap, ModelOfOtherSizeGetsAFreshBlock)
+{
+    testheap::Scope heap;
+    OwnedPic pic(2, 2, 1, 8);
+    OwnedPic model(5, 3, 3, 8);
+    CBxPicBufAPI::ReinitHeap(pic.pic, model.pic);
+    ASSERT_NE(pic.pic.pData, nullptr);
+    EXPECT_NE(pic.pic.pData, model.pic.pData);
+    ExpectCounts(pic.pic, 45, 15, 5, 3, 3, 8);
+    EXPECT_EQ(heap.Leaked(), 2);  // the two pictures, nothing else
+}
+
+TEST(ReinitHeap, SubPictureModelGivesParentSizeAndStride)
+{
+    OwnedPic parent(10, 6, 3, 8);
+    SBxPicBuf sub = Cleared();
+    CBxPicBufAPI::SubPic(sub, parent.pic, CBxRect<int>(2, 1, 5, 4));
+    SBxPicBuf p = Cleared();
+    CBxPicBufAPI::ReinitHeap(p, sub);
+    ExpectCounts(p, 180, 30, 3, 3, 3, 8);
+    CBxPicBufAPI::DoneHeap(p);
+}
+
+TEST(ReinitHeap, HeapFailureLeavesCountsWithoutBlock)
+{
+    testheap::Scope heap;
+    SBxPicBuf p = Cleared();
+    testheap::FailAfter(0);
+    CBxPicBufAPI::ReinitHeap(p, 4, 3, 3, 8);
+    EXPECT_EQ(p.pData, nullptr);
+    ExpectCounts(p, 36, 12, 4, 3, 3, 8);
+
+    // The model form sees equal sizes and does not try again; the dimension form does.
+    testheap::Reset();
+    SBxPicBuf model = p;
+    CBxPicBufAPI::ReinitHeap(p, model);
+    EXPECT_EQ(p.pData, nullptr);
+    CBxPicBufAPI::DoneHeap(p);  // changes nothing without a block
+    ExpectCounts(p, 36, 12, 4, 3, 3, 8);
+    CBxPicBufAPI::ReinitHeap(p, 4, 3, 3, 8);
+    EXPECT_NE(p.pData, nullptr);
+    CBxPicBufAPI::DoneHeap(p);
+    EXPECT_EQ(heap.Leaked(), 0);
+}
+
+struct OversizeCase
+{
+    int w, h, comp, bpc, stride, size;
+};
+
+class ReinitHeapOversize : public ::testing::TestWithParam<OversizeCase>
+{
+};
+
+// Requests whose true byte count is negative or beyond 32 bits get no block;
+// the counts hold the 32-bit wrapped values.
+TEST_P(ReinitHeapOversize, GetsNoBlock)
+{
+    testheap::Scope heap;
+    const OversizeCase c = GetParam();
+    SBxPicBuf p = Cleared();
+    const long requests = testheap::Requests();
+    CBxPicBufAPI::ReinitHeap(p, c.w, c.h, c.comp, c.bpc);
+    EXPECT_EQ(p.pData, nullptr);
+    EXPECT_EQ(testheap::Requests(), requests);
+    ExpectCounts(p, c.size, c.stride, c.w, c.h, c.comp, static_cast<unsigned>(c.bpc));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReinitHeapOversize,
+    ::testing::Values(OversizeCase{65536, 65536, 1, 8, 65536, 0},            // 2^32 bytes wrap to 0
+                      OversizeCase{46341, 46341, 1, 8, 46341, -2147479015},  // just past 2^31
+                      OversizeCase{-4, 3, 1, 8, -4, -12},                    // negative width
+                      OversizeCase{4, -3, 3, 8, 12, -36},                    // negative height
+                      OversizeCase{INT_MAX, 1, 3, 64, -24, -24},             // the stride itself overflows
+                      OversizeCase{8, 1, 1, INT_MAX, INT_MIN, INT_MIN}));    // bits + 7 is computed wide
+
+TEST(ReinitHeap, LargestRepresentableSizeIsRequested)
+{
+    testheap::Scope heap;
+    SBxPicBuf p = Cleared();
+    testheap::FailAfter(0);  // do not really obtain 2 GiB
+    const long requests = testheap::Requests();
+    CBxPicBufAPI::ReinitHeap(p, INT_MAX, 1, 1, 8);
+    EXPECT_EQ(testheap::Requests(), requests + 1);
+    ExpectCounts(p, INT_MAX, INT_MAX, INT_MAX, 1, 1, 8);
+}
+
+TEST(DoneHeap, ReleasesOnceAndKeepsCountsWithoutBlock)
+{
+    testheap::Scope heap;
+    SBxPicBuf p = Cleared();
+    CBxPicBufAPI::ReinitHeap(p, 3, 3, 1, 8);
+    CBxPicBufAPI::DoneHeap(p);
+    EXPECT_EQ(p.pData, nullptr);
+    ExpectCounts(p, 0, 0, 0, 0, 0, 0);
+    CBxPicBufAPI::DoneHeap(p);
+    EXPECT_EQ(heap.Leaked(), 0);
+
+    SBxPicBuf without = Cleared();
+    without.nWidth = 5;
+    without.nSize = 25;
+    CBxPicBufAPI::DoneHeap(without);
+    EXPECT_EQ(without.nWidth, 5);
+    EXPECT_EQ(without.nSize, 25);
+}
+
+TEST(SubPic, OffsetsAndGeometryPerFormat)
+{
+    OwnedPic rgb(10, 6, 3, 8);
+    SBxPicBuf sub = Cleared();
+    CBxPicBufAPI::SubPic(sub, rgb.pic, CBxRect<int>(2, 1, 5, 4));
+    EXPECT_EQ(sub.pData, rgb.pic.pData + 36);
+    ExpectCounts(sub, rgb.pic.nSize, 30, 3, 3, 3, 8);
+
+    OwnedPic g64(10, 6, 1, 64);
+    CBxPicBufAPI::SubPic(sub, g64.pic, CBxRect<int>(1, 2, 3, 5));
+    EXPECT_EQ(sub.pData, g64.pic.pData + 168);
+    ExpectCounts(sub, g64.pic.nSize, 80, 2, 3, 1, 64);
+
+    OwnedPic g8(7, 5, 1, 8);
+    CBxPicBufAPI::SubPic(sub, g8.pic, CBxRect<int>(3, 4, 7, 5));
+    EXPECT_EQ(sub.pData, g8.pic.pData + 31);
+    ExpectCounts(sub, 35, 7, 4, 1, 1, 8);
+}
+
+TEST(SubPic, Gray64RowOffsetCountsWholeDoubles)
+{
+    // A stride that is no multiple of 8 is outside the layout rules, but the
+    // row offset is still rounded down to whole doubles.
+    SBxPicBuf parent = Cleared();
+    std::vector<unsigned char> block(400);
+    parent.pData = block.data();
+    parent.nSize = 400;
+    parent.nStride = 84;
+    parent.nWidth = 10;
+    parent.nHeight = 4;
+    parent.nComp = 1;
+    parent.nBpc = 64;
+    SBxPicBuf sub = Cleared();
+    CBxPicBufAPI::SubPic(sub, parent, CBxRect<int>(1, 1, 2, 2));
+    EXPECT_EQ(sub.pData, block.data() + 8 * (84 / 8 + 1));
+}
+
+TEST(SubPic, OtherFormatsLeaveTheRecordAsItWas)
+{
+    for (const int bpc : {12, 16, 32}) {
+        for (const int comp : {1, 3}) {
+            OwnedPic parent(6, 4, comp, bpc);
+            SBxPicBuf sub;
+            sub.pData = reinterpret_cast<unsigned char*>(&sub);
+            sub.nSize = 1;
+            sub.nStride = 2;
+            sub.nWidth = 3;
+            sub.nHeight = 4;
+            sub.nComp = 5;
+            sub.nBpc = 6;
+            const SBxPicBuf before = sub;
+            CBxPicBufAPI::SubPic(sub, parent.pic, CBxRect<int>(1, 1, 2, 2));
+            EXPECT_EQ(std::memcmp(&sub, &before, sizeof sub), 0) << bpc << " bits, " << comp << " components";
+        }
+    }
+}
