@@ -39,12 +39,32 @@ CBxRect<int> RectIn(FuzzInput& in, int w, int h)
 }
 bool Empty(const CBxRect<int>& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// Address of byte `offset` of an image (an empty image has no bytes to address).
+template <class V>
+auto At(V& img, std::size_t offset) -> decltype(img.data())
+{
+    FUZZ_CHECK(offset < img.size());
+    return img.data() + offset;
+}
+
+// Block moves and fills of n bytes, where n may be 0 on an empty image.
+void Move(void* d, const void* s, std::size_t n)
+{
+    if (n > 0)
+        std::memmove(d, s, n);
+}
+void Set(void* d, int v, std::size_t n)
+{
+    if (n > 0)
+        std::memset(d, v, n);
+}
+
 void ExpectRows(const TestPic& d, std::vector<unsigned char>& exp, const TestPic& s,
                 const std::vector<unsigned char>& simg, int dx, int dy, int sx, int sy, int cx, int cy)
 {
     const int bpp = d.Bpp();
-    for (int i = 0; i < cy; ++i)
-        std::memmove(&exp[d.Offset(dx, dy + i)], &simg[s.Offset(sx, sy + i)], static_cast<std::size_t>(cx) * bpp);
+    for (int i = 0; i < cy && cx > 0; ++i)
+        Move(At(exp, d.Offset(dx, dy + i)), At(simg, s.Offset(sx, sy + i)), static_cast<std::size_t>(cx) * bpp);
 }
 
 void CheckStorage(FuzzInput& in)
@@ -62,9 +82,17 @@ void CheckStorage(FuzzInput& in)
         switch (in.U8() % 3) {
         case 0: {
             const int w = in.AnyInt(0, 40), h = in.AnyInt(0, 40), c = in.AnyInt(0, 4), b = in.AnyInt(0, 70);
-            const long long stride = (static_cast<long long>(b) + 7) / 8 * w * c;
-            const long long size = stride * h;
-            const bool fits = stride >= INT_MIN && stride <= INT_MAX && size >= 0 && size <= INT_MAX;
+            const long double wide = std::fabs((static_cast<long double>(b) + 7) / 8) * std::fabs(1.0L * w) *
+                                     std::fabs(1.0L * c);
+            if ((wide > 9e18L || wide * std::fabs(1.0L * h) > 9e18L) && SkipKnown("reinit-dims"))
+                break;
+            // The true stride and size (long double holds the magnitude; values
+            // inside the 32-bit range are exact there).
+            const long double strideL = std::trunc((static_cast<long double>(b) + 7) / 8) * w * c;
+            const long double sizeL = strideL * h;
+            const bool fits = strideL >= INT_MIN && strideL <= INT_MAX && sizeL >= 0 && sizeL <= INT_MAX;
+            const long long stride = fits ? static_cast<long long>(strideL) : 0;
+            const long long size = fits ? static_cast<long long>(sizeL) : 0;
             const bool expectBlock = fits && !fail && size <= static_cast<long long>(fh::kCapBytes);
             CBxPicBufAPI::ReinitHeap(pic, w, h, c, b);
             FUZZ_CHECK(pic.nWidth == w && pic.nHeight == h && pic.nComp == c && pic.nBpc == static_cast<unsigned>(b));
@@ -212,13 +240,13 @@ void ExpectBlend(const TestPic& d, std::vector<unsigned char>& exp, const TestPi
     for (int y = rc.top; y < rc.bottom; ++y)
         for (int x = rc.left; x < rc.right; ++x) {
             T dv, sv, r;
-            std::memcpy(&dv, &exp[d.Offset(x, y)], sizeof(T));
-            std::memcpy(&sv, &simg[s.Offset(x, y)], sizeof(T));
+            std::memcpy(&dv, At(exp, d.Offset(x, y)), sizeof(T));
+            std::memcpy(&sv, At(simg, s.Offset(x, y)), sizeof(T));
             if (!BlendExpected<T>(dv, sv, alpha, r)) {
                 modelled = false;
                 return;
             }
-            std::memcpy(&exp[d.Offset(x, y)], &r, sizeof(T));
+            std::memcpy(At(exp, d.Offset(x, y)), &r, sizeof(T));
         }
 }
 
@@ -267,7 +295,7 @@ void CheckFillsAndCopies(FuzzInput& in)
                 CBxPicBufAPI::SetConst(d.rec, rc, v);
             if ((IsGray8(d.rec) || IsRgb8(d.rec) || IsGray64(d.rec)) && !Empty(rc))
                 for (int y = rc.top; y < rc.bottom; ++y)
-                    std::memset(&exp[d.Offset(rc.left, y)], v, static_cast<std::size_t>(rc.right - rc.left) * bpp);
+                    Set(At(exp, d.Offset(rc.left, y)), v, static_cast<std::size_t>(rc.right - rc.left) * bpp);
             break;
         }
         case 3: {
@@ -275,7 +303,8 @@ void CheckFillsAndCopies(FuzzInput& in)
                 continue;
             CBxPicBufAPI::Copy(d.rec, src.rec);
             const std::size_t n8 = static_cast<std::size_t>(std::min(d.rec.nSize, src.rec.nSize));
-            std::memmove(exp.data(), simg.data(), n8);
+            if (n8 > 0)
+                Move(exp.data(), simg.data(), n8);
             break;
         }
         case 4: {
@@ -289,7 +318,7 @@ void CheckFillsAndCopies(FuzzInput& in)
             if (IsCopyFormat(d.rec) && !Empty(rc)) {
                 if (self)  // rows move one after the other through the one picture
                     for (int k = 0; k < rc.bottom - rc.top; ++k)
-                        std::memmove(&exp[d.Offset(0, k)], &exp[d.Offset(rc.left, rc.top + k)],
+                        Move(At(exp, d.Offset(0, k)), At(exp, d.Offset(rc.left, rc.top + k)),
                                      static_cast<std::size_t>(rc.right - rc.left) * bpp);
                 else
                     ExpectRows(d, exp, src, simg, 0, 0, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
@@ -302,8 +331,9 @@ void CheckFillsAndCopies(FuzzInput& in)
             // Frame: both rectangles in the pictures' common area, nested or not.
             const int w = std::min(d.rec.nWidth, src.rec.nWidth), h = std::min(d.rec.nHeight, src.rec.nHeight);
             const CBxRect<int> o = RectIn(in, w, h), i = RectIn(in, w, h);
-            const bool inside = o.left >= 0 && o.right <= w && o.top >= 0 && o.bottom <= h && i.left >= 0 &&
-                                i.right <= w && i.top >= 0 && i.bottom <= h;
+            const auto in01 = [](int v, int hi) { return v >= 0 && v <= hi; };
+            const bool inside = in01(o.left, w) && in01(o.right, w) && in01(i.left, w) && in01(i.right, w) &&
+                                in01(o.top, h) && in01(o.bottom, h) && in01(i.top, h) && in01(i.bottom, h);
             if (!inside)
                 continue;  // a band could then reach outside the pictures
             CBxPicBufAPI::Copy(d.rec, src.rec, o, i);
@@ -322,23 +352,23 @@ void CheckFillsAndCopies(FuzzInput& in)
         case 6: {
             const int cx = static_cast<int>(in.Range(0, std::min(d.rec.nWidth, src.rec.nWidth)));
             const int cyMax = std::min(d.rec.nHeight, src.rec.nHeight);
-            const int cy = in.U8() % 8 == 0 ? in.AnyInt(-5, 0) : static_cast<int>(in.Range(0, cyMax));
+            const int cy = in.U8() % 8 == 0 ? std::min(in.AnyInt(-5, 0), 0) : static_cast<int>(in.Range(0, cyMax));
             const int rows = std::max(cy, 0);
             const CBxPoint<int> pd(static_cast<int>(in.Range(0, d.rec.nWidth - cx)),
                                    static_cast<int>(in.Range(0, std::max(d.rec.nHeight - rows, 0))));
             const CBxPoint<int> ps(static_cast<int>(in.Range(0, src.rec.nWidth - cx)),
                                    static_cast<int>(in.Range(0, std::max(src.rec.nHeight - rows, 0))));
             CBxPicBufAPI::CopyRect(d.rec, src.rec, pd, ps, CBxSize<int>(cx, cy));
-            if (IsCopyFormat(d.rec))
+            if (IsCopyFormat(d.rec) && cx > 0)
                 for (int k = 0; k < rows; ++k)  // row after row, each safe against overlap
-                    std::memmove(&exp[d.Offset(pd.x, pd.y + k)], self ? &exp[d.Offset(ps.x, ps.y + k)]
-                                                                      : &simg[src.Offset(ps.x, ps.y + k)],
+                    Move(At(exp, d.Offset(pd.x, pd.y + k)), self ? At(exp, d.Offset(ps.x, ps.y + k))
+                                                                      : At(simg, src.Offset(ps.x, ps.y + k)),
                                  static_cast<std::size_t>(cx) * bpp);
             break;
         }
         case 7: {
-            const int cx = in.U8() % 8 == 0 ? in.AnyInt(-5, 0) : static_cast<int>(in.Range(0, d.rec.nWidth));
-            const int cy = in.U8() % 8 == 0 ? in.AnyInt(-5, 0) : static_cast<int>(in.Range(0, d.rec.nHeight));
+            const int cx = in.U8() % 8 == 0 ? std::min(in.AnyInt(-5, 0), 0) : static_cast<int>(in.Range(0, d.rec.nWidth));
+            const int cy = in.U8() % 8 == 0 ? std::min(in.AnyInt(-5, 0), 0) : static_cast<int>(in.Range(0, d.rec.nHeight));
             const int w = std::max(cx, 0), h = std::max(cy, 0);
             const CBxPoint<int> pd(static_cast<int>(in.Range(0, d.rec.nWidth - w)),
                                    static_cast<int>(in.Range(0, d.rec.nHeight - h)));
@@ -368,7 +398,7 @@ void CheckFillsAndCopies(FuzzInput& in)
             if (!modelled) {
                 // Only the rectangle may change.
                 for (int y = rc.top; y < rc.bottom; ++y)
-                    std::memcpy(&exp[d.Offset(rc.left, y)], &d.block[d.Offset(rc.left, y)],
+                    std::memcpy(At(exp, d.Offset(rc.left, y)), &d.block[d.Offset(rc.left, y)],
                                 static_cast<std::size_t>(rc.right - rc.left) * bpp);
             }
             break;

@@ -30,6 +30,15 @@ namespace fuzzsupport {
             ::fuzzsupport::Fail(#c, __FILE__, __LINE__); \
     } while (0)
 
+// True when the environment variable BXPICBUF_FUZZ_SKIP_KNOWN names this
+// finding (a comma-separated list): a run can then go past a fault that is
+// already reported, until it is fixed. CI sets nothing and sees every fault.
+inline bool SkipKnown(const char* id)
+{
+    const char* list = std::getenv("BXPICBUF_FUZZ_SKIP_KNOWN");
+    return list != nullptr && std::strstr(list, id) != nullptr;
+}
+
 // Values taken from the front of the input; an exhausted input reads zeros.
 class FuzzInput
 {
