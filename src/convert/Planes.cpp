@@ -1,0 +1,76 @@
+// One component plane moved between a multi-component picture and a
+// one-component picture: ExtractComponent and InsertComponent.
+#include "BxPicBufAPI.h"
+#include "convert/Elements.h"
+
+#include <cstdint>
+
+using namespace bxpicbuf;
+
+namespace {
+
+// The checks both directions share, in this order: the one-component side
+// has one component, the index names a component of the other side, and both
+// have the same height, width and a depth of 8, 16 or 32 bits.
+bool Admitted(const SBxPicBuf& multi, unsigned int nIndex, const SBxPicBuf& single)
+{
+    if (single.nComp != 1)
+        return false;
+    if (static_cast<std::int64_t>(nIndex) >= multi.nComp)
+        return false;
+    if (multi.nHeight != single.nHeight || multi.nWidth != single.nWidth || multi.nBpc != single.nBpc)
+        return false;
+    if (multi.nBpc != 8 && multi.nBpc != 16 && multi.nBpc != 32)
+        return false;
+    // A record without a block has nothing to read or write.
+    const bool hasPixels = multi.nWidth > 0 && multi.nHeight > 0;
+    return !hasPixels || (multi.pData != nullptr && single.pData != nullptr);
+}
+
+// Element k of pixel (x, y) of the multi-component side lies at
+// y * (nStride / E) + x * nComp + k elements from pData; the one-component
+// side's element at y * (nStride / E) + x.
+template <class T, bool kExtract>
+void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
+{
+    constexpr std::int64_t kE = sizeof(T);
+    const std::int64_t multiRow = multi.nStride / kE;
+    const std::int64_t singleRow = single.nStride / kE;
+    const std::int64_t pixelStep = multi.nComp * kE;
+    for (std::int64_t y = 0; y < multi.nHeight; ++y) {
+        unsigned char* m = multi.pData + (y * multiRow + nIndex) * kE;
+        unsigned char* s = single.pData + y * singleRow * kE;
+        for (std::int64_t x = 0; x < multi.nWidth; ++x) {
+            if (kExtract)
+                StoreElement(s + x * kE, LoadElement<T>(m + x * pixelStep));
+            else
+                StoreElement(m + x * pixelStep, LoadElement<T>(s + x * kE));
+        }
+    }
+}
+
+template <bool kExtract>
+char Move(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
+{
+    if (!Admitted(multi, nIndex, single))
+        return 1;
+    if (multi.nBpc == 8)
+        MovePlane<std::uint8_t, kExtract>(multi, nIndex, single);
+    else if (multi.nBpc == 16)
+        MovePlane<std::uint16_t, kExtract>(multi, nIndex, single);
+    else
+        MovePlane<std::uint32_t, kExtract>(multi, nIndex, single);
+    return 0;
+}
+
+}  // namespace
+
+char CBxPicBufAPI::ExtractComponent(SBxPicBuf& dst, unsigned int nComp, SBxPicBuf& src)
+{
+    return Move<true>(src, nComp, dst);
+}
+
+char CBxPicBufAPI::InsertComponent(SBxPicBuf& dst, unsigned int nComp, SBxPicBuf& src)
+{
+    return Move<false>(dst, nComp, src);
+}
