@@ -1,0 +1,99 @@
+// Bicubic (Catmull-Rom) resampling in 16.16 fixed point with Q15 fractions
+// and weights in units of 1/65536: TransformBicubicFast and its Gray8 and
+// Rgb8 kernels.
+#include "BxPicBufAPI.h"
+#include "PicFormat.h"
+#include "resample/FixedPoint.h"
+#include "resample/Kernels.h"
+#include "resample/RowSpan.h"
+
+namespace bxpicbuf {
+namespace {
+
+// One tap row interpolated in x and rounded to an integer (floor of
+// sum / 65536 + 0.5; the shift keeps the sign).
+template <int kBytes>
+inline int TapRow(const unsigned char* p, const int wx[4])
+{
+    return (p[0] * wx[0] + p[kBytes] * wx[1] + p[2 * kBytes] * wx[2] + p[3 * kBytes] * wx[3] + 32768) >> 16;
+}
+
+template <int kBytes>
+void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+{
+    if (src.nWidth < 4 || src.nHeight < 4) {
+        // The smaller method runs for the destination's format.
+        if (IsGray8(dst))
+            BilinearFastGray8(dst, src, map, limit);
+        else if (IsRgb8(dst))
+            BilinearFastRgb8(dst, src, map, limit);
+        return;
+    }
+    if (dst.nHeight <= 0)
+        return;
+    if (!FitsFixedPoint(src)) {
+        if (kBytes == 1)
+            BicubicGray8(dst, src, map);
+        else
+            BicubicRgb8(dst, src, map);
+        return;
+    }
+    RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, [](const FastSpan& s, auto limited) {
+        constexpr bool kLimit = decltype(limited)::value;
+        const std::ptrdiff_t stride = s.srcStride;
+        unsigned char* d = s.pDst;
+        std::int64_t u = s.u;
+        std::int64_t v = s.v;
+        for (std::int64_t n = s.nCount; n > 0; --n) {
+            int wx[4];
+            int wy[4];
+            CubicWeightsQ16(static_cast<int>((u >> 1) & 32767), wx);
+            CubicWeightsQ16(static_cast<int>((v >> 1) & 32767), wy);
+            const unsigned char* p =
+                s.pSrc + FixedIndex<kLimit>(v, s.maxY) * stride + FixedIndex<kLimit>(u, s.maxX) * kBytes;
+            for (int c = 0; c < kBytes; ++c) {
+                const int r0 = TapRow<kBytes>(p + c, wx);
+                const int r1 = TapRow<kBytes>(p + c + stride, wx);
+                const int r2 = TapRow<kBytes>(p + c + 2 * stride, wx);
+                const int r3 = TapRow<kBytes>(p + c + 3 * stride, wx);
+                const int value = (r0 * wy[0] + r1 * wy[1] + r2 * wy[2] + r3 * wy[3] + 32768) >> 16;
+                d[c] = static_cast<unsigned char>(value > 255 ? 255 : (value < 0 ? 0 : value));
+            }
+            d += kBytes;
+            u += s.stepX;
+            v += s.stepY;
+        }
+    });
+}
+
+}  // namespace
+
+void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+{
+    BicubicFast<1>(dst, src, map, limit);
+}
+
+void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+{
+    BicubicFast<3>(dst, src, map, limit);
+}
+
+void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded);
+}
+
+void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded);
+}
+
+}  // namespace bxpicbuf
+
+void CBxPicBufAPI::TransformBicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    if (bxpicbuf::IsGray8(dst))
+        bxpicbuf::BicubicFastGray8(dst, src, map);
+    else if (bxpicbuf::IsRgb8(dst))
+        bxpicbuf::BicubicFastRgb8(dst, src, map);
+}

@@ -1,0 +1,87 @@
+// Bilinear resampling in 16.16 fixed point with 16-bit integer weights:
+// TransformBilinearFast and its Gray8 and Rgb8 kernels.
+#include "BxPicBufAPI.h"
+#include "PicFormat.h"
+#include "resample/FixedPoint.h"
+#include "resample/Kernels.h"
+#include "resample/RowSpan.h"
+
+namespace bxpicbuf {
+namespace {
+
+template <int kBytes>
+void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+{
+    if (src.nWidth < 2 || src.nHeight < 2) {
+        // The smaller method runs for the destination's format.
+        if (IsGray8(dst))
+            NearestFastGray8(dst, src, map, limit);
+        else if (IsRgb8(dst))
+            NearestFastRgb8(dst, src, map, limit);
+        return;
+    }
+    if (dst.nHeight <= 0)
+        return;
+    if (!FitsFixedPoint(src)) {
+        if (kBytes == 1)
+            BilinearGray8(dst, src, map);
+        else
+            BilinearRgb8(dst, src, map);
+        return;
+    }
+    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, [](const FastSpan& s, auto limited) {
+        constexpr bool kLimit = decltype(limited)::value;
+        unsigned char* d = s.pDst;
+        std::int64_t u = s.u;
+        std::int64_t v = s.v;
+        for (std::int64_t n = s.nCount; n > 0; --n) {
+            const int fx = static_cast<int>(u & 65535);
+            const int fy = static_cast<int>(v & 65535);
+            const int gx = 65536 - fx;
+            const int gy = 65536 - fy;
+            const unsigned char* p0 =
+                s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes;
+            const unsigned char* p1 = p0 + s.srcStride;
+            for (int c = 0; c < kBytes; ++c) {
+                const int top = (p0[c] * gx + p0[c + kBytes] * fx + 32768) >> 16;
+                const int bottom = (p1[c] * gx + p1[c + kBytes] * fx + 32768) >> 16;
+                d[c] = static_cast<unsigned char>((top * gy + bottom * fy + 32768) >> 16);
+            }
+            d += kBytes;
+            u += s.stepX;
+            v += s.stepY;
+        }
+    });
+}
+
+}  // namespace
+
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+{
+    BilinearFast<1>(dst, src, map, limit);
+}
+
+void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+{
+    BilinearFast<3>(dst, src, map, limit);
+}
+
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded);
+}
+
+void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded);
+}
+
+}  // namespace bxpicbuf
+
+void CBxPicBufAPI::TransformBilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    if (bxpicbuf::IsGray8(dst))
+        bxpicbuf::BilinearFastGray8(dst, src, map);
+    else if (bxpicbuf::IsRgb8(dst))
+        bxpicbuf::BilinearFastRgb8(dst, src, map);
+}
