@@ -1,3 +1,4 @@
+// subsystem: buffer
 // ReinitHeap with dimensions whose true stride or size lies far beyond 64 bits:
 // every such request must give a record without a block, with no undefined
 // behaviour on the way (the byte count is computed in 64 bits there).
