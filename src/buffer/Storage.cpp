@@ -3,6 +3,7 @@
 #include "PicFormat.h"
 #include "buffer/ProcessHeap.h"
 
+#include <climits>
 #include <cstdint>
 #include <limits>
 
@@ -39,7 +40,20 @@ namespace {
 
 // The 32-bit value of a product that the record holds, wrapped as two's
 // complement arithmetic would wrap it (defined, unlike signed overflow).
-int Wrap32(std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v))); }
+int Wrap32(std::uint64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); }
+int Wrap32(std::int64_t v) { return Wrap32(static_cast<std::uint64_t>(v)); }
+
+// a * b when it fits in 64 bits; a and b lie within +-2^60 here, so their
+// magnitudes are defined.
+bool MulFits(std::int64_t a, std::int64_t b, std::int64_t& out)
+{
+    const std::int64_t ma = a < 0 ? -a : a;
+    const std::int64_t mb = b < 0 ? -b : b;
+    if (ma != 0 && mb > std::numeric_limits<std::int64_t>::max() / ma)
+        return false;
+    out = a * b;
+    return true;
+}
 
 }  // namespace
 
@@ -52,17 +66,24 @@ void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, int nWidth, int nHeight, int nComp
     pic.nBpc = static_cast<unsigned int>(nBpc);
     pic.nComp = nComp;
 
-    // Computed wide: (bits + 7) / 8 truncates toward zero as in 32 bits, and a
-    // request whose true stride or size is negative or beyond 32 bits gets no
-    // block rather than one smaller than the record claims.
+    // The counts are the 32-bit values of stride = ((bits + 7) / 8) * width *
+    // components and size = stride * height, wrapped as two's complement
+    // arithmetic wraps (unsigned arithmetic: defined). A request whose true
+    // stride or size is negative or beyond 32 bits gets no block rather than
+    // one smaller than the record claims.
     const std::int64_t bytesPerComp = (static_cast<std::int64_t>(nBpc) + 7) / 8;
-    const std::int64_t stride = bytesPerComp * nWidth * nComp;
-    const std::int64_t size = stride * nHeight;  // |stride| < 2^63 / 2^31: no overflow
-    pic.nStride = Wrap32(stride);
-    pic.nSize = Wrap32(size);
+    const std::uint64_t wrappedStride = static_cast<std::uint64_t>(bytesPerComp) *
+                                        static_cast<std::uint64_t>(static_cast<std::int64_t>(nWidth)) *
+                                        static_cast<std::uint64_t>(static_cast<std::int64_t>(nComp));
+    const std::uint64_t wrappedSize = wrappedStride * static_cast<std::uint64_t>(static_cast<std::int64_t>(nHeight));
+    pic.nStride = Wrap32(wrappedStride);
+    pic.nSize = Wrap32(wrappedSize);
 
-    constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-    const bool fits = stride >= -kMax - 1 && stride <= kMax && size >= 0 && size <= kMax;
+    std::int64_t stride = 0, size = 0;
+    // |bytesPerComp * nWidth| <= (2^28 + 1) * 2^31 cannot overflow; the
+    // stride is checked against 32 bits before it is multiplied again.
+    const bool fits = MulFits(bytesPerComp * nWidth, nComp, stride) && stride >= INT_MIN && stride <= INT_MAX &&
+                      MulFits(stride, nHeight, size) && size >= 0 && size <= INT_MAX;
     pic.pData = fits ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(size))) : nullptr;
 }
 

@@ -89,8 +89,8 @@ bool MakePlan(const SBxPicBuf& pic, unsigned int nBpc, unsigned int nComp, Plan&
         return false;
     const std::int64_t fromBytes = BytesPerComponent(pic.nBpc);
     const std::int64_t rowValues = static_cast<std::int64_t>(pic.nWidth) * comps;  // < 2^62
-    if (CheckedProduct(rowValues, fromBytes, kIntMax) != pic.nStride ||
-        static_cast<std::int64_t>(pic.nStride) * pic.nHeight != pic.nSize)
+    const std::int64_t stride = CheckedProduct(rowValues, fromBytes, kIntMax);
+    if (stride < 0 || stride != pic.nStride || stride * pic.nHeight != pic.nSize)
         return false;
 
     const std::int64_t toBytes = BytesPerComponent(nBpc);

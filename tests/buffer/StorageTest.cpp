@@ -175,7 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OversizeCase{-4, 3, 1, 8, -4, -12},                    // negative width
                       OversizeCase{4, -3, 3, 8, 12, -36},                    // negative height
                       OversizeCase{INT_MAX, 1, 3, 64, -24, -24},             // the stride itself overflows
-                      OversizeCase{8, 1, 1, INT_MAX, INT_MIN, INT_MIN}));    // bits + 7 is computed wide
+                      OversizeCase{8, 1, 1, INT_MAX, INT_MIN, INT_MIN},      // bits + 7 is computed wide
+                      // Products far beyond 64 bits.
+                      OversizeCase{INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0, 0},
+                      OversizeCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX, 268435456, -268435456},
+                      OversizeCase{INT_MIN, 3, 16, INT_MIN + 7, 0, 0},
+                      OversizeCase{1 << 20, 1 << 20, 1 << 20, 64, 0, 0}));
 
 TEST(ReinitHeap, LargestRepresentableSizeIsRequested)
 {

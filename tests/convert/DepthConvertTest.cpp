@@ -200,21 +200,27 @@ TEST(ConvertBpcComp, RefusesWhatItCannotConvert)
     }
 }
 
-TEST(ConvertBpcComp, RefusesSubPicturesAndRecordsWithoutBlock)
+// The conversion reads the record's block as one run of rows and releases
+// it: records that do not describe a block of their own that way are refused.
+TEST(ConvertBpcComp, RefusesRecordsThatDoNotDescribeTheirOwnBlock)
 {
     testheap::Scope heap;
     {
-        Picture parent(6, 4, 1, 8);
+        Picture parent(6, 4, 3, 8);
         FillRandom(parent.pic, 31);
         const Snapshot parentBefore(parent.pic);
 
-        SBxPicBuf narrow, lower, empty = parent.pic;
+        SBxPicBuf narrow, lower, padded = parent.pic, overflowing = parent.pic, empty = parent.pic;
         CBxPicBufAPI::SubPic(narrow, parent.pic, CBxRect<int>(1, 0, 4, 4));  // row step wider than its rows
         CBxPicBufAPI::SubPic(lower, parent.pic, CBxRect<int>(0, 1, 6, 4));   // block size of the parent
+        padded.nWidth = 5;                                                    // rows of 15 bytes, 18 apart
+        overflowing.nWidth = 1 << 30;  // 3 * 2^30 bytes a row, which no 32-bit row step holds
+        overflowing.nHeight = 1;
+        overflowing.nStride = overflowing.nSize = -1;
         empty.pData = nullptr;
-        for (SBxPicBuf* p : {&narrow, &lower, &empty}) {
+        for (SBxPicBuf* p : {&narrow, &lower, &padded, &overflowing, &empty}) {
             const SBxPicBuf before = *p;
-            EXPECT_EQ(1, CBxPicBufAPI::ConvertBpcComp(*p, 16, 1));
+            EXPECT_EQ(1, CBxPicBufAPI::ConvertBpcComp(*p, 8, 1));
             EXPECT_EQ(0, std::memcmp(&before, p, sizeof before));
         }
         EXPECT_TRUE(parentBefore.Unchanged(parent.pic));

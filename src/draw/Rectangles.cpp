@@ -1,0 +1,81 @@
+// Filled rectangles, rectangle frames and square marks in three-byte pixels.
+#include "BxPicBufAPI.h"
+#include "PicFormat.h"
+#include "draw/ClipFill.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace bxpicbuf {
+
+void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+              const CBxColor& color)
+{
+    if (left >= right || top >= bottom)
+        return;
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(right, pic.nWidth);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(bottom, pic.nHeight);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    const std::int64_t n = x1 - x0;
+    for (std::int64_t y = y0; y < y1; ++y) {
+        unsigned char* row = PixelPtr(pic, x0, y, 3, 1);
+        for (std::int64_t i = 0; i < n; ++i) {
+            row[3 * i] = color.b;
+            row[3 * i + 1] = color.g;
+            row[3 * i + 2] = color.r;
+        }
+    }
+}
+
+void ClipFillFrame(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right,
+                   std::int64_t bottom, std::int64_t width, const CBxColor& color)
+{
+    const std::int64_t outerLeft = left - width;
+    const std::int64_t outerTop = top - width;
+    const std::int64_t outerRight = right + width;
+    const std::int64_t outerBottom = bottom + width;
+    if (std::max<std::int64_t>(outerLeft, 0) >= std::min<std::int64_t>(outerRight, pic.nWidth) ||
+        std::max<std::int64_t>(outerTop, 0) >= std::min<std::int64_t>(outerBottom, pic.nHeight))
+        return;
+
+    ClipFill(pic, outerLeft, outerTop, outerRight, top, color);
+    ClipFill(pic, outerLeft, bottom, outerRight, outerBottom, color);
+    ClipFill(pic, outerLeft, top, left, bottom, color);
+    ClipFill(pic, right, top, outerRight, bottom, color);
+}
+
+}  // namespace bxpicbuf
+
+using namespace bxpicbuf;
+
+void CBxPicBufAPI::FillRect(SBxPicBuf& pic, const CBxRect<int>& rect, const CBxColor& color)
+{
+    if (!IsRgb8(pic))
+        return;
+    ClipFill(pic, rect.left, rect.top, rect.right, rect.bottom, color);
+}
+
+void CBxPicBufAPI::DrawRectBorder(SBxPicBuf& pic, const CBxRect<int>& rect, int nWidth, const CBxColor& color)
+{
+    if (!IsRgb8(pic))
+        return;
+    ClipFillFrame(pic, rect.left, rect.top, rect.right, rect.bottom, nWidth, color);
+}
+
+void CBxPicBufAPI::DrawRectPoint(SBxPicBuf& pic, int nX, int nY, int nHalfSize, int nBorder, const CBxColor& fill,
+                                 const CBxColor& border)
+{
+    if (!IsRgb8(pic))
+        return;
+    // A square of 2 * half-size - 1 pixels a side centred on (nX, nY).
+    const std::int64_t left = std::int64_t{nX} - nHalfSize + 1;
+    const std::int64_t top = std::int64_t{nY} - nHalfSize + 1;
+    const std::int64_t right = std::int64_t{nX} + nHalfSize;
+    const std::int64_t bottom = std::int64_t{nY} + nHalfSize;
+    ClipFill(pic, left, top, right, bottom, fill);
+    ClipFillFrame(pic, left, top, right, bottom, nBorder, border);
+}
