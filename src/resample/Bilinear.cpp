@@ -1,0 +1,71 @@
+// Bilinear resampling in double precision: each written destination pixel
+// interpolates the four source pixels around its sample position.
+#include "BxPicBufAPI.h"
+#include "PicFormat.h"
+#include "resample/Kernels.h"
+#include "resample/ResampleCommon.h"
+
+namespace bxpicbuf {
+
+namespace {
+
+// comp components per pixel, each one byte, or a single double (doubles).
+template <int comp, bool doubles>
+void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    if (src.nWidth < 2 || src.nHeight < 2) {
+        // Too small for four neighbours: the whole call is nearest neighbour.
+        CBxPicBufAPI::TransformConstant(dst, src, map);
+        return;
+    }
+    if (dst.nHeight <= 0)
+        return;
+    constexpr int bytesPerComponent = doubles ? 8 : 1;
+    constexpr int bytesPerPixel = comp * bytesPerComponent;
+    SampleClippedRuns<2, bytesPerPixel, bytesPerComponent>(
+        dst, src, map, kMarginBilinear, 0.5,
+        [](unsigned char* out, const unsigned char* r0, std::ptrdiff_t srcStep, double fx, double fy) {
+            const unsigned char* r1 = r0 + srcStep;
+            const double gx = 1.0 - fx;
+            const double gy = 1.0 - fy;
+            for (int c = 0; c < comp; ++c) {
+                double p00, p01, p10, p11;
+                if constexpr (doubles) {
+                    p00 = LoadDouble(r0);
+                    p01 = LoadDouble(r0 + 8);
+                    p10 = LoadDouble(r1);
+                    p11 = LoadDouble(r1 + 8);
+                } else {
+                    p00 = r0[c];
+                    p01 = r0[comp + c];
+                    p10 = r1[c];
+                    p11 = r1[comp + c];
+                }
+                const double top = p01 * fx + p00 * gx;
+                const double bottom = p11 * fx + p10 * gx;
+                const double value = top * gy + bottom * fy;
+                if constexpr (doubles)
+                    StoreDouble(out, value);
+                else
+                    out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
+            }
+        });
+}
+
+}  // namespace
+
+void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BilinearKernel<1, false>(dst, src, map); }
+void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BilinearKernel<3, false>(dst, src, map); }
+void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BilinearKernel<1, true>(dst, src, map); }
+
+}  // namespace bxpicbuf
+
+void CBxPicBufAPI::TransformBilinear(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    if (bxpicbuf::IsGray8(dst))
+        bxpicbuf::BilinearGray8(dst, src, map);
+    else if (bxpicbuf::IsGray64(dst))
+        bxpicbuf::BilinearGray64(dst, src, map);
+    else if (bxpicbuf::IsRgb8(dst))
+        bxpicbuf::BilinearRgb8(dst, src, map);
+}

@@ -1,0 +1,44 @@
+// Nearest-neighbour resampling in double precision: each written destination
+// pixel is a copy of the source pixel that contains its sample position.
+#include "BxPicBufAPI.h"
+#include "PicFormat.h"
+#include "resample/Kernels.h"
+#include "resample/ResampleCommon.h"
+
+#include <cstring>
+
+namespace bxpicbuf {
+
+namespace {
+
+// Copies whole pixels of bytesPerPixel bytes; components of
+// bytesPerComponent bytes decide how rows are stepped.
+template <int bytesPerPixel, int bytesPerComponent>
+void NearestKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    if (src.nWidth < 1 || src.nHeight < 1 || dst.nHeight <= 0)
+        return;
+    SampleClippedRuns<1, bytesPerPixel, bytesPerComponent>(
+        dst, src, map, kMarginNearest, 0.0,
+        [](unsigned char* out, const unsigned char* in, std::ptrdiff_t, double, double) {
+            std::memcpy(out, in, bytesPerPixel);
+        });
+}
+
+}  // namespace
+
+void NearestGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { NearestKernel<1, 1>(dst, src, map); }
+void NearestRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { NearestKernel<3, 1>(dst, src, map); }
+void NearestGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { NearestKernel<8, 8>(dst, src, map); }
+
+}  // namespace bxpicbuf
+
+void CBxPicBufAPI::TransformConstant(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    if (bxpicbuf::IsGray8(dst))
+        bxpicbuf::NearestGray8(dst, src, map);
+    else if (bxpicbuf::IsGray64(dst))
+        bxpicbuf::NearestGray64(dst, src, map);
+    else if (bxpicbuf::IsRgb8(dst))
+        bxpicbuf::NearestRgb8(dst, src, map);
+}

@@ -1,0 +1,137 @@
+// Helpers shared by the resampling kernels: defined conversions from double,
+// position limiting that keeps every tap inside the source, pixel access, and
+// the row loop that clips each destination row and hands on its written run.
+#ifndef BXPICBUF_RESAMPLECOMMON_H
+#define BXPICBUF_RESAMPLECOMMON_H
+
+#include "BxPicBufAPI.h"
+#include "resample/RowSpan.h"
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace bxpicbuf {
+
+// Truncation toward zero that is defined for every double: NaN gives 0 and
+// values beyond the int range saturate to INT_MIN or INT_MAX.
+inline int TruncToIntSaturated(double v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483648.0)
+        return INT_MAX;
+    if (v <= -2147483649.0)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// The largest double below n (n >= 1): the highest position whose integer
+// part is n - 1.
+inline double PositionBelow(int n) { return std::nextafter(static_cast<double>(n), 0.0); }
+
+// v limited to [0, hi]; NaN gives 0. Positions that the clipping accepted lie
+// well inside this range and pass unchanged; the limit only matters where
+// stepping by addition or a rounded quotient carried a position past the
+// margin, or where the map holds NaN, infinite or huge values.
+inline double LimitPosition(double v, double hi) { return v >= 0.0 ? (v < hi ? v : hi) : 0.0; }
+
+// Integer index limited to 0..hi.
+inline int LimitIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+// Pictures of 8-byte components step rows in whole doubles.
+inline std::ptrdiff_t RowStepBytes(const SBxPicBuf& p, int bytesPerComponent)
+{
+    if (bytesPerComponent <= 1)
+        return p.nStride;
+    return static_cast<std::ptrdiff_t>(p.nStride / bytesPerComponent) * bytesPerComponent;
+}
+
+// Doubles are moved through memcpy: a host may hand over any alignment.
+inline double LoadDouble(const unsigned char* p)
+{
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreDouble(unsigned char* p, double v) { std::memcpy(p, &v, sizeof v); }
+
+// Clips every destination row against the source with the given margin and
+// calls run(j, first, end, u, v) for each row that has columns to write:
+// columns first..end-1 of row j, (u, v) the position of column first minus
+// shift. A whole row starts at the row start; a span at the position of its
+// first column in product form. The row start moves on by additions only.
+// Nothing runs for a destination without rows or columns.
+template <class Run>
+void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin,
+                       double shift, Run&& run)
+{
+    const int wd = dst.nWidth;
+    const int hd = dst.nHeight;
+    if (hd <= 0 || wd <= 0)
+        return;
+    const double dCos = map.dCos;
+    const double dSin = map.dSin;
+    const RowSpanClipper clipper(margin, src.nWidth, src.nHeight, dCos, dSin, wd);
+    double xr = map.dX0;
+    double yr = map.dY0;
+    for (int j = 0; j < hd; ++j) {
+        const RowSpan span = clipper.Clip(xr, yr);
+        if (span.kind == RowSpan::kWholeRow) {
+            run(j, 0, wd, xr - shift, yr - shift);
+        } else if (span.kind == RowSpan::kSpan && span.first < span.end) {
+            const double k = static_cast<double>(span.first);
+            run(j, span.first, span.end, (k * dCos + xr) - shift, (k * dSin + yr) - shift);
+        }
+        xr = xr + (0.0 - dSin);
+        yr = yr + dCos;
+    }
+}
+
+// First byte of row j of a picture whose rows lie rowStep bytes apart.
+inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
+{
+    return p.pData + static_cast<std::ptrdiff_t>(j) * rowStep;
+}
+
+// The sampling loop of a double-precision kernel whose samples read a block
+// of taps x taps source pixels (the source is at least that large). Along
+// each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
+// (dCos, dSin) per column. It is limited to [0, W - taps + 1) x
+// [0, H - taps + 1), so the block of every sample lies inside the source,
+// and split into the block's first pixel (ix, iy) and the fractions
+// fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then writes
+// the destination pixel out from the block whose first pixel is in.
+template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
+void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
+                       Sample&& sample)
+{
+    const double uHi = PositionBelow(src.nWidth - (taps - 1));
+    const double vHi = PositionBelow(src.nHeight - (taps - 1));
+    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
+    const std::ptrdiff_t dstStep = RowStepBytes(dst, bytesPerComponent);
+    const double dCos = map.dCos;
+    const double dSin = map.dSin;
+    const unsigned char* const in = src.pData;
+
+    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
+        unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        for (int i = first; i < end; ++i) {
+            const double ul = LimitPosition(u, uHi);
+            const double vl = LimitPosition(v, vHi);
+            const int ix = static_cast<int>(ul);
+            const int iy = static_cast<int>(vl);
+            sample(out, in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
+                   srcStep, ul - ix, vl - iy);
+            out += bytesPerPixel;
+            u += dCos;
+            v += dSin;
+        }
+    });
+}
+
+}  // namespace bxpicbuf
+
+#endif
