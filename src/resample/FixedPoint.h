@@ -11,6 +11,7 @@
 #define BXPICBUF_FIXEDPOINT_H
 
 #include "BxPicBufAPI.h"
+#include "resample/ResampleCommon.h"
 #include "resample/RowSpan.h"
 
 #include <cstddef>
@@ -32,17 +33,7 @@ inline bool FitsFixedPoint(const SBxPicBuf& src)
 // int range saturates to INT32_MIN or INT32_MAX, and NaN gives 0, so hostile
 // maps (huge, infinite or NaN steps and positions) convert without undefined
 // behaviour.
-inline std::int32_t ToFixed16(double v)
-{
-    const double t = v * 65536.0 + 0.5;
-    if (t != t)
-        return 0;
-    if (t >= 2147483648.0)
-        return INT32_MAX;
-    if (t <= -2147483649.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(t);
-}
+inline std::int32_t ToFixed16(double v) { return TruncToIntSaturated(v * 65536.0 + 0.5); }
 
 // The four Catmull-Rom tap weights for a Q15 fraction t (0..32767), in units
 // of 1/65536. They sum to exactly 65536.
@@ -99,8 +90,8 @@ inline bool SpanStaysInside(const FastSpan& s)
 }
 
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
-// with the method's margin, the start of the row or span converted to 16.16
-// after subtracting the method's shift, and the advance of the row start.
+// with the method's margin, the advance of the row start, and the start of
+// the row or span minus the method's shift, which is converted to 16.16.
 // `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
 // the first-tap index at W - taps and H - taps. sample(span, limit) samples
 // one span; limit is std::true_type when its indices must be limited.
@@ -108,7 +99,6 @@ template <class Sampler>
 void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
                  int taps, int bytesPerPixel, IndexLimit limit, Sampler&& sample)
 {
-    const RowSpanClipper clipper(margin, src.nWidth, src.nHeight, map.dCos, map.dSin, dst.nWidth);
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
     span.stepY = ToFixed16(map.dSin);
@@ -116,36 +106,16 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     span.srcStride = src.nStride;
     span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
     span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
-
-    double xr = map.dX0;
-    double yr = map.dY0;
-    for (int j = 0; j < dst.nHeight; ++j) {
-        const RowSpan rs = clipper.Clip(xr, yr);
-        std::int64_t first = 0;
-        std::int64_t end = 0;
-        if (rs.kind == RowSpan::kWholeRow) {
-            end = dst.nWidth;
-            span.u = ToFixed16(xr - shift);
-            span.v = ToFixed16(yr - shift);
-        } else if (rs.kind == RowSpan::kSpan && rs.first < rs.end) {
-            first = rs.first;
-            end = rs.end;
-            const double k = static_cast<double>(rs.first);
-            span.u = ToFixed16((k * map.dCos + xr) - shift);
-            span.v = ToFixed16((k * map.dSin + yr) - shift);
-        }
-        if (first < end) {
-            span.nCount = end - first;
-            span.pDst = dst.pData + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(j) * dst.nStride) +
-                        static_cast<std::ptrdiff_t>(first * bytesPerPixel);
-            if (limit == IndexLimit::kEverywhere || !SpanStaysInside(span))
-                sample(static_cast<const FastSpan&>(span), std::true_type{});
-            else
-                sample(static_cast<const FastSpan&>(span), std::false_type{});
-        }
-        xr = xr + (0.0 - map.dSin);
-        yr = yr + map.dCos;
-    }
+    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
+        span.u = ToFixed16(u);
+        span.v = ToFixed16(v);
+        span.nCount = static_cast<std::int64_t>(end) - first;
+        span.pDst = RowPtr(dst, j, dst.nStride) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        if (limit == IndexLimit::kEverywhere || !SpanStaysInside(span))
+            sample(static_cast<const FastSpan&>(span), std::true_type{});
+        else
+            sample(static_cast<const FastSpan&>(span), std::false_type{});
+    });
 }
 
 // The fast kernels with the choice of index limiting made explicit (the

@@ -63,16 +63,19 @@ public:
     SBxPicBuf pic;
 };
 
-// A smooth 8-bit picture: a gentle slope plus a little noise, so that small
-// position differences change values by small amounts.
+// A smooth 8-bit picture: gentle slopes, folded back at the top, plus a
+// little noise, so that small position differences change values by small
+// amounts.
 inline void FillSmooth(const Picture& p, std::mt19937& rng)
 {
     std::uniform_int_distribution<int> noise(0, 3);
     const int bpp = p.BytesPerPixel();
     for (int y = 0; y < p.Height(); ++y)
         for (int x = 0; x < p.Width(); ++x)
-            for (int c = 0; c < bpp; ++c)
-                p.At(x, y)[c] = static_cast<unsigned char>((40 + 3 * x + 2 * y + 17 * c + noise(rng)) % 200 + 20);
+            for (int c = 0; c < bpp; ++c) {
+                const int t = (3 * x + 2 * y + 17 * c) % 360;
+                p.At(x, y)[c] = static_cast<unsigned char>(40 + (t < 180 ? t : 360 - t) + noise(rng));
+            }
 }
 
 // A similarity map turning by angle degrees and scaling by scale about the
