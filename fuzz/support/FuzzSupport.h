@@ -150,8 +150,10 @@ public:
     }
     void Fill(unsigned char* p, std::size_t n)
     {
-        for (std::size_t i = 0; i < n; ++i)
-            p[i] = static_cast<unsigned char>(Next() >> 56);
+        for (std::size_t i = 0; i < n; i += 8) {
+            const std::uint64_t v = Next();
+            std::memcpy(p + i, &v, n - i < 8 ? n - i : 8);
+        }
     }
 
 private:
