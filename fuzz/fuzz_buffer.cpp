@@ -82,10 +82,6 @@ void CheckStorage(FuzzInput& in)
         switch (in.U8() % 3) {
         case 0: {
             const int w = in.AnyInt(0, 40), h = in.AnyInt(0, 40), c = in.AnyInt(0, 4), b = in.AnyInt(0, 70);
-            const long double wide = std::fabs((static_cast<long double>(b) + 7) / 8) * std::fabs(1.0L * w) *
-                                     std::fabs(1.0L * c);
-            if ((wide > 9e18L || wide * std::fabs(1.0L * h) > 9e18L) && SkipKnown("reinit-dims"))
-                break;
             // The true stride and size (long double holds the magnitude; values
             // inside the 32-bit range are exact there).
             const long double strideL = std::trunc((static_cast<long double>(b) + 7) / 8) * w * c;
