@@ -35,8 +35,9 @@
 //   negative) is treated as such a failure.
 //
 // WHAT IS SAFE TO PASS
-//   Fills, copies, conversions and resampling rectangles are not clipped: keep
-//   their rectangles, points and sizes inside the pictures. The drawing
+//   Fills, copies and conversions are not clipped: keep their rectangles,
+//   points and sizes inside the pictures. Transform cuts its rectangles to
+//   the destination (a rectangle wholly outside changes nothing). The drawing
 //   operations clip to the picture and accept any coordinate or width. The
 //   resampling kernels clip every row against the source and never read
 //   outside it or write outside the destination for any CBxPicMap, including
@@ -209,7 +210,7 @@ public:
     BXPICBUF_API static void TransformBilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
     BXPICBUF_API static void TransformBicubic(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
     BXPICBUF_API static void TransformBicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
-    // Resamples into rc of dst; map describes the whole destination.
+    // Resamples into rc of dst (cut to dst); map describes the whole destination.
     BXPICBUF_API static void Transform(SBxPicBuf& dst, CBxRect<int> rc, const SBxPicBuf& src,
                                        const CBxPicMap& map, EBxInterpolation eInterp, bool bFast);
     // Resamples into the frame between rcOuter and rcInner.

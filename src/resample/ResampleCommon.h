@@ -36,7 +36,12 @@ inline double PositionBelow(int n) { return std::nextafter(static_cast<double>(n
 // well inside this range and pass unchanged; the limit only matters where
 // stepping by addition or a rounded quotient carried a position past the
 // margin, or where the map holds NaN, infinite or huge values.
-inline double LimitPosition(double v, double hi) { return v >= 0.0 ? (v < hi ? v : hi) : 0.0; }
+// Written so that it compiles to one maximum and one minimum instruction.
+inline double LimitPosition(double v, double hi)
+{
+    const double low = v > 0.0 ? v : 0.0;
+    return low < hi ? low : hi;
+}
 
 // Integer index limited to 0..hi.
 inline int LimitIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }

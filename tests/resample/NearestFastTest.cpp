@@ -27,6 +27,7 @@ TEST(FixedPointConversion, RoundsHalfUpAndTowardZeroBelowZero)
         {-1.0, -65535},  // a mirror steps by -65535, not -65536
         {-1.0 / 3.0, -21844},
         {0.5 / 65536, 1},
+        {0.7 / 65536, 1},
         {-0.7 / 65536, 0},
         {-1.7 / 65536, -1},
         {32768.0 - 1.0 / 65536, 2147483647},  // the largest value that fits

@@ -23,8 +23,8 @@ inline const char* NameOf(Method m)
 }
 
 // Resamples src into dst (pictures of format f; sources of at least 4 x 4).
-// Pixels whose indices would leave the source are skipped; the result is
-// false when there was any.
+// Pixels whose position lies below 0 or whose taps would leave the source are
+// skipped; the result is false when there was any.
 inline bool ReferenceResample(Method method, Format f, SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
     const double margin = method == Method::kNearest ? kMarginNearest
@@ -65,7 +65,8 @@ inline bool ReferenceResample(Method method, Format f, SBxPicBuf& dst, const SBx
         }
         for (int i = first; i < end; ++i, u += map.dCos, v += map.dSin) {
             unsigned char* out = dst.pData + static_cast<long>(j) * dst.nStride + static_cast<long>(i) * bpp;
-            if (!(u > -1.0 && u < w && v > -1.0 && v < h)) {
+            // Below 0 the truncation is no longer the floor.
+            if (!(u >= 0.0 && u < w && v >= 0.0 && v < h)) {
                 inside = false;
                 continue;
             }
