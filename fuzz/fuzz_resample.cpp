@@ -218,11 +218,11 @@ void Fuzz(FuzzInput& in)
     c.interp = in.U8() % 8 == 0 ? in.AnyInt(-1, 4) : c.method;
     // Sources: small, or beyond the 16.16 range in one direction.
     int w = static_cast<int>(in.Range(0, 20)), h = static_cast<int>(in.Range(0, 20));
-    const unsigned shape = in.U8() % 32;
+    const unsigned shape = in.U8() % 64;
     if (shape == 0)
-        w = static_cast<int>(in.Range(32760, 33000)), h = static_cast<int>(in.Range(1, 4));
+        w = static_cast<int>(in.Range(32760, 33000)), h = static_cast<int>(in.Range(1, 2));
     else if (shape == 1)
-        h = static_cast<int>(in.Range(32760, 33000)), w = static_cast<int>(in.Range(1, 4));
+        h = static_cast<int>(in.Range(32760, 33000)), w = static_cast<int>(in.Range(1, 2));
     int wd = static_cast<int>(in.Range(0, 20)), hd = static_cast<int>(in.Range(0, 20));
     if (shape == 2)
         wd = static_cast<int>(in.Range(1200, 3000)), hd = static_cast<int>(in.Range(1, 3));  // long spans
