@@ -209,6 +209,39 @@ void CheckRamp(const Call& c, const TestPic& dst, const Result& r, int w, int h)
         }
 }
 
+// Point mapping through the same map, at any point: MapPointDstToSrc gives
+// the written expressions; MapPointSrcToDst rounds by adding 0.5 and
+// truncating, gives 0 for NaN and saturates beyond the int range.
+void CheckMapPoints(FuzzInput& in, const CBxPicMap& m)
+{
+    const int i = in.AnyInt(-5, 50), j = in.AnyInt(-5, 50);
+    double x = 1, y = 2;
+    m.MapPointDstToSrc(&x, &y, i, j);
+    const double ex = (static_cast<double>(i) * m.dCos + m.dX0) - static_cast<double>(j) * m.dSin;
+    const double ey = (static_cast<double>(j) * m.dCos + m.dY0) + static_cast<double>(i) * m.dSin;
+    FUZZ_CHECK((x == ex || (std::isnan(x) && std::isnan(ex))) && (y == ey || (std::isnan(y) && std::isnan(ey))));
+    m.MapPointDstToSrc(nullptr, &y, i, j);
+    m.MapPointDstToSrc(&x, nullptr, i, j);
+
+    const double sx = in.AnyDouble(-10, 60), sy = in.AnyDouble(-10, 60);
+    const double d = m.dCos * m.dCos + m.dSin * m.dSin, u = sx - m.dX0, v = sy - m.dY0;
+    const auto expect = [](double q) {
+        if (std::isnan(q))
+            return 0;
+        if (q >= 2147483648.0)
+            return INT_MAX;
+        if (q <= -2147483649.0)
+            return INT_MIN;
+        return static_cast<int>(q);
+    };
+    int di = 7, dj = 8;
+    m.MapPointSrcToDst(&di, &dj, sx, sy);
+    FUZZ_CHECK(di == expect((v * m.dSin + u * m.dCos) / d + 0.5));
+    FUZZ_CHECK(dj == expect((v * m.dCos - u * m.dSin) / d + 0.5));
+    m.MapPointSrcToDst(nullptr, &dj, sx, sy);
+    m.MapPointSrcToDst(&di, nullptr, sx, sy);
+}
+
 void Fuzz(FuzzInput& in)
 {
     Call c;
@@ -233,6 +266,7 @@ void Fuzz(FuzzInput& in)
     const bool ramp = in.Bool();
     const bool dstWindow = in.U8() % 3 == 0;
     const std::uint32_t seed = in.U32();
+    CheckMapPoints(in, c.map);
 
     // Three planes of samples shared by every format.
     std::vector<unsigned char> planes(static_cast<std::size_t>(w) * h * 3);
