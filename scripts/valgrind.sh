@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Every unit test program under valgrind memcheck: no error and no leak.
 # Builds without sanitizers (valgrind does not combine with them).
-# Two things are left out: the raw-byte printing of test parameters by
-# GoogleTest (scripts/valgrind.supp), and mismatched new/free reports, which a
-# test that replaces operator new provokes inside libstdc++ (AddressSanitizer
-# checks allocation and release pairs in the sanitizer runs).
+# A test program's own replacement of operator new (used to make allocations
+# fail) is left in place rather than intercepted, and GoogleTest's raw-byte
+# printing of test parameters, padding included, is suppressed
+# (scripts/valgrind.supp).
 # Usage: scripts/valgrind.sh [build dir, default build/valgrind]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,8 @@ failed=0
 for prog in "$dir"/tests/test_*; do
   [ -x "$prog" ] || continue
   log=$dir/$(basename "$prog").valgrind.log
-  if valgrind --quiet --error-exitcode=99 --suppressions=scripts/valgrind.supp --show-mismatched-frees=no \
+  if valgrind --quiet --error-exitcode=99 --suppressions=scripts/valgrind.supp \
+       --soname-synonyms=somalloc=nouserintercepts \
        --leak-check=full --show-leak-kinds=definite,indirect,possible \
        --errors-for-leak-kinds=definite,indirect,possible --log-file="$log" "$prog" >/dev/null 2>&1; then
     echo "ok      $(basename "$prog")"
