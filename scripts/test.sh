@@ -16,6 +16,6 @@ run_suite() {  # build-dir, cmake options...
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
+run_suite build/release -DCMAKE_BUILD_TYPE=Release -DBXPICBUF_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBXPICBUF_SANITIZE=ON
+  run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBXPICBUF_SANITIZE=ON -DBXPICBUF_TESTS=ON

@@ -1,0 +1,40 @@
+// A file that appears at its path only once it is complete: the bytes go to a
+// temporary file in the same folder, which Commit renames over the target.
+#ifndef BXPIC_OUTPUTFILE_H
+#define BXPIC_OUTPUTFILE_H
+
+#include <cstdio>
+#include <string>
+
+namespace bxpic {
+
+class OutputFile
+{
+public:
+    // Creates the temporary file; throws Error when the folder cannot take it
+    // or the target is a folder.
+    explicit OutputFile(const std::string& target);
+    // Removes the temporary file unless Commit succeeded.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::FILE* Stream() { return m_file; }
+    // Flushes, closes and renames the file into place; throws Error on failure.
+    void Commit();
+
+private:
+    void Discard();
+
+    std::string m_target;
+    std::string m_temp;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+// Removes a pending temporary file when the process is interrupted.
+void InstallInterruptCleanup();
+
+}  // namespace bxpic
+
+#endif  // BXPIC_OUTPUTFILE_H

@@ -1,0 +1,164 @@
+// Files for the host's tests: a scratch folder, PNG files written straight
+// through libpng (so that the host's reader is checked against an
+// independent writer), and running the built bxpic program.
+#ifndef BXPIC_TESTS_TESTFILES_H
+#define BXPIC_TESTS_TESTFILES_H
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bxpictest {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class ScratchDir
+{
+public:
+    ScratchDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bxpic-test-XXXXXX").string();
+        if (mkdtemp(&pattern[0]) == nullptr)
+            std::abort();
+        m_path = pattern;
+    }
+    ~ScratchDir() { std::filesystem::remove_all(m_path); }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_path; }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A PNG with the given rows exactly as they lie in the file (RGB order,
+// big-endian 16-bit samples). palette and trns are optional chunks.
+inline void WriteRawPng(const std::string& path, int width, int height, int colorType, int bitDepth,
+                        const std::vector<std::vector<unsigned char>>& rows,
+                        const std::vector<png_color>& palette = {}, const std::vector<unsigned char>& trns = {},
+                        bool interlaced = false)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        std::fclose(f);
+        FAIL() << "libpng failed writing " << path;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!trns.empty())
+        png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& row : rows)
+            png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// An 8-bit RGB PNG whose pixel (x, y) is fn(x, y, channel) for channel 0 red, 1 green, 2 blue.
+template <class Fn>
+void WriteRgbPng(const std::string& path, int width, int height, Fn fn)
+{
+    std::vector<std::vector<unsigned char>> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rows[static_cast<std::size_t>(y)].push_back(static_cast<unsigned char>(fn(x, y, c)));
+    WriteRawPng(path, width, height, PNG_COLOR_TYPE_RGB, 8, rows);
+}
+
+template <class Fn>
+void WriteGreyPng(const std::string& path, int width, int height, Fn fn)
+{
+    std::vector<std::vector<unsigned char>> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[static_cast<std::size_t>(y)].push_back(static_cast<unsigned char>(fn(x, y)));
+    WriteRawPng(path, width, height, PNG_COLOR_TYPE_GRAY, 8, rows);
+}
+
+struct RunResult
+{
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+#ifdef BXPIC_EXE
+// Runs the built bxpic with args; its output goes to files in dir.
+inline RunResult RunBxpic(const ScratchDir& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {BXPIC_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const std::string outPath = dir.Path() + ".stdout", errPath = dir.Path() + ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    RunResult result{-1, "", ""};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return result;
+}
+#endif
+
+}  // namespace bxpictest
+
+#endif  // BXPIC_TESTS_TESTFILES_H
