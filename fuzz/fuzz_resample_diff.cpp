@@ -19,10 +19,11 @@ const Entry kEntries[3][2] = {{CBxPicBufAPI::TransformConstant, CBxPicBufAPI::Tr
                               {CBxPicBufAPI::TransformBilinear, CBxPicBufAPI::TransformBilinearFast},
                               {CBxPicBufAPI::TransformBicubic, CBxPicBufAPI::TransformBicubicFast}};
 
-// Instruction-set levels of the kernels. The library has only its plain
-// kernels so far; when it gains SIMD row functions, add one entry per level
-// here with a way to force that level, and every comparison below runs at
-// each of them against the plain kernels.
+// Instruction-set levels of the kernels. The resampling kernels have only
+// their plain loops so far; when they gain loops per bxpicbuf::SimdLevel,
+// add one entry per level that LevelAvailable() reports, with a way to run
+// the kernels at that level, and every comparison below runs at each of them
+// against the plain kernels.
 struct Level
 {
     const char* name;
