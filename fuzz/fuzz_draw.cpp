@@ -235,15 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CBxPicBufAPI::DrawSplineSegment(p.rec, pts[0], pts[1], pts[2], pts[3], c);
         // The model: adaptive subdivision with a last-in-first-out stack.
-        const auto trunc = [](double v) -> i64 {
-            if (v != v)
-                return 0;
-            if (v >= 2147483648.0)
-                return INT_MAX;
-            if (v <= -2147483649.0)
-                return INT_MIN;
-            return static_cast<i64>(v);
-        };
         struct Pt { i64 x, y; double t; };
         const auto at = [&](double t) {
             const double t2 = t * t, t3 = t2 * t;
@@ -253,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              static_cast<double>(pts[2].x) * cc + static_cast<double>(pts[3].x) * d + 0.5;
             const double y = static_cast<double>(pts[0].y) * a + static_cast<double>(pts[1].y) * b +
                              static_cast<double>(pts[2].y) * cc + static_cast<double>(pts[3].y) * d + 0.5;
-            return Pt{trunc(x), trunc(y), t};
+            return Pt{SaturatedTrunc(x), SaturatedTrunc(y), t};
         };
         Pt cur{pts[1].x, pts[1].y, 0.0};
         cv.Paint(cur.x, cur.y, c);

@@ -18,10 +18,6 @@ using namespace fuzzsupport;
 
 namespace {
 
-using Entry = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&);
-const Entry kEntries[3][2] = {{CBxPicBufAPI::TransformConstant, CBxPicBufAPI::TransformConstantFast},
-                              {CBxPicBufAPI::TransformBilinear, CBxPicBufAPI::TransformBilinearFast},
-                              {CBxPicBufAPI::TransformBicubic, CBxPicBufAPI::TransformBicubicFast}};
 constexpr double kMargins[3] = {0.01, 0.51, 1.51};
 constexpr double kRamp = 65536.0;  // a Gray64 ramp holds k + kRamp * l at source pixel (k, l)
 
@@ -41,7 +37,7 @@ void Run(const Call& c, SBxPicBuf& dst, const SBxPicBuf& src, bool fast)
 {
     switch (c.mode) {
     case Mode::kEntry:
-        kEntries[c.method][fast ? 1 : 0](dst, src, c.map);
+        kResampleEntries[c.method][fast ? 1 : 0](dst, src, c.map);
         break;
     case Mode::kRect:
         CBxPicBufAPI::Transform(dst, c.rect, src, c.map, static_cast<EBxInterpolation>(c.interp), fast);
@@ -225,19 +221,10 @@ void CheckMapPoints(FuzzInput& in, const CBxPicMap& m)
 
     const double sx = in.AnyDouble(-10, 60), sy = in.AnyDouble(-10, 60);
     const double d = m.dCos * m.dCos + m.dSin * m.dSin, u = sx - m.dX0, v = sy - m.dY0;
-    const auto expect = [](double q) {
-        if (std::isnan(q))
-            return 0;
-        if (q >= 2147483648.0)
-            return INT_MAX;
-        if (q <= -2147483649.0)
-            return INT_MIN;
-        return static_cast<int>(q);
-    };
     int di = 7, dj = 8;
     m.MapPointSrcToDst(&di, &dj, sx, sy);
-    FUZZ_CHECK(di == expect((v * m.dSin + u * m.dCos) / d + 0.5));
-    FUZZ_CHECK(dj == expect((v * m.dCos - u * m.dSin) / d + 0.5));
+    FUZZ_CHECK(di == SaturatedTrunc((v * m.dSin + u * m.dCos) / d + 0.5));
+    FUZZ_CHECK(dj == SaturatedTrunc((v * m.dCos - u * m.dSin) / d + 0.5));
     m.MapPointSrcToDst(nullptr, &dj, sx, sy);
     m.MapPointSrcToDst(&di, nullptr, sx, sy);
 }

@@ -14,10 +14,6 @@ using namespace fuzzsupport;
 
 namespace {
 
-using Entry = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&);
-const Entry kEntries[3][2] = {{CBxPicBufAPI::TransformConstant, CBxPicBufAPI::TransformConstantFast},
-                              {CBxPicBufAPI::TransformBilinear, CBxPicBufAPI::TransformBilinearFast},
-                              {CBxPicBufAPI::TransformBicubic, CBxPicBufAPI::TransformBicubicFast}};
 
 // Instruction-set levels of the kernels. The resampling kernels have only
 // their plain loops so far; when they gain loops per bxpicbuf::SimdLevel,
@@ -100,9 +96,9 @@ void Fuzz(FuzzInput& in)
         return d.Snap();
     };
     const std::vector<unsigned char> prefill = run([] {});
-    const Entry plainKernel = kEntries[method][0];
+    const ResampleEntry plainKernel = kResampleEntries[method][0];
     // The kernel the table gives for this kind, speed and format (Gray64 has no fast one).
-    const Entry tableKernel = kEntries[method][fast && f.nBpc == 8 ? 1 : 0];
+    const ResampleEntry tableKernel = kResampleEntries[method][fast && f.nBpc == 8 ? 1 : 0];
 
     for (const Level& level : kLevels) {
         level.select();

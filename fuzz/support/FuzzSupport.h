@@ -39,6 +39,19 @@ inline bool SkipKnown(const char* id)
     return list != nullptr && std::strstr(list, id) != nullptr;
 }
 
+// Truncation toward zero as the library defines it for every double: NaN
+// gives 0 and values beyond the int range saturate.
+inline int SaturatedTrunc(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0)
+        return INT_MAX;
+    if (v <= -2147483649.0)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
 // Values taken from the front of the input; an exhausted input reads zeros.
 class FuzzInput
 {
@@ -231,6 +244,13 @@ inline bool MakeWindow(TestPic& p, int w, int h, Format f, int lead, int trail)
     p.owned = false;
     return true;
 }
+
+// The resampling entry points by method (nearest, bilinear, bicubic) and speed.
+using ResampleEntry = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&);
+inline constexpr ResampleEntry kResampleEntries[3][2] = {
+    {CBxPicBufAPI::TransformConstant, CBxPicBufAPI::TransformConstantFast},
+    {CBxPicBufAPI::TransformBilinear, CBxPicBufAPI::TransformBilinearFast},
+    {CBxPicBufAPI::TransformBicubic, CBxPicBufAPI::TransformBicubicFast}};
 
 inline void Release(TestPic& p)
 {
