@@ -102,7 +102,7 @@ unsigned PickCount(FuzzInput& in)
 {
     static constexpr unsigned kCounts[] = {1, 3, 2, 4, 0, 5, 100, 1000, 65536, 0x7FFFFFFFu, 0x80000000u,
                                            0xFFFFFFFFu, 0x55555556u};
-    return in.U8() % 4 == 0 ? in.U32() : kCounts[in.U8() % (sizeof kCounts / sizeof kCounts[0])];
+    return in.U8() % 16 == 0 ? in.U32() : kCounts[in.U8() % (sizeof kCounts / sizeof kCounts[0])];
 }
 
 // The depth conversion as a model: true with the converted block when the

@@ -44,7 +44,7 @@ for p in "${procs[@]}"; do
   name=${p%%:*}
   log=$out/$name.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log"); runs=${runs:-0}
-  found=$(ls "$out/$name-"* 2>/dev/null | wc -l)
+  found=$(find "$out" -maxdepth 1 -name "$name-*" | wc -l)
   printf '%-22s %12s %8s %10s %9s\n' "$name" "$runs" "$secs" $((runs / secs)) "$found" | tee -a "$out/summary.txt"
   total=$((total + runs))
 done
