@@ -229,6 +229,45 @@ void CheckMapPoints(FuzzInput& in, const CBxPicMap& m)
     m.MapPointSrcToDst(&di, nullptr, sx, sy);
 }
 
+// The fast kernels step 16.16 positions whose error grows along a span; on
+// a moderate map their results stay within what that error and their integer
+// roundings allow of the double kernel's: the nearest pixel is one of the
+// source pixels within the error of the position, and interpolated values
+// differ by at most a few units plus the value's slope times the error.
+void CheckFastNearDouble(const Call& c, const TestPic& dst, const TestPic& src, const Result& fast,
+                         const Result& plain, int w, int h)
+{
+    const CBxPicMap& m = c.map;
+    if (!Moderate(m))
+        return;
+    const int wd = dst.rec.nWidth, hd = dst.rec.nHeight, bpp = dst.Bpp();
+    const int method = EffectiveMethod(c, w, h);
+    // Start of a span within half a unit, then up to 1.5 units per column, and the 15-bit fraction.
+    const long double err = (2 + 1.5L * wd) / 65536 + 1.0L / 32768 +
+                            4e-16L * (wd + hd + 8) * (1 + std::fabs(m.dX0) + std::fabs(m.dY0) +
+                                                      (std::fabs(m.dCos) + std::fabs(m.dSin)) * (wd + hd));
+    const long double slack = method == 1 ? 2 + 510 * err : 3 + 1280 * err;
+    for (int j = 0; j < hd; ++j)
+        for (int i = 0; i < wd; ++i) {
+            if (!fast.written[static_cast<std::size_t>(j) * wd + i])
+                continue;
+            const std::size_t o = dst.Offset(i, j);
+            if (method != 0) {
+                for (int k = 0; k < bpp; ++k)
+                    FUZZ_CHECK(std::abs(fast.a[o + k] - plain.a[o + k]) <= slack);
+                continue;
+            }
+            const long double x = m.dX0 + static_cast<long double>(i) * m.dCos - static_cast<long double>(j) * m.dSin;
+            const long double y = m.dY0 + static_cast<long double>(j) * m.dCos + static_cast<long double>(i) * m.dSin;
+            bool found = false;
+            for (long long l = static_cast<long long>(std::floor(y - err)); l <= static_cast<long long>(std::floor(y + err)) && !found; ++l)
+                for (long long k = static_cast<long long>(std::floor(x - err)); k <= static_cast<long long>(std::floor(x + err)) && !found; ++k)
+                    if (k >= 0 && k < w && l >= 0 && l < h)
+                        found = std::memcmp(fast.a.data() + o, src.block + src.Offset(k, l), static_cast<std::size_t>(bpp)) == 0;
+            FUZZ_CHECK(found);
+        }
+}
+
 void Fuzz(FuzzInput& in)
 {
     Call c;
@@ -348,6 +387,8 @@ void Fuzz(FuzzInput& in)
             FUZZ_CHECK(plain.written == r.written);
             if (w > 32768 || h > 32768)
                 FUZZ_CHECK(plain.a == r.a);
+            else
+                CheckFastNearDouble(c, d, s, r, plain, w, h);
         }
         // Each byte of an Rgb8 pixel is the Gray8 result on that byte's plane.
         // A Gray8 double-kernel result is the Gray64 result, rounded.
