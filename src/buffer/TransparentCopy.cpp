@@ -1,7 +1,11 @@
 // Alpha-weighted copy of a rectangle: dst keeps the weight alpha, src gets
-// 1 - alpha, quantised to 1/256 outside the four special weights.
+// 1 - alpha, quantised to 1/256 outside the four special weights. The double
+// rules run through row kernels of the fastest level the CPU offers; the plain
+// rows here are their definition.
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
+#include "buffer/TransparentRows.h"
+#include "buffer/CpuFeatures.h"
 
 #include <cmath>
 #include <cstdint>
@@ -75,25 +79,69 @@ void Blend8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double 
     }
 }
 
+template <double (*Rule)(double, double, double)>
+void PlainRow(double* d, const double* s, std::size_t n, double f)
+{
+    for (std::size_t x = 0; x < n; ++x)
+        d[x] = Rule(d[x], s[x], f);
+}
+
+// Runs one row kernel over the rows of the rectangle.
+void EachRow64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Blend64Row row, double f)
+{
+    const std::size_t w = static_cast<std::size_t>(static_cast<std::int64_t>(r.right) - r.left);
+    for (std::int64_t y = r.top; y < r.bottom; ++y)
+        row(RowOf<double>(dst, y, r.left), RowOf<double>(src, y, r.left), w, f);
+}
+
 void Blend64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double alpha)
 {
+    const Blend64Level& level = Blend64Best();
     if (alpha == 0.0) {
         CopyRows(dst, src, r, 8);
     } else if (alpha == 0.25) {
-        ForEachRow<double>(dst, src, r, [](double d, double s) { return ((d - s) * 0.25) + s; });
+        EachRow64(dst, src, r, level.rows[kBlendQuarter], 0.0);
     } else if (alpha == 0.5) {
-        ForEachRow<double>(dst, src, r, [](double d, double s) { return (s + d) * 0.5; });
+        EachRow64(dst, src, r, level.rows[kBlendHalf], 0.0);
     } else if (alpha == 0.75) {
-        ForEachRow<double>(dst, src, r, [](double d, double s) { return ((s - d) * 0.25) + d; });
+        EachRow64(dst, src, r, level.rows[kBlendThreeQuarters], 0.0);
     } else if (alpha == 1.0 || std::isnan(alpha)) {
         return;
     } else {
-        const double f = static_cast<double>(WeightOf(alpha));
-        ForEachRow<double>(dst, src, r, [f](double d, double s) { return (((s - d) * f) * 0.00390625) + d; });
+        EachRow64(dst, src, r, level.rows[kBlendWeighted], static_cast<double>(WeightOf(alpha)));
     }
 }
 
+const Blend64Level kPlain{"plain", {&PlainRow<BlendQuarter>, &PlainRow<BlendHalf>, &PlainRow<BlendThreeQuarters>,
+                                    &PlainRow<BlendWeighted>}};
+
 }  // namespace
+
+namespace bxpicbuf {
+
+const Blend64Level& Blend64Plain() { return kPlain; }
+
+std::size_t Blend64Levels(const Blend64Level* out[], std::size_t capacity)
+{
+    std::size_t k = 0;
+    if (k < capacity)
+        out[k++] = &kPlain;
+    const Blend64Level* avx2 = Blend64Avx2();
+    if (avx2 != nullptr && LevelAvailable(SimdLevel::kAvx2) && k < capacity)
+        out[k++] = avx2;
+    return k;
+}
+
+const Blend64Level& Blend64Best()
+{
+    static const Blend64Level* const best = [] {
+        const Blend64Level* avx2 = Blend64Avx2();
+        return avx2 != nullptr && LevelAvailable(SimdLevel::kAvx2) ? avx2 : &kPlain;
+    }();
+    return *best;
+}
+
+}  // namespace bxpicbuf
 
 void CBxPicBufAPI::TransparentCopy(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& rect, double alpha)
 {

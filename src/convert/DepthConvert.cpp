@@ -8,7 +8,8 @@
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
 #include "buffer/ProcessHeap.h"
-#include "convert/Elements.h"
+#include "convert/PlainRows.h"
+#include "convert/simd/ConvertRows.h"
 
 #include <cstdint>
 #include <cstring>
@@ -111,21 +112,6 @@ bool MakePlan(const SBxPicBuf& pic, unsigned int nBpc, unsigned int nComp, Plan&
 
 // ---- Component stage: picture (old depth, old count) -> working block ----
 
-// The mean of each pixel's components, the remainder dropped. The sum is held
-// wide enough for any component count.
-template <class T>
-void AverageIntegers(unsigned char* out, const unsigned char* in, std::int64_t pixels, std::int64_t comps)
-{
-    const std::uint64_t divisor = static_cast<std::uint64_t>(comps);
-    for (std::int64_t i = 0; i < pixels; ++i) {
-        std::uint64_t sum = 0;
-        for (std::int64_t c = 0; c < comps; ++c, in += sizeof(T))
-            sum += LoadElement<T>(in);
-        StoreElement(out, static_cast<T>(sum / divisor));
-        out += sizeof(T);
-    }
-}
-
 // Single-precision sum from 0 in memory order, divided by the count as a float.
 void AverageFloats(unsigned char* out, const unsigned char* in, std::int64_t pixels, std::int64_t comps)
 {
@@ -139,31 +125,27 @@ void AverageFloats(unsigned char* out, const unsigned char* in, std::int64_t pix
     }
 }
 
-template <class T>
-void RepeatValues(unsigned char* out, const unsigned char* in, std::int64_t pixels, std::int64_t copies)
+// Writes the picture at its old depth with the requested count to out.
+void ComponentStage(unsigned char* out, const SBxPicBuf& pic, const Plan& plan)
 {
-    for (std::int64_t i = 0; i < pixels; ++i, in += sizeof(T)) {
-        const T v = LoadElement<T>(in);
-        for (std::int64_t c = 0; c < copies; ++c, out += sizeof(T))
-            StoreElement(out, v);
-    }
-}
-
-void ComponentStage(unsigned char* work, const SBxPicBuf& pic, const Plan& plan)
-{
+    const ConvertRowTable& rows = ConvertRows();
     if (plan.reqComps == plan.comps) {
-        std::memcpy(work, pic.pData, static_cast<std::size_t>(plan.workSize));
+        std::memcpy(out, pic.pData, static_cast<std::size_t>(plan.workSize));
     } else if (plan.reqComps == 1) {
-        if (plan.from == Depth::Byte)
-            AverageIntegers<std::uint8_t>(work, pic.pData, plan.pixels, plan.comps);
+        if (plan.from == Depth::Byte && plan.comps == 3)
+            rows.averageRgb8(out, pic.pData, plan.pixels);
+        else if (plan.from == Depth::Byte)
+            AverageIntegersPlain<std::uint8_t>(out, pic.pData, plan.pixels, plan.comps);
         else if (plan.from == Depth::Word)
-            AverageIntegers<std::uint16_t>(work, pic.pData, plan.pixels, plan.comps);
+            AverageIntegersPlain<std::uint16_t>(out, pic.pData, plan.pixels, plan.comps);
         else
-            AverageFloats(work, pic.pData, plan.pixels, plan.comps);
+            AverageFloats(out, pic.pData, plan.pixels, plan.comps);
+    } else if (plan.from == Depth::Byte && plan.reqComps == 3) {
+        rows.repeatGray8(out, pic.pData, plan.pixels);
     } else if (plan.from == Depth::Byte) {
-        RepeatValues<std::uint8_t>(work, pic.pData, plan.pixels, plan.reqComps);
+        RepeatValuesPlain<std::uint8_t>(out, pic.pData, plan.pixels, plan.reqComps);
     } else {
-        RepeatValues<std::uint16_t>(work, pic.pData, plan.pixels, plan.reqComps);
+        RepeatValuesPlain<std::uint16_t>(out, pic.pData, plan.pixels, plan.reqComps);
     }
 }
 
@@ -177,14 +159,6 @@ void WordsToBytes(unsigned char* out, const unsigned char* in, std::int64_t valu
         const unsigned v = static_cast<unsigned>(LoadElement<std::uint16_t>(in)) >> shift;
         out[i] = static_cast<unsigned char>(v >= 255u ? 255u : v);
     }
-}
-
-// Bytes to words of `to` bits: b << (to - 8), the low bits zero.
-void BytesToWords(unsigned char* out, const unsigned char* in, std::int64_t values, unsigned int to)
-{
-    const unsigned shift = to - 8;
-    for (std::int64_t i = 0; i < values; ++i, out += 2)
-        StoreElement(out, static_cast<std::uint16_t>(static_cast<unsigned>(in[i]) << shift));
 }
 
 // Words of `from` bits to words of `to` bits by a plain shift; the result is
@@ -208,7 +182,7 @@ void DepthStage(unsigned char* out, const unsigned char* work, unsigned int from
     else if (to == 8)
         WordsToBytes(out, work, values, from);
     else if (from == 8)
-        BytesToWords(out, work, values, to);
+        ConvertRows().bytesToWords(out, work, values, to - 8);
     else
         WordsToWords(out, work, values, from, to);
 }
@@ -230,8 +204,19 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
         return 1;
     }
 
-    ComponentStage(work, pic, plan);
-    DepthStage(block, work, pic.nBpc, nBpc, plan);
+    // The working block holds the picture at its old depth and new count.
+    // When one of the two stages only copies, the other one writes straight
+    // into the new block or reads straight from the picture: the bytes are
+    // those of the two stages, one copy fewer. (The working block is taken
+    // all the same, so that the call needs as much memory in every case.)
+    if (nBpc == pic.nBpc) {
+        ComponentStage(block, pic, plan);
+    } else if (plan.reqComps == plan.comps) {
+        DepthStage(block, pic.pData, pic.nBpc, nBpc, plan);
+    } else {
+        ComponentStage(work, pic, plan);
+        DepthStage(block, work, pic.nBpc, nBpc, plan);
+    }
 
     HeapFreeBlock(pic.pData);
     pic.pData = block;

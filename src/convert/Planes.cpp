@@ -2,6 +2,7 @@
 // one-component picture: ExtractComponent and InsertComponent.
 #include "BxPicBufAPI.h"
 #include "convert/Elements.h"
+#include "convert/simd/ConvertRows.h"
 
 #include <cstdint>
 
@@ -49,12 +50,36 @@ void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
     }
 }
 
+// Three-byte pixels row by row through the fastest row loop; a row whose
+// bytes overlap those of the other picture's row takes the plain loop.
+template <bool kExtract>
+void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
+{
+    const RowFnWith fast = kExtract ? ConvertRows().extractRgb8 : ConvertRows().insertRgb8;
+    const ConvertRowTable& plainRows = ConvertRowsFor(SimdLevel::kPlain);
+    const RowFnWith plain = kExtract ? plainRows.extractRgb8 : plainRows.insertRgb8;
+    const std::int64_t width = multi.nWidth;
+    if (width <= 0)
+        return;
+    for (std::int64_t y = 0; y < multi.nHeight; ++y) {
+        unsigned char* m = multi.pData + y * multi.nStride;
+        unsigned char* s = single.pData + y * single.nStride;
+        const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : fast;
+        if (kExtract)
+            row(s, m, width, nIndex);
+        else
+            row(m, s, width, nIndex);
+    }
+}
+
 template <bool kExtract>
 char Move(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
     if (!Admitted(multi, nIndex, single))
         return 1;
-    if (multi.nBpc == 8)
+    if (multi.nBpc == 8 && multi.nComp == 3)
+        MoveRgb8Plane<kExtract>(multi, nIndex, single);
+    else if (multi.nBpc == 8)
         MovePlane<std::uint8_t, kExtract>(multi, nIndex, single);
     else if (multi.nBpc == 16)
         MovePlane<std::uint16_t, kExtract>(multi, nIndex, single);

@@ -2,7 +2,7 @@
 // Gray64 in double precision).
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
-#include "convert/Elements.h"
+#include "convert/simd/ConvertRows.h"
 
 #include <cstdint>
 
@@ -11,34 +11,18 @@ using namespace bxpicbuf;
 namespace {
 
 // Pixel (x, y) of the accumulator receives pixel (x, y) of the addend; each
-// picture is walked through its own row step, so either may be a window.
-template <class AddRow>
-void AddRows(SBxPicBuf& acc, const SBxPicBuf& addend, std::int64_t bytesPerElement, AddRow addRow)
+// picture is walked through its own row step, so either may be a window. A
+// fast row loads whole vectors before storing them, which is the plain order
+// when both rows are the same; rows that overlap otherwise take the plain
+// loop.
+void AddRows(SBxPicBuf& acc, const SBxPicBuf& addend, std::int64_t bytesPerElement, RowFn fast, RowFn plain)
 {
+    const std::int64_t rowBytes = bytesPerElement * acc.nWidth;
     for (std::int64_t y = 0; y < acc.nHeight; ++y) {
         unsigned char* a = acc.pData + RowOffset(acc, y, bytesPerElement);
         const unsigned char* b = addend.pData + RowOffset(addend, y, bytesPerElement);
-        addRow(a, b, acc.nWidth);
-    }
-}
-
-// a = min(a + b, 255). Each element is read before it is written, so a and b
-// may be the same row.
-void AddRowGray8(unsigned char* a, const unsigned char* b, int n)
-{
-    for (int x = 0; x < n; ++x) {
-        const unsigned s = static_cast<unsigned>(a[x]) + b[x];
-        a[x] = static_cast<unsigned char>(s >= 255u ? 255u : s);
-    }
-}
-
-// a = b + a in double precision.
-void AddRowGray64(unsigned char* a, const unsigned char* b, int n)
-{
-    for (int x = 0; x < n; ++x) {
-        unsigned char* pa = a + 8 * static_cast<std::int64_t>(x);
-        const double sum = LoadElement<double>(b + 8 * static_cast<std::int64_t>(x)) + LoadElement<double>(pa);
-        StoreElement(pa, sum);
+        const bool overlap = a != b && RowsOverlap(a, rowBytes, b, rowBytes);
+        (overlap ? plain : fast)(a, b, acc.nWidth);
     }
 }
 
@@ -55,8 +39,10 @@ void CBxPicBufAPI::Plus(SBxPicBuf& acc, SBxPicBuf& addend)
     if (acc.nWidth <= 0 || acc.nHeight <= 0 || acc.pData == nullptr || addend.pData == nullptr)
         return;
 
+    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    const ConvertRowTable& fast = ConvertRows();
     if (IsGray8(acc))
-        AddRows(acc, addend, 1, AddRowGray8);
+        AddRows(acc, addend, 1, fast.plusGray8, plain.plusGray8);
     else if (IsGray64(acc))
-        AddRows(acc, addend, 8, AddRowGray64);
+        AddRows(acc, addend, 8, fast.plusGray64, plain.plusGray64);
 }

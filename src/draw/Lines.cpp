@@ -189,14 +189,25 @@ void CBxPicBufAPI::DrawLine(SBxPicBuf& pic, int nX0, int nY0, int nX1, int nY1, 
     // can paint anything.
     const PathRun run =
         p.xMajor ? ClipPath(p, 0, w, 1 - half, h + half - 1) : ClipPath(p, 0, h, 1 - half, w + half - 1);
-    std::int64_t a = run.a, b = run.b;
+    if (run.count == 0)
+        return;
+    // The strips of consecutive points with one minor coordinate lie side by
+    // side and are painted together as one rectangle, majors first to last;
+    // every pixel receives the same bytes as strip by strip.
+    std::int64_t a = run.a, b = run.b, first = run.a;
+    auto paintRun = [&] {
+        const std::int64_t lo = std::min(first, a), hi = std::max(first, a) + 1;
+        if (p.xMajor)
+            ClipFill(pic, lo, b - half + 1, hi, b + half, color);
+        else
+            ClipFill(pic, b - half + 1, lo, b + half, hi, color);
+    };
     WalkRun(
-        p, run,
+        p, run, [] {}, [&] { a += p.sa; },
         [&] {
-            if (p.xMajor)
-                ClipFill(pic, a, b - half + 1, a + 1, b + half, color);
-            else
-                ClipFill(pic, b - half + 1, a, b + half, a + 1, color);
-        },
-        [&] { a += p.sa; }, [&] { b += p.sb; });
+            paintRun();
+            b += p.sb;
+            first = a + p.sa;
+        });
+    paintRun();
 }

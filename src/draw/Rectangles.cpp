@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace bxpicbuf {
 
@@ -20,10 +21,21 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
     if (x0 >= x1 || y0 >= y1)
         return;
 
+    // Every row receives the same bytes: 16 pixels at a time from a block of
+    // the repeated colour, then the rest pixel by pixel.
     const std::int64_t n = x1 - x0;
+    unsigned char pattern[48];
+    for (int i = 0; i < 16 && n >= 16; ++i) {
+        pattern[3 * i] = color.b;
+        pattern[3 * i + 1] = color.g;
+        pattern[3 * i + 2] = color.r;
+    }
     for (std::int64_t y = y0; y < y1; ++y) {
         unsigned char* row = PixelPtr(pic, x0, y, 3, 1);
-        for (std::int64_t i = 0; i < n; ++i) {
+        std::int64_t i = 0;
+        for (; i + 16 <= n; i += 16)
+            std::memcpy(row + 3 * i, pattern, sizeof pattern);
+        for (; i < n; ++i) {
             row[3 * i] = color.b;
             row[3 * i + 1] = color.g;
             row[3 * i + 2] = color.r;

@@ -1,0 +1,272 @@
+// The benchmark program: registers every workload, runs them through Google
+// Benchmark (a fixed number of timed runs each, one thread) and prints the
+// summary of ratios against the references.
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#ifdef BXBENCH_OPENCV
+#include <opencv2/core/utility.hpp>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace bxbench {
+
+namespace {
+
+struct Entry
+{
+    std::string family;
+    std::string name;
+    std::string refName;
+    double target;
+    bool hasReference;
+};
+
+std::vector<Entry>& Entries()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+// Median milliseconds of every side that ran, by benchmark name.
+std::map<std::string, double>& Medians()
+{
+    static std::map<std::string, double> medians;
+    return medians;
+}
+
+int Runs()
+{
+    static const int runs = [] {
+        const char* env = std::getenv("BXBENCH_RUNS");
+        const int n = env != nullptr ? std::atoi(env) : 0;
+        return n > 0 && n < 1000 ? n : 11;
+    }();
+    return runs;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// One timed call of a job; prepare runs untimed before it.
+double TimeOnce(const Job& job)
+{
+    if (job.prepare)
+        job.prepare();
+    const auto t0 = std::chrono::steady_clock::now();
+    job.run();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+std::string OursKey(const Entry& e) { return e.family + "/" + e.name + "/bxpicbuf"; }
+std::string RefKey(const Entry& e) { return e.family + "/" + e.name + "/" + e.refName; }
+
+// Timed runs per side: at least Runs(), more for quick workloads (up to about
+// kBudgetSeconds per side, at most kMaxRuns), so that short calls get medians
+// as steady as long ones.
+constexpr double kBudgetSeconds = 0.4;
+constexpr int kMaxRuns = 101;
+
+int RunsFor(double warmUpSeconds)
+{
+    const int least = Runs();
+    const double wanted = warmUpSeconds > 0.0 ? kBudgetSeconds / warmUpSeconds : kMaxRuns;
+    const int most = least > kMaxRuns ? least : kMaxRuns;
+    return wanted >= most ? most : wanted <= least ? least : static_cast<int>(wanted);
+}
+
+// Both sides of a workload in one benchmark, their runs interleaved, so that
+// a change in the machine's load reaches both alike: the ratio is what counts.
+// The benchmark's time is bxpicbuf's median; the reference's median and the
+// ratio are counters. One warm-up run of each side comes first.
+void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, const MakeJob& makeRef)
+{
+    const Job ours = makeOurs();
+    const Job ref = makeRef ? makeRef() : Job{};
+    const double warm = TimeOnce(ours);
+    if (ref.run)
+        TimeOnce(ref);
+    const int runs = RunsFor(warm);
+    std::vector<double> oursMs, refMs;
+    for (auto _ : state) {
+        for (int i = 0; i < runs; ++i) {
+            oursMs.push_back(TimeOnce(ours) * 1e3);
+            if (ref.run)
+                refMs.push_back(TimeOnce(ref) * 1e3);
+        }
+        state.SetIterationTime(Median(oursMs) * 1e-3);
+    }
+    const double med = Median(oursMs);
+    state.counters["runs"] = runs;
+    Medians()[OursKey(e)] = med;
+    if (!refMs.empty()) {
+        const double refMed = Median(refMs);
+        state.counters["ref_ms"] = refMed;
+        state.counters["ratio"] = med / refMed;
+        Medians()[RefKey(e)] = refMed;
+    }
+}
+
+// The summary as aligned text, or (BXBENCH_MARKDOWN=1) as a Markdown table
+// with the ratios above target in bold, as docs/performance.md shows it.
+void PrintSummary()
+{
+    const char* env = std::getenv("BXBENCH_MARKDOWN");
+    const bool md = env != nullptr && std::strcmp(env, "1") == 0;
+    std::printf("\nSummary: medians of %d to %d interleaved runs per side, one thread; ratio = bxpicbuf / reference\n",
+                Runs(), Runs() > kMaxRuns ? Runs() : kMaxRuns);
+    if (md)
+        std::printf("\n| workload | bxpicbuf ms | reference | ms | ratio | target |\n|---|---:|---|---:|---:|---:|\n");
+    else
+        std::printf("%-44s %10s  %-28s %10s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
+                    "target");
+    double logSum = 0.0;
+    int count = 0, above = 0;
+    std::string family;
+    for (const Entry& e : Entries()) {
+        const auto ours = Medians().find(OursKey(e));
+        if (ours == Medians().end())
+            continue;
+        if (e.family != family) {
+            family = e.family;
+            std::printf(md ? "| **%s** | | | | | |\n" : "-- %s\n", family.c_str());
+        }
+        const auto ref = e.hasReference ? Medians().find(RefKey(e)) : Medians().end();
+        if (ref == Medians().end()) {
+            std::printf(md ? "| %s | %.2f | %s | %s | | |\n" : "%-44s %10.2f  %-28s %10s\n", e.name.c_str(),
+                        ours->second, "(not measured)", "-");
+            continue;
+        }
+        const double ratio = ours->second / ref->second;
+        const bool ok = ratio <= e.target;
+        if (md)
+            std::printf("| %s | %.2f | %s | %.2f | %s%.3f%s | %.2f |\n", e.name.c_str(), ours->second,
+                        e.refName.c_str(), ref->second, ok ? "" : "**", ratio, ok ? "" : "**", e.target);
+        else
+            std::printf("%-44s %10.2f  %-28s %10.2f %7.3f %7.2f%s\n", e.name.c_str(), ours->second,
+                        e.refName.c_str(), ref->second, ratio, e.target, ok ? "" : "  ABOVE");
+        logSum += std::log(ratio);
+        ++count;
+        above += ok ? 0 : 1;
+    }
+    if (count > 0)
+        std::printf("\nGeometric mean of %d ratios: %.3f; %d above target\n", count, std::exp(logSum / count), above);
+}
+
+}  // namespace
+
+Pic::Pic(int width, int height, int comp, int bpc)
+{
+    CBxPicBufAPI::Init(pic);
+    CBxPicBufAPI::ReinitHeap(pic, width, height, comp, bpc);
+    if (pic.pData == nullptr) {
+        std::fprintf(stderr, "bench: no memory for a %d x %d picture\n", width, height);
+        std::exit(2);
+    }
+}
+
+Pic::~Pic() { CBxPicBufAPI::DoneHeap(pic); }
+
+void FillRandom(SBxPicBuf& pic, std::uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    const std::size_t n = static_cast<std::size_t>(pic.nSize);
+    if (pic.nBpc == 64) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            const double v = static_cast<double>(rng() >> 11) * 0x1p-53 * 256.0;
+            std::memcpy(pic.pData + i, &v, 8);
+        }
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t v = rng();
+        std::memcpy(pic.pData + i, &v, 8);
+    }
+    for (; i < n; ++i)
+        pic.pData[i] = static_cast<unsigned char>(rng());
+}
+
+std::shared_ptr<Pic> RandomPic(int width, int height, int comp, int bpc, std::uint64_t seed)
+{
+    auto p = std::make_shared<Pic>(width, height, comp, bpc);
+    FillRandom(p->pic, seed);
+    return p;
+}
+
+void Restore(SBxPicBuf& pic, const SBxPicBuf& model)
+{
+    CBxPicBufAPI::ReinitHeap(pic, model);
+    if (pic.pData == nullptr) {
+        std::fprintf(stderr, "bench: no memory to restore a picture\n");
+        std::exit(2);
+    }
+    std::memcpy(pic.pData, model.pData, static_cast<std::size_t>(model.nSize));
+}
+
+#ifdef BXBENCH_OPENCV
+cv::Mat AsMat(const SBxPicBuf& pic)
+{
+    const int depth = pic.nBpc == 8 ? CV_8U : pic.nBpc <= 16 ? CV_16U : pic.nBpc == 32 ? CV_32F : CV_64F;
+    return cv::Mat(pic.nHeight, pic.nWidth, CV_MAKETYPE(depth, pic.nComp), pic.pData,
+                   static_cast<std::size_t>(pic.nStride));
+}
+#endif
+
+void AddWorkload(const std::string& family, const std::string& name, double target, MakeJob ours,
+                 const Reference& reference)
+{
+    const Entry e{family, name, reference.name, target, static_cast<bool>(reference.make)};
+    Entries().push_back(e);
+    const std::string key = e.family + "/" + e.name + (e.hasReference ? " vs " + e.refName : "");
+    MakeJob ref = reference.make;
+    benchmark::RegisterBenchmark(key.c_str(),
+                                 [e, ours, ref](benchmark::State& st) { Measure(st, e, ours, ref); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace bxbench
+
+int main(int argc, char** argv)
+{
+#if defined(__GLIBC__)
+    // A fixed threshold: every picture-sized block is fresh memory from the
+    // system, on both sides, instead of depending on what earlier workloads
+    // happened to free (glibc otherwise moves the threshold as blocks are freed).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+#ifdef BXBENCH_OPENCV
+    cv::setNumThreads(1);
+#endif
+    bxbench::RegisterBufferWorkloads();
+    bxbench::RegisterResampleWorkloads();
+    bxbench::RegisterDrawWorkloads();
+    bxbench::RegisterConvertWorkloads();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bxbench::PrintSummary();
+    return 0;
+}

@@ -1,0 +1,79 @@
+// Shared pieces of the benchmark program: pictures filled from a fixed seed,
+// the registry of workloads, and the timing of one side of a workload.
+//
+// A workload is measured on two sides in the same process: bxpicbuf, and a
+// reference that does the same work (an OpenCV call, or memcpy / memset of
+// the same bytes). Each side builds its own inputs from the same seed, so both
+// see the same bytes; the summary prints bxpicbuf median / reference median.
+#ifndef BXPICBUF_BENCH_SUPPORT_H
+#define BXPICBUF_BENCH_SUPPORT_H
+
+#include "BxPicBufAPI.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#ifdef BXBENCH_OPENCV
+#include <opencv2/core.hpp>
+#endif
+
+namespace bxbench {
+
+constexpr std::uint64_t kSeed = 0x5EED2026u;
+
+// A picture that owns a block from the library's allocator.
+class Pic
+{
+public:
+    Pic(int width, int height, int comp, int bpc);
+    ~Pic();
+    Pic(const Pic&) = delete;
+    Pic& operator=(const Pic&) = delete;
+
+    SBxPicBuf pic;
+};
+
+// A picture whose bytes come from the seed: 8-bit and word samples take any
+// value, doubles lie in [0, 256).
+std::shared_ptr<Pic> RandomPic(int width, int height, int comp, int bpc, std::uint64_t seed);
+void FillRandom(SBxPicBuf& pic, std::uint64_t seed);
+// Gives pic the format and bytes of model (a fresh block when the size differs).
+void Restore(SBxPicBuf& pic, const SBxPicBuf& model);
+
+#ifdef BXBENCH_OPENCV
+// A matrix header over the picture's pixels (no copy).
+cv::Mat AsMat(const SBxPicBuf& pic);
+#endif
+
+// One side of a workload. prepare (optional) runs untimed before every timed
+// run; run is the timed call. Both share whatever the factory captured.
+struct Job
+{
+    std::function<void()> prepare;
+    std::function<void()> run;
+};
+using MakeJob = std::function<Job()>;
+
+// What the bxpicbuf side is held against.
+struct Reference
+{
+    std::string name;   // e.g. "cv::warpAffine LINEAR" or "memcpy"
+    MakeJob make;       // empty: no reference in this build
+};
+
+// Registers both sides of a workload; target is the ratio to stay at or below.
+void AddWorkload(const std::string& family, const std::string& name, double target, MakeJob ours,
+                 const Reference& reference);
+
+// Families, each in its own file; a family registers only the workloads whose
+// entry points the library defines in this build.
+void RegisterBufferWorkloads();
+void RegisterResampleWorkloads();
+void RegisterDrawWorkloads();
+void RegisterConvertWorkloads();
+
+}  // namespace bxbench
+
+#endif

@@ -1,0 +1,146 @@
+// Fills, copies and the transparent copy. Fills and copies are held against
+// memset / memcpy / memmove of the same number of bytes; the transparent copy
+// against cv::addWeighted on the same pictures, in place.
+#include "BenchSupport.h"
+
+#include <cstring>
+#include <vector>
+
+#ifdef BXBENCH_OPENCV
+#include <opencv2/core.hpp>
+#endif
+
+namespace bxbench {
+
+namespace {
+
+constexpr int kSide = 4096;
+const char* const kFamily = "buffer";
+
+// memset / memcpy / memmove of n bytes between (or within) plain blocks.
+Reference MemsetOf(std::size_t n)
+{
+    return {"memset", [n] {
+                auto block = std::make_shared<std::vector<unsigned char>>(n, 1);
+                return Job{nullptr, [block] { std::memset(block->data(), 0x5A, block->size()); }};
+            }};
+}
+
+Reference MemcpyOf(std::size_t n)
+{
+    return {"memcpy", [n] {
+                auto from = std::make_shared<std::vector<unsigned char>>(n, 1);
+                auto to = std::make_shared<std::vector<unsigned char>>(n, 2);
+                return Job{nullptr, [from, to] { std::memcpy(to->data(), from->data(), to->size()); }};
+            }};
+}
+
+// An overlapping move of n bytes by `shift` bytes towards the end of the block.
+Reference MemmoveOf(std::size_t n, std::size_t shift)
+{
+    return {"memmove", [n, shift] {
+                auto block = std::make_shared<std::vector<unsigned char>>(n + shift, 1);
+                return Job{nullptr, [block, n, shift] { std::memmove(block->data() + shift, block->data(), n); }};
+            }};
+}
+
+std::size_t Bytes(const CBxRect<int>& r, int bytesPerPixel)
+{
+    return static_cast<std::size_t>(r.Width()) * static_cast<std::size_t>(r.Height()) * bytesPerPixel;
+}
+
+void AddFillsAndCopies()
+{
+    const std::size_t whole = static_cast<std::size_t>(kSide) * kSide * 3;
+    const CBxRect<int> full(0, 0, kSide, kSide);
+    const CBxRect<int> inner(48, 48, kSide - 48, kSide - 48);
+
+    AddWorkload(kFamily, "SetConst whole, Rgb8", 1.10, [] {
+        auto p = RandomPic(kSide, kSide, 3, 8, kSeed);
+        return Job{nullptr, [p] { CBxPicBufAPI::SetConst(p->pic, 0x5A); }};
+    }, MemsetOf(whole));
+
+    AddWorkload(kFamily, "SetConst rect 4000x4000, Rgb8", 1.10, [inner] {
+        auto p = RandomPic(kSide, kSide, 3, 8, kSeed);
+        return Job{nullptr, [p, inner] { CBxPicBufAPI::SetConst(p->pic, inner, 0x5A); }};
+    }, MemsetOf(Bytes(inner, 3)));
+
+    AddWorkload(kFamily, "Copy whole, Rgb8", 1.10, [] {
+        auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
+        auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
+        return Job{nullptr, [s, d] { CBxPicBufAPI::Copy(d->pic, s->pic); }};
+    }, MemcpyOf(whole));
+
+    AddWorkload(kFamily, "Copy rect 4000x4000, Rgb8", 1.10, [inner] {
+        auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
+        auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
+        return Job{nullptr, [s, d, inner] { CBxPicBufAPI::Copy(d->pic, s->pic, inner); }};
+    }, MemcpyOf(Bytes(inner, 3)));
+
+    AddWorkload(kFamily, "CopyRect 4000x4000, Rgb8", 1.10, [inner] {
+        auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
+        auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
+        return Job{nullptr, [s, d, inner] {
+                       CBxPicBufAPI::CopyRect(d->pic, s->pic, CBxPoint<int>(0, 96), CBxPoint<int>(96, 0),
+                                              CBxSize<int>(inner.Width(), inner.Height()));
+                   }};
+    }, MemcpyOf(Bytes(inner, 3)));
+
+    // The frame between the whole picture and its centre half.
+    const CBxRect<int> centre(kSide / 4, kSide / 4, kSide * 3 / 4, kSide * 3 / 4);
+    AddWorkload(kFamily, "Copy frame (outer minus centre), Rgb8", 1.10, [full, centre] {
+        auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
+        auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
+        return Job{nullptr, [s, d, full, centre] { CBxPicBufAPI::Copy(d->pic, s->pic, full, centre); }};
+    }, MemcpyOf(Bytes(full, 3) - Bytes(centre, 3)));
+
+    // A block moved one row down and one pixel right within the picture.
+    AddWorkload(kFamily, "Move within picture by (1, 1), Gray64", 1.10, [] {
+        auto p = RandomPic(kSide / 2, kSide / 2, 1, 64, kSeed);
+        return Job{nullptr, [p] {
+                       CBxPicBufAPI::Copy(p->pic, CBxPoint<int>(1, 1), CBxPoint<int>(0, 0),
+                                          CBxSize<int>(kSide / 2 - 1, kSide / 2 - 1));
+                   }};
+    }, MemmoveOf(static_cast<std::size_t>(kSide / 2 - 1) * (kSide / 2 - 1) * 8, (kSide / 2 + 1) * 8));
+}
+
+Reference AddWeighted(int bpc, double alpha)
+{
+#ifdef BXBENCH_OPENCV
+    return {"cv::addWeighted", [bpc, alpha] {
+                auto s = RandomPic(kSide, kSide, 1, bpc, kSeed);
+                auto d = RandomPic(kSide, kSide, 1, bpc, kSeed + 1);
+                return Job{nullptr, [s, d, alpha] {
+                               cv::Mat dm = AsMat(d->pic);
+                               cv::addWeighted(dm, alpha, AsMat(s->pic), 1.0 - alpha, 0.0, dm);
+                           }};
+            }};
+#else
+    (void)bpc;
+    (void)alpha;
+    return {"cv::addWeighted", nullptr};
+#endif
+}
+
+void AddTransparentCopy(const char* name, int bpc, double alpha)
+{
+    AddWorkload(kFamily, name, 1.0, [bpc, alpha] {
+        auto s = RandomPic(kSide, kSide, 1, bpc, kSeed);
+        auto d = RandomPic(kSide, kSide, 1, bpc, kSeed + 1);
+        return Job{nullptr, [s, d, alpha] {
+                       CBxPicBufAPI::TransparentCopy(d->pic, s->pic, CBxRect<int>(0, 0, kSide, kSide), alpha);
+                   }};
+    }, AddWeighted(bpc, alpha));
+}
+
+}  // namespace
+
+void RegisterBufferWorkloads()
+{
+    AddFillsAndCopies();
+    AddTransparentCopy("TransparentCopy 0.3, Gray8", 8, 0.3);
+    AddTransparentCopy("TransparentCopy 0.5, Gray8", 8, 0.5);
+    AddTransparentCopy("TransparentCopy 0.3, Gray64", 64, 0.3);
+}
+
+}  // namespace bxbench

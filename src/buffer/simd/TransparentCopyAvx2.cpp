@@ -1,0 +1,108 @@
+// AVX2 rows of the double transparent copy: four samples per instruction, the
+// operations of each rule in the same order as the plain rows, so every
+// sample gets the same bits. Compiled with AVX2 enabled (and no FMA); run only
+// on CPUs that have it.
+#include "buffer/TransparentRows.h"
+
+#if defined(__AVX2__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace bxpicbuf {
+
+namespace {
+
+struct Quarter
+{
+    static double One(double d, double s, double f) { return BlendQuarter(d, s, f); }
+    static __m256d Four(__m256d d, __m256d s, __m256d)
+    {
+        return _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(d, s), _mm256_set1_pd(0.25)), s);
+    }
+};
+
+struct Half
+{
+    static double One(double d, double s, double f) { return BlendHalf(d, s, f); }
+    static __m256d Four(__m256d d, __m256d s, __m256d)
+    {
+        return _mm256_mul_pd(_mm256_add_pd(s, d), _mm256_set1_pd(0.5));
+    }
+};
+
+struct ThreeQuarters
+{
+    static double One(double d, double s, double f) { return BlendThreeQuarters(d, s, f); }
+    static __m256d Four(__m256d d, __m256d s, __m256d)
+    {
+        return _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(s, d), _mm256_set1_pd(0.25)), d);
+    }
+};
+
+struct Weighted
+{
+    static double One(double d, double s, double f) { return BlendWeighted(d, s, f); }
+    static __m256d Four(__m256d d, __m256d s, __m256d f)
+    {
+        return _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(s, d), f), _mm256_set1_pd(0.00390625)), d);
+    }
+};
+
+// Rows that share samples other than exactly depend on the left-to-right
+// order of the plain rows; they take the one-sample loop.
+bool OverlapsOtherThanExactly(const double* d, const double* s, std::size_t n)
+{
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(d);
+    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(s);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(double);
+    return a != b && a < b + bytes && b < a + bytes;
+}
+
+template <class Rule>
+void Row(double* d, const double* s, std::size_t n, double f)
+{
+    std::size_t x = 0;
+    if (!OverlapsOtherThanExactly(d, s, n)) {
+        // Up to the destination's first 32-byte boundary one by one, so that
+        // the wide loads and stores of the destination stay in one cache line.
+        while (x < n && (reinterpret_cast<std::uintptr_t>(d + x) & 31) != 0) {
+            d[x] = Rule::One(d[x], s[x], f);
+            ++x;
+        }
+        const __m256d vf = _mm256_set1_pd(f);
+        for (; n - x >= 16; x += 16) {
+            const __m256d d0 = _mm256_loadu_pd(d + x), d1 = _mm256_loadu_pd(d + x + 4);
+            const __m256d d2 = _mm256_loadu_pd(d + x + 8), d3 = _mm256_loadu_pd(d + x + 12);
+            const __m256d s0 = _mm256_loadu_pd(s + x), s1 = _mm256_loadu_pd(s + x + 4);
+            const __m256d s2 = _mm256_loadu_pd(s + x + 8), s3 = _mm256_loadu_pd(s + x + 12);
+            _mm256_storeu_pd(d + x, Rule::Four(d0, s0, vf));
+            _mm256_storeu_pd(d + x + 4, Rule::Four(d1, s1, vf));
+            _mm256_storeu_pd(d + x + 8, Rule::Four(d2, s2, vf));
+            _mm256_storeu_pd(d + x + 12, Rule::Four(d3, s3, vf));
+        }
+        for (; n - x >= 4; x += 4)
+            _mm256_storeu_pd(d + x, Rule::Four(_mm256_loadu_pd(d + x), _mm256_loadu_pd(s + x), vf));
+    }
+    for (; x < n; ++x)
+        d[x] = Rule::One(d[x], s[x], f);
+}
+
+const Blend64Level kAvx2{"avx2", {&Row<Quarter>, &Row<Half>, &Row<ThreeQuarters>, &Row<Weighted>}};
+
+}  // namespace
+
+const Blend64Level* Blend64Avx2() { return &kAvx2; }
+
+}  // namespace bxpicbuf
+
+#else
+
+namespace bxpicbuf {
+
+const Blend64Level* Blend64Avx2() { return nullptr; }
+
+}  // namespace bxpicbuf
+
+#endif

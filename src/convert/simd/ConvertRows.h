@@ -1,0 +1,57 @@
+// The row loops of the conversions, one table per instruction-set level.
+// Every entry of every table gives the bytes of the plain loop in
+// convert/PlainRows.h; the level only decides how fast. The table in use is
+// chosen once per process from the processor's features; tests reach every
+// level through ConvertRowsFor.
+#ifndef BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
+#define BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
+
+#include "buffer/CpuFeatures.h"
+
+#include <cstdint>
+
+namespace bxpicbuf {
+
+// n pixels (or elements) of one row from src into dst.
+using RowFn = void (*)(unsigned char* dst, const unsigned char* src, std::int64_t n);
+// The same with one more count: the component index or the shift.
+using RowFnWith = void (*)(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned arg);
+
+struct ConvertRowTable
+{
+    RowFn rgbToYuvBytes;   // Rgb8 row to YUV; dst may equal src
+    RowFn yuvToRgbBytes;
+    RowFn rgbToYuvWords;   // 16-bit words
+    RowFn yuvToRgbWords;
+    RowFn plusGray8;       // dst = min(dst + src, 255); dst may equal src
+    RowFn plusGray64;      // dst = src + dst
+    RowFnWith extractRgb8; // dst[x] = src[3x + k]
+    RowFnWith insertRgb8;  // dst[3x + k] = src[x]
+    RowFn averageRgb8;     // dst[x] = (src[3x] + src[3x+1] + src[3x+2]) / 3
+    RowFn repeatGray8;     // dst[3x + c] = src[x], c = 0, 1, 2
+    RowFnWith bytesToWords;  // word dst[x] = src[x] << shift, shift 1..8
+};
+
+// The table of one level; a level that this processor or build lacks gives
+// the best one below it.
+const ConvertRowTable& ConvertRowsFor(SimdLevel level) noexcept;
+
+// The table of the detected level, chosen on first use (thread-safe).
+const ConvertRowTable& ConvertRows() noexcept;
+
+// Whether writing [w, w + wBytes) could change bytes of [r, r + rBytes) that a
+// fast row reads later than the plain loop would; such rows take the plain
+// loop. Identical starts (a conversion in place) are safe for the rows that
+// say so.
+bool RowsOverlap(const unsigned char* w, std::int64_t wBytes, const unsigned char* r, std::int64_t rBytes) noexcept;
+
+// The tables of each instruction set, defined in files compiled for it.
+#if defined(__x86_64__) || defined(_M_X64)
+const ConvertRowTable& ConvertRowsSse2() noexcept;
+const ConvertRowTable& ConvertRowsSse41() noexcept;
+const ConvertRowTable& ConvertRowsAvx2() noexcept;
+#endif
+
+}  // namespace bxpicbuf
+
+#endif  // BXPICBUF_CONVERT_SIMD_CONVERTROWS_H

@@ -1,0 +1,139 @@
+// Every instruction-set level of the double transparent-copy rows against the
+// plain rows, bit for bit, on random samples (special values included).
+#include "BxPicBufAPI.h"
+#include "Pictures.h"
+#include "buffer/TransparentRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace bxpicbuf;
+
+namespace {
+
+std::vector<const Blend64Level*> Levels()
+{
+    const Blend64Level* out[8];
+    return std::vector<const Blend64Level*>(out, out + Blend64Levels(out, 8));
+}
+
+// Mostly ordinary values, with NaNs, infinities, zeros and subnormals mixed in.
+double RandomSample(std::mt19937_64& rng)
+{
+    const std::uint64_t bits = rng();
+    switch (bits % 16) {
+    case 0: {
+        double v;
+        const std::uint64_t raw = rng();
+        std::memcpy(&v, &raw, sizeof v);
+        return v;
+    }
+    case 1: return (bits & 32) ? -0.0 : 1e-310;
+    default: return static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 3.0;
+    }
+}
+
+void Fill(double* p, std::size_t n, std::mt19937_64& rng)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = RandomSample(rng);
+}
+
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+const double kWeights[] = {179.0, 0.0, 256.0, -255.0, 512.0, 2147483647.0, -2147483648.0};
+
+}  // namespace
+
+TEST(TransparentRows, TheCpuRunsThePlainLevelAndTheChosenOne)
+{
+    const auto levels = Levels();
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), &Blend64Plain());
+    bool chosenListed = false;
+    for (const Blend64Level* level : levels)
+        chosenListed = chosenListed || level == &Blend64Best();
+    EXPECT_TRUE(chosenListed);
+}
+
+// Rows of every width up to 70 at every start offset within 32 bytes, each in
+// blocks that end exactly where the row ends.
+TEST(TransparentRows, EveryLevelGivesThePlainBitsAtOddWidthsAndOffsets)
+{
+    std::mt19937_64 rng(8);
+    for (const Blend64Level* level : Levels()) {
+        for (int rule = 0; rule < kBlend64RuleCount; ++rule) {
+            for (std::size_t n = 0; n <= 70; ++n) {
+                for (std::size_t offset = 0; offset < 4; ++offset) {
+                    const double f = kWeights[rng() % (sizeof kWeights / sizeof kWeights[0])];
+                    std::unique_ptr<double[]> d(new double[offset + n]);
+                    std::unique_ptr<double[]> s(new double[offset + n]);
+                    Fill(d.get(), offset + n, rng);
+                    Fill(s.get(), offset + n, rng);
+                    std::vector<double> want(d.get(), d.get() + offset + n);
+                    Blend64Plain().rows[rule](want.data() + offset, s.get() + offset, n, f);
+                    level->rows[rule](d.get() + offset, s.get() + offset, n, f);
+                    ASSERT_TRUE(SameBits(want.data(), d.get(), offset + n))
+                        << level->name << " rule " << rule << " width " << n << " offset " << offset;
+                }
+            }
+        }
+    }
+}
+
+// A source that is the destination itself, or shifted by a few samples either
+// way in the same block, gives what the left-to-right plain rows give.
+TEST(TransparentRows, EveryLevelMatchesThePlainOrderWhenRowsShareSamples)
+{
+    std::mt19937_64 rng(9);
+    const std::size_t n = 45, pad = 6;
+    for (const Blend64Level* level : Levels()) {
+        for (int rule = 0; rule < kBlend64RuleCount; ++rule) {
+            for (int shift = -5; shift <= 5; ++shift) {
+                std::vector<double> block(n + 2 * pad);
+                Fill(block.data(), block.size(), rng);
+                std::vector<double> want = block;
+                Blend64Plain().rows[rule](want.data() + pad, want.data() + pad + shift, n, 179.0);
+                level->rows[rule](block.data() + pad, block.data() + pad + shift, n, 179.0);
+                ASSERT_TRUE(SameBits(want.data(), block.data(), block.size()))
+                    << level->name << " rule " << rule << " shift " << shift;
+            }
+        }
+    }
+}
+
+// The entry point walks the rectangle row by row: the result is the plain rows
+// applied to each row of it, nothing else changes. The rectangle reaches the
+// last sample of the block.
+TEST(TransparentRows, TransparentCopyOfARectangleEqualsThePlainRows)
+{
+    using bxpicbuf::test::OwnedPic;
+    const CBxRect<int> rect(3, 2, 41, 9);
+    const struct
+    {
+        double alpha;
+        int rule;
+        double f;
+    } cases[] = {{0.25, kBlendQuarter, 0.0}, {0.5, kBlendHalf, 0.0}, {0.75, kBlendThreeQuarters, 0.0},
+                 {0.3, kBlendWeighted, 179.0}};
+    for (const auto& c : cases) {
+        OwnedPic dst(41, 9, 1, 64, 1);
+        OwnedPic src(41, 9, 1, 64, 2);
+        std::vector<unsigned char> want = dst.Bytes();
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * dst.pic.nStride + rect.left * sizeof(double);
+            Blend64Plain().rows[c.rule](reinterpret_cast<double*>(want.data() + at),
+                                        reinterpret_cast<const double*>(src.pic.pData + at), rect.Width(), c.f);
+        }
+        CBxPicBufAPI::TransparentCopy(dst.pic, src.pic, rect, c.alpha);
+        EXPECT_EQ(want, dst.Bytes()) << "alpha " << c.alpha;
+    }
+}

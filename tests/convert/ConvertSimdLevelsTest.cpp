@@ -1,0 +1,247 @@
+// Every row loop of every instruction-set level this processor has, against
+// the plain loop, byte for byte: random rows of every width up to a few
+// blocks and a long one, rows of values at the ends of their range, rows
+// starting at every alignment and ending exactly at the end of their block
+// (AddressSanitizer sees any read past it), and the rows that may work in
+// place.
+#include "convert/simd/ConvertRows.h"
+
+#include "BxPicBufAPI.h"
+#include "ConvertPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace bxpicbuf;
+
+namespace {
+
+const SimdLevel kFastLevels[] = {SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2};
+
+const char* LevelName(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::kSse2:
+        return "SSE2";
+    case SimdLevel::kSse41:
+        return "SSE4.1";
+    case SimdLevel::kAvx2:
+        return "AVX2";
+    default:
+        return "plain";
+    }
+}
+
+using Run = std::function<void(const ConvertRowTable&, unsigned char*, const unsigned char*, std::int64_t)>;
+
+// One row loop: bytes per element written and read, and whether the
+// destination's old bytes take part (they are then random too).
+struct RowCase
+{
+    std::string name;
+    int dstBytes, srcBytes;
+    bool inPlace;  // the loop may run with dst == src
+    Run run;
+    bool doubles = false;  // elements are doubles (Plus of Gray64)
+};
+
+std::vector<RowCase> RowCases()
+{
+    std::vector<RowCase> cases = {
+        {"RGB to YUV, bytes", 3, 3, true, [](auto& t, auto d, auto s, auto n) { t.rgbToYuvBytes(d, s, n); }},
+        {"YUV to RGB, bytes", 3, 3, true, [](auto& t, auto d, auto s, auto n) { t.yuvToRgbBytes(d, s, n); }},
+        {"RGB to YUV, words", 6, 6, true, [](auto& t, auto d, auto s, auto n) { t.rgbToYuvWords(d, s, n); }},
+        {"YUV to RGB, words", 6, 6, true, [](auto& t, auto d, auto s, auto n) { t.yuvToRgbWords(d, s, n); }},
+        {"Plus, Gray8", 1, 1, true, [](auto& t, auto d, auto s, auto n) { t.plusGray8(d, s, n); }},
+        {"Plus, Gray64", 8, 8, true, [](auto& t, auto d, auto s, auto n) { t.plusGray64(d, s, n); }, true},
+        {"average of three bytes", 1, 3, false, [](auto& t, auto d, auto s, auto n) { t.averageRgb8(d, s, n); }},
+        {"grey byte repeated", 3, 1, false, [](auto& t, auto d, auto s, auto n) { t.repeatGray8(d, s, n); }},
+    };
+    for (unsigned k = 0; k < 3; ++k) {
+        cases.push_back({"extract " + std::to_string(k), 1, 3, false,
+                         [k](auto& t, auto d, auto s, auto n) { t.extractRgb8(d, s, n, k); }});
+        cases.push_back({"insert " + std::to_string(k), 3, 1, false,
+                         [k](auto& t, auto d, auto s, auto n) { t.insertRgb8(d, s, n, k); }});
+    }
+    for (unsigned shift = 1; shift <= 8; ++shift)
+        cases.push_back({"bytes to words << " + std::to_string(shift), 2, 1, false,
+                         [shift](auto& t, auto d, auto s, auto n) { t.bytesToWords(d, s, n, shift); }});
+    return cases;
+}
+
+// A row of `bytes` random bytes that starts `offset` bytes into its block and
+// ends at the block's end.
+class Row
+{
+public:
+    Row(std::size_t bytes, std::size_t offset, std::mt19937& rng) : block_(offset + bytes)
+    {
+        for (auto& b : block_)
+            b = static_cast<unsigned char>(rng());
+        p = block_.data() + offset;
+        size = bytes;
+    }
+    std::vector<unsigned char> Bytes() const { return {p, p + size}; }
+
+    unsigned char* p;
+    std::size_t size;
+
+private:
+    std::vector<unsigned char> block_;
+};
+
+// Random doubles of every kind (including infinities, zeros of both signs,
+// subnormals and one NaN operand) except two NaNs added together, whose
+// result the hardware takes from either one.
+void MakeDoublesAddable(unsigned char* a, unsigned char* b, std::size_t count)
+{
+    const double specials[] = {INFINITY, -INFINITY, 0.0, -0.0, 5e-324, -1.7976931348623157e308, NAN};
+    for (std::size_t i = 0; i < count; ++i) {
+        double x, y;
+        std::memcpy(&x, a + 8 * i, 8);
+        std::memcpy(&y, b + 8 * i, 8);
+        if (i % 7 == 3)
+            x = specials[(i / 7) % 7];
+        if (std::isnan(x) && std::isnan(y))
+            y = 1.0;
+        std::memcpy(a + 8 * i, &x, 8);
+        std::memcpy(b + 8 * i, &y, 8);
+    }
+}
+
+// Sets most elements of a row to the ends of their range and the values next
+// to them and to the colour offset, where clamps and saturations act.
+void MakeExtreme(unsigned char* p, std::size_t bytes, std::size_t elementSize, std::mt19937& rng)
+{
+    const unsigned byteValues[] = {0, 1, 127, 128, 129, 254, 255};
+    const unsigned wordValues[] = {0, 1, 32767, 32768, 32769, 65534, 65535};
+    for (std::size_t i = 0; i + elementSize <= bytes; i += elementSize) {
+        if (rng() % 4 == 0)
+            continue;
+        const unsigned v = (elementSize == 1 ? byteValues : wordValues)[rng() % 7];
+        p[i] = static_cast<unsigned char>(v);
+        if (elementSize == 2)
+            p[i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+}
+
+void CopyBytes(unsigned char* to, const unsigned char* from, std::size_t n)
+{
+    if (n != 0)
+        std::memcpy(to, from, n);
+}
+
+std::vector<std::int64_t> Widths()
+{
+    std::vector<std::int64_t> w;
+    for (std::int64_t n = 0; n <= 70; ++n)
+        w.push_back(n);
+    w.push_back(1001);
+    return w;
+}
+
+}  // namespace
+
+TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
+{
+    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    std::mt19937 rng(20261222);
+    for (SimdLevel level : kFastLevels) {
+        if (!LevelAvailable(level))
+            continue;
+        const ConvertRowTable& fast = ConvertRowsFor(level);
+        for (const RowCase& c : RowCases()) {
+            for (std::int64_t n : Widths()) {
+                for (std::size_t variant = 0; variant < 6; ++variant) {
+                    const std::size_t offset = variant % 4;
+                    const bool extreme = variant >= 4;
+                    SCOPED_TRACE(::testing::Message() << LevelName(level) << ", " << c.name << ", width " << n
+                                                      << ", offset " << offset
+                                                      << (extreme ? ", extreme values" : ""));
+                    const auto count = static_cast<std::size_t>(n);
+                    Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 3 - offset, rng);
+                    if (c.doubles) {
+                        MakeDoublesAddable(dst.p, src.p, count);
+                    } else if (extreme) {
+                        const std::size_t elementSize = c.srcBytes == 6 ? 2 : 1;
+                        MakeExtreme(src.p, src.size, elementSize, rng);
+                        MakeExtreme(dst.p, dst.size, elementSize, rng);
+                    }
+                    Row expected(dst.size, 0, rng);
+                    CopyBytes(expected.p, dst.p, dst.size);
+                    const std::vector<unsigned char> srcBefore = src.Bytes();
+
+                    c.run(plain, expected.p, src.p, n);
+                    c.run(fast, dst.p, src.p, n);
+                    ASSERT_EQ(dst.Bytes(), expected.Bytes());
+                    ASSERT_EQ(src.Bytes(), srcBefore);
+
+                    if (c.inPlace) {
+                        Row same(dst.size, offset, rng), sameExpected(dst.size, 0, rng);
+                        if (c.doubles)
+                            MakeDoublesAddable(same.p, same.p, count);
+                        else if (extreme)
+                            MakeExtreme(same.p, same.size, c.srcBytes == 6 ? 2 : 1, rng);
+                        CopyBytes(sameExpected.p, same.p, same.size);
+                        c.run(plain, sameExpected.p, sameExpected.p, n);
+                        c.run(fast, same.p, same.p, n);
+                        ASSERT_EQ(same.Bytes(), sameExpected.Bytes());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Pictures whose rows overlap with a shift (a window of the same block) are
+// converted as the plain loops convert them, reading values that earlier
+// pixels of the same call have already written.
+TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
+{
+    using convert_test::FillRandom;
+    using convert_test::Picture;
+    for (int bpc : {8, 64}) {
+        SCOPED_TRACE(bpc);
+        const int bytes = bpc / 8;
+        Picture block(200, 3, 1, bpc), copy(200, 3, 1, bpc);
+        FillRandom(block.pic, 5);
+        if (bpc == 64)
+            MakeDoublesAddable(block.pic.pData, block.pic.pData, 600);
+        std::memcpy(copy.pic.pData, block.pic.pData, static_cast<std::size_t>(block.pic.nSize));
+
+        // The accumulator starts one element after the addend.
+        SBxPicBuf addend = block.pic, acc = block.pic;
+        addend.nWidth = acc.nWidth = 150;
+        acc.pData += bytes;
+        CBxPicBufAPI::Plus(acc, addend);
+
+        const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+        for (int y = 0; y < 3; ++y) {
+            unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
+            (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, 150);
+        }
+        EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
+    }
+
+    // A colour conversion into the same block three bytes further on.
+    Picture block(64, 2, 3, 8), copy(64, 2, 3, 8);
+    FillRandom(block.pic, 6);
+    std::memcpy(copy.pic.pData, block.pic.pData, static_cast<std::size_t>(block.pic.nSize));
+    SBxPicBuf src = block.pic, dst = block.pic;
+    src.nWidth = dst.nWidth = 60;
+    dst.pData += 3;
+    ASSERT_EQ(0, CBxPicBufAPI::ConvertRGBtoYUV(dst, src));
+    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    for (int y = 0; y < 2; ++y) {
+        unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
+        plain.rgbToYuvBytes(row + 3, row, 60);
+    }
+    EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
+}
