@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The documented long fuzz run: every target at once, one process per target
-# and a second one for the slowest (at most 6 processes), for a fixed time,
-# then a table of runs, speed and findings per target.
+# (at most 6 processes), for a fixed time, then a table of runs, speed and
+# findings per target.
 # Usage: scripts/fuzz-long.sh [seconds, default 900]
 # BXPICBUF_FUZZ_SKIP_KNOWN=id,id lets the run go past faults already reported
 # (see docs/reliability.md); leave it unset to see every fault.
@@ -21,10 +21,11 @@ mkdir -p "$out"
 python3 fuzz/make_seeds.py "$seeds"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# name:target pairs; the resampling target is the slowest and gets two processes.
+# name:target pairs, one per target; the slowest (the resampling target) gets
+# a second process while that keeps the run within 6 processes.
 procs=()
 for bin in build/fuzz/fuzz_*; do procs+=("$(basename "$bin"):$(basename "$bin")"); done
-procs+=("fuzz_resample.2:fuzz_resample")
+[ ${#procs[@]} -lt 6 ] && procs+=("fuzz_resample.2:fuzz_resample")
 [ ${#procs[@]} -le 6 ] || { echo "more than 6 processes" >&2; exit 1; }
 
 pids=()
