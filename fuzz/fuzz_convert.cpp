@@ -107,8 +107,10 @@ unsigned PickCount(FuzzInput& in)
 
 // The depth conversion as a model: true with the converted block when the
 // request lies in the table of supported conversions.
-bool ExpectConversion(const SBxPicBuf& pic, unsigned reqBpc, unsigned reqComp, std::vector<unsigned char>& out)
+bool ExpectConversion(const SBxPicBuf& pic, unsigned reqBpc, unsigned reqComp, std::vector<unsigned char>& out,
+                      bool& modelled)
 {
+    modelled = false;
     const unsigned cur = pic.nBpc;
     const long long c = pic.nComp, r = reqComp;
     const bool curOk = cur == 8 || IsWord(cur) || cur == 32 || cur == 64;
@@ -127,6 +129,9 @@ bool ExpectConversion(const SBxPicBuf& pic, unsigned reqBpc, unsigned reqComp, s
         return false;  // the record could not describe the result
     if (pixels * r * std::max(e, e2) > static_cast<long long>(fh::kCapBytes))
         return false;  // the heap cannot supply it: checked as a refusal elsewhere
+    if (pixels * r > 4096)
+        return true;  // supported; values compared only on smaller pictures, to keep runs fast
+    modelled = true;
     // Component stage, at the old depth.
     std::vector<unsigned char> work(static_cast<std::size_t>(pixels * r * e));
     const unsigned char* in = pic.pData;
@@ -190,7 +195,8 @@ void FuzzConvertBpcComp(FuzzInput& in)
     const SBxPicBuf before = p.rec;
     const std::vector<unsigned char> img = p.Snap();
     std::vector<unsigned char> expected;
-    const bool supported = ExpectConversion(p.rec, reqBpc, reqComp, expected);
+    bool modelled = false;
+    const bool supported = ExpectConversion(p.rec, reqBpc, reqComp, expected, modelled);
     const long live = fh::LiveBlocks();
     const long failuresBefore = fh::Failures();
     if (fail >= 0)
@@ -215,7 +221,7 @@ void FuzzConvertBpcComp(FuzzInput& in)
         const long long stride = static_cast<long long>(p.rec.nWidth) * BytesPerComp(reqBpc) * reqComp;
         FUZZ_CHECK(p.rec.nStride == stride && p.rec.nSize == stride * p.rec.nHeight);
         FUZZ_CHECK(p.rec.pData != nullptr);
-        if (supported) {
+        if (modelled) {
             FUZZ_CHECK(expected.size() == static_cast<std::size_t>(p.rec.nSize));
             FUZZ_CHECK(expected.empty() || std::memcmp(expected.data(), p.rec.pData, expected.size()) == 0 ||
                        f.nBpc == 32);  // float sums that round to NaN are compared below

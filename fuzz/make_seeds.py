@@ -183,7 +183,23 @@ def resample_diff_seeds():
     return seeds
 
 
+def buffer_simd_seeds():
+    seeds = []
+    for rule in range(4):
+        for n, layout in ((7, 0), (32, 0), (37, 1), (45, 2)):
+            e = Enc().range(0, 3, rule).u8(1).range(0, 40, n).u8(0).range(-300, 300, 179).u8(layout).range(0, 3, 1)
+            if layout == 0:
+                e.range(0, 3, 2)
+            elif layout == 2:
+                e.range(0, 2 * n + 3, n // 2)
+            for k in range(2 * n + 8):
+                e.u8(1).u16((k * 37) & 0xFFFF)
+            seeds.append(e)
+    return seeds
+
+
 TARGETS = {
+    'fuzz_buffer_simd': buffer_simd_seeds,
     'fuzz_buffer': buffer_seeds,
     'fuzz_convert': convert_seeds,
     'fuzz_draw': draw_seeds,

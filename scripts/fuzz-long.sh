@@ -31,7 +31,7 @@ for bin in build/fuzz/fuzz_*; do procs+=("$(basename "$bin"):$(basename "$bin")"
 pids=()
 for p in "${procs[@]}"; do
   name=${p%%:*}; target=${p#*:}
-  mkdir -p "$out/corpus-$name"
+  mkdir -p "$out/corpus-$name" "$seeds/$target"
   "build/fuzz/$target" -max_total_time="$secs" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/$name-" "$out/corpus-$name" "$seeds/$target" >"$out/$name.log" 2>&1 &
   pids+=($!)

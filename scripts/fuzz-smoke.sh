@@ -27,7 +27,7 @@ failed=0
 for bin in build/fuzz/fuzz_*; do
   target=$(basename "$bin")
   corpus=build/fuzz-corpus/$target
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$seeds/$target"
   log=build/fuzz-artifacts/$target.log
   if "$bin" -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="build/fuzz-artifacts/$target-" "$corpus" "$seeds/$target" >"$log" 2>&1; then
