@@ -1,12 +1,9 @@
 // Every instruction-set level of the resampling kernels' vector loops against
 // the plain loops, byte for byte, for any map (hostile ones included), sizes
-// and row alignments; pictures own blocks of exactly their size. Built where
-// the kernels take an explicit level (resample/simd/FastRows.h); elsewhere
-// the target runs nothing.
+// and row alignments; pictures own blocks of exactly their size. Built only
+// where the kernels take an explicit level (resample/simd/FastRows.h).
 #include "FuzzSupport.h"
 #include "ResampleInputs.h"
-
-#if __has_include("resample/simd/FastRows.h")
 #include "buffer/CpuFeatures.h"
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
@@ -87,9 +84,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(heap.Leaked() == 0);
     return 0;
 }
-
-#else
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
-
-#endif
