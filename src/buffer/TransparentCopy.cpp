@@ -3,6 +3,7 @@
 // rules run through row kernels of the fastest level the CPU offers; the plain
 // rows here are their definition.
 #include "BxPicBufAPI.h"
+#include "Numeric.h"
 #include "PicFormat.h"
 #include "buffer/TransparentRows.h"
 #include "buffer/CpuFeatures.h"
@@ -16,16 +17,9 @@ using namespace bxpicbuf;
 namespace {
 
 // The source's weight in 1/256 steps, trunc((1 - alpha) * 256 + 0.5), held
-// to the 32-bit range so that the conversion is defined for any alpha.
-std::int32_t WeightOf(double alpha)
-{
-    const double v = (1.0 - alpha) * 256.0 + 0.5;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(v);
-}
+// to the 32-bit range so that the conversion is defined for any alpha (NaN
+// is handled before the weight is needed).
+std::int32_t WeightOf(double alpha) { return TruncToIntSaturated((1.0 - alpha) * 256.0 + 0.5); }
 
 // Two's complement wrap to 32 bits, the arithmetic of the 8-bit rules.
 std::int32_t Wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }

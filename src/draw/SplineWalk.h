@@ -5,25 +5,13 @@
 #define BXPICBUF_DRAW_SPLINEWALK_H
 
 #include "BxPicBufAPI.h"
+#include "Numeric.h"
 
 #include <climits>
 #include <cstdint>
 #include <vector>
 
 namespace bxpicbuf {
-
-// Truncation toward zero, defined for every double: values beyond the int
-// range saturate to INT_MIN or INT_MAX and NaN gives 0.
-inline int TruncateToInt(double v)
-{
-    if (v != v)
-        return 0;
-    if (v >= 2147483648.0)
-        return INT_MAX;
-    if (v <= -2147483649.0)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 struct CurvePoint
 {
@@ -46,7 +34,7 @@ inline CurvePoint SplinePixel(const CBxPoint<int>& p0, const CBxPoint<int>& p1, 
                      static_cast<double>(p3.x) * d + 0.5;
     const double y = static_cast<double>(p0.y) * a + static_cast<double>(p1.y) * b + static_cast<double>(p2.y) * c +
                      static_cast<double>(p3.y) * d + 0.5;
-    return {TruncateToInt(x), TruncateToInt(y), t};
+    return {TruncToIntSaturated(x), TruncToIntSaturated(y), t};
 }
 
 // Calls paint(x, y) for each pixel of the chain from p1 to p2 that lies in

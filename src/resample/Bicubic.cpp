@@ -26,7 +26,7 @@ inline CubicWeights Weights(double t)
 
 // comp components per pixel, each one byte, or a single double (doubles).
 template <int comp, bool doubles>
-void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
 {
     if (src.nWidth < 4 || src.nHeight < 4) {
         // Too small for 4 x 4 taps: the whole call is bilinear.
@@ -69,14 +69,36 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
                     out[c] = static_cast<unsigned char>(n > 255 ? 255 : (n < 0 ? 0 : n));
                 }
             }
-        });
+        },
+        DoubleRowsAt(level).bicubic[doubles ? 2 : comp == 1 ? 0 : 1]);
 }
 
 }  // namespace
 
-void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BicubicKernel<1, false>(dst, src, map); }
-void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BicubicKernel<3, false>(dst, src, map); }
-void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BicubicKernel<1, true>(dst, src, map); }
+void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BicubicKernel<1, false>(dst, src, map, level);
+}
+void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BicubicKernel<3, false>(dst, src, map, level);
+}
+void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BicubicKernel<1, false>(dst, src, map, DetectedSimdLevel());
+}
+void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BicubicKernel<3, false>(dst, src, map, DetectedSimdLevel());
+}
+void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BicubicKernel<1, true>(dst, src, map, level);
+}
+void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BicubicKernel<1, true>(dst, src, map, DetectedSimdLevel());
+}
 
 }  // namespace bxpicbuf
 

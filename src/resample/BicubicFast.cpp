@@ -19,14 +19,14 @@ inline int TapRow(const unsigned char* p, const int wx[4])
 }
 
 template <int kBytes>
-void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
 {
     if (src.nWidth < 4 || src.nHeight < 4) {
         // The smaller method runs for the destination's format.
         if (IsGray8(dst))
-            BilinearFastGray8(dst, src, map, limit);
+            BilinearFastGray8(dst, src, map, limit, level);
         else if (IsRgb8(dst))
-            BilinearFastRgb8(dst, src, map, limit);
+            BilinearFastRgb8(dst, src, map, limit, level);
         return;
     }
     if (dst.nHeight <= 0)
@@ -38,13 +38,15 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             BicubicRgb8(dst, src, map);
         return;
     }
-    RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, [](const FastSpan& s, auto limited) {
+    const FastRowFn vectorRow = FastRowsAt(level).bicubic[kBytes == 1 ? 0 : 1];
+    RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
+        const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
         const std::ptrdiff_t stride = s.srcStride;
-        unsigned char* d = s.pDst;
-        std::int64_t u = s.u;
-        std::int64_t v = s.v;
-        for (std::int64_t n = s.nCount; n > 0; --n) {
+        unsigned char* d = s.pDst + done * kBytes;
+        std::int64_t u = s.u + done * s.stepX;
+        std::int64_t v = s.v + done * s.stepY;
+        for (std::int64_t n = s.nCount - done; n > 0; --n) {
             int wx[4];
             int wy[4];
             CubicWeightsQ16(static_cast<int>((u >> 1) & 32767), wx);
@@ -68,24 +70,34 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
 
 }  // namespace
 
+void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+{
+    BicubicFast<1>(dst, src, map, limit, level);
+}
+
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BicubicFast<1>(dst, src, map, limit);
+    BicubicFast<1>(dst, src, map, limit, DetectedSimdLevel());
+}
+
+void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+{
+    BicubicFast<3>(dst, src, map, limit, level);
 }
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BicubicFast<3>(dst, src, map, limit);
+    BicubicFast<3>(dst, src, map, limit, DetectedSimdLevel());
 }
 
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded);
+    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
 }
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded);
+    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
 }
 
 }  // namespace bxpicbuf

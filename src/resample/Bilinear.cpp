@@ -11,7 +11,7 @@ namespace {
 
 // comp components per pixel, each one byte, or a single double (doubles).
 template <int comp, bool doubles>
-void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
 {
     if (src.nWidth < 2 || src.nHeight < 2) {
         // Too small for four neighbours: the whole call is nearest neighbour.
@@ -49,14 +49,32 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
                 else
                     out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
             }
-        });
+        },
+        DoubleRowsAt(level).bilinear[doubles ? 2 : comp == 1 ? 0 : 1]);
 }
 
 }  // namespace
 
-void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BilinearKernel<1, false>(dst, src, map); }
-void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BilinearKernel<3, false>(dst, src, map); }
-void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) { BilinearKernel<1, true>(dst, src, map); }
+void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BilinearKernel<1, false>(dst, src, map, level);
+}
+void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BilinearKernel<3, false>(dst, src, map, level);
+}
+void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BilinearKernel<1, false>(dst, src, map, DetectedSimdLevel());
+}
+void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BilinearKernel<3, false>(dst, src, map, DetectedSimdLevel());
+}
+void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+{
+    BilinearKernel<1, true>(dst, src, map, SimdLevel::kPlain);
+}
 
 }  // namespace bxpicbuf
 

@@ -10,14 +10,14 @@ namespace bxpicbuf {
 namespace {
 
 template <int kBytes>
-void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
 {
     if (src.nWidth < 2 || src.nHeight < 2) {
         // The smaller method runs for the destination's format.
         if (IsGray8(dst))
-            NearestFastGray8(dst, src, map, limit);
+            NearestFastGray8(dst, src, map, limit, level);
         else if (IsRgb8(dst))
-            NearestFastRgb8(dst, src, map, limit);
+            NearestFastRgb8(dst, src, map, limit, level);
         return;
     }
     if (dst.nHeight <= 0)
@@ -29,12 +29,14 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
             BilinearRgb8(dst, src, map);
         return;
     }
-    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, [](const FastSpan& s, auto limited) {
+    const FastRowFn vectorRow = FastRowsAt(level).bilinear[kBytes == 1 ? 0 : 1];
+    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
-        unsigned char* d = s.pDst;
-        std::int64_t u = s.u;
-        std::int64_t v = s.v;
-        for (std::int64_t n = s.nCount; n > 0; --n) {
+        const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
+        unsigned char* d = s.pDst + done * kBytes;
+        std::int64_t u = s.u + done * s.stepX;
+        std::int64_t v = s.v + done * s.stepY;
+        for (std::int64_t n = s.nCount - done; n > 0; --n) {
             const int fx = static_cast<int>(u & 65535);
             const int fy = static_cast<int>(v & 65535);
             const int gx = 65536 - fx;
@@ -56,24 +58,35 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
 
 }  // namespace
 
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit,
+                       SimdLevel level)
+{
+    BilinearFast<1>(dst, src, map, limit, level);
+}
+
+void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+{
+    BilinearFast<3>(dst, src, map, limit, level);
+}
+
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BilinearFast<1>(dst, src, map, limit);
+    BilinearFast<1>(dst, src, map, limit, DetectedSimdLevel());
 }
 
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BilinearFast<3>(dst, src, map, limit);
+    BilinearFast<3>(dst, src, map, limit, DetectedSimdLevel());
 }
 
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded);
+    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
 }
 
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded);
+    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
 }
 
 }  // namespace bxpicbuf

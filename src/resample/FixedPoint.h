@@ -11,6 +11,7 @@
 #define BXPICBUF_FIXEDPOINT_H
 
 #include "BxPicBufAPI.h"
+#include "buffer/CpuFeatures.h"
 #include "resample/ResampleCommon.h"
 #include "resample/RowSpan.h"
 
@@ -64,6 +65,11 @@ struct FastSpan
     const unsigned char* pSrc;    // source pixel (0, 0)
     std::ptrdiff_t srcStride;     // bytes from one source row to the next
     std::int64_t maxX, maxY;      // largest first-tap column and row
+    // Bytes from pSrc to the end of the source's last pixel, when rows lie
+    // at least a row's width apart and every byte offset fits 32 bits; -1
+    // otherwise. Vector rows read whole 4-byte words per tap row and use it
+    // to keep those reads inside the source.
+    std::int64_t srcReach;
 };
 
 // The integer part of a position, limited to 0..maxIndex when kLimit is set.
@@ -89,15 +95,26 @@ inline bool SpanStaysInside(const FastSpan& s)
     return inside(s.u, s.stepX, s.nCount, s.maxX) && inside(s.v, s.stepY, s.nCount, s.maxY);
 }
 
+// Rows are sampled in strips of up to this many rows, and each strip in
+// pieces of this many columns, row by row: the source pixels that
+// neighbouring rows share are then read again while they are still in the
+// nearest cache. Strips of one row are sampled in one piece per row.
+constexpr int kStripRows = 8;
+constexpr std::int64_t kStripColumns = 64;
+
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
 // with the method's margin, the advance of the row start, and the start of
 // the row or span minus the method's shift, which is converted to 16.16.
 // `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
 // the first-tap index at W - taps and H - taps. sample(span, limit) samples
 // one span; limit is std::true_type when its indices must be limited.
+// stripRows (1..kStripRows) is the height of the strips. A span may be
+// handed over in pieces; a piece starts at the position that the
+// single steps from the span's start reach, so every column gets the
+// position and the bytes it would get in one piece.
 template <class Sampler>
 void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                 int taps, int bytesPerPixel, IndexLimit limit, Sampler&& sample)
+                 int taps, int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -106,26 +123,88 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     span.srcStride = src.nStride;
     span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
     span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
+    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
+    span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
+
+    FastSpan strip[kStripRows];
+    bool limited[kStripRows];
+    int pending = 0;
+    const std::int64_t pieceColumns = stripRows > 1 ? kStripColumns : INT64_MAX;
+    const auto samplePending = [&] {
+        for (std::int64_t done = 0;; done += pieceColumns) {
+            bool any = false;
+            for (int r = 0; r < pending; ++r) {
+                const FastSpan& whole = strip[r];
+                if (done >= whole.nCount)
+                    continue;
+                any = true;
+                FastSpan piece = whole;
+                piece.nCount = whole.nCount - done < pieceColumns ? whole.nCount - done : pieceColumns;
+                piece.u = whole.u + done * whole.stepX;
+                piece.v = whole.v + done * whole.stepY;
+                piece.pDst = whole.pDst + done * bytesPerPixel;
+                if (limited[r])
+                    sample(static_cast<const FastSpan&>(piece), std::true_type{});
+                else
+                    sample(static_cast<const FastSpan&>(piece), std::false_type{});
+            }
+            if (!any)
+                break;
+        }
+        pending = 0;
+    };
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        span.u = ToFixed16(u);
-        span.v = ToFixed16(v);
-        span.nCount = static_cast<std::int64_t>(end) - first;
-        span.pDst = RowPtr(dst, j, dst.nStride) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
-        if (limit == IndexLimit::kEverywhere || !SpanStaysInside(span))
-            sample(static_cast<const FastSpan&>(span), std::true_type{});
-        else
-            sample(static_cast<const FastSpan&>(span), std::false_type{});
+        FastSpan& s = strip[pending];
+        s = span;
+        s.u = ToFixed16(u);
+        s.v = ToFixed16(v);
+        s.nCount = static_cast<std::int64_t>(end) - first;
+        s.pDst = RowPtr(dst, j, dst.nStride) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        limited[pending] = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
+        if (++pending >= stripRows)
+            samplePending();
     });
+    samplePending();
 }
 
+// A vector loop for the spans whose indices need no limits. It samples the
+// span's first columns in whole vectors and returns how many it did (0 when
+// it cannot serve the span); the plain loop does the rest, continuing from
+// the position that as many single steps would reach.
+using FastRowFn = std::int64_t (*)(const FastSpan& span);
+
+// The vector loops of one instruction-set level, per method, for Gray8 [0]
+// and Rgb8 [1]; null where the level has none.
+struct FastRowSet
+{
+    FastRowFn nearest[2];
+    FastRowFn bilinear[2];
+    FastRowFn bicubic[2];
+};
+
+// The loops of the given level, or of the best level this processor has
+// when that is lower. kPlain gives no loops at all.
+const FastRowSet& FastRowsAt(SimdLevel level);
+
 // The fast kernels with the choice of index limiting made explicit (the
-// forms in Kernels.h use IndexLimit::kWhereNeeded).
+// forms in Kernels.h use IndexLimit::kWhereNeeded and the detected level).
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
+
+// The same with the instruction-set level made explicit, so that tests can
+// hold every level against the plain loops. Every level gives the same bytes.
+void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
+void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit,
+                       SimdLevel level);
+void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
+void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
+void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 
 }  // namespace bxpicbuf
 

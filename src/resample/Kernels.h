@@ -5,6 +5,7 @@
 #define BXPICBUF_KERNELS_H
 
 #include "BxPicBufAPI.h"
+#include "buffer/CpuFeatures.h"
 
 namespace bxpicbuf {
 
@@ -20,6 +21,14 @@ void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
 void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
 void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
 void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+
+// The same with the instruction-set level of their vector loops made
+// explicit, so that tests can hold every level against the plain loop.
+void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
+void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
+void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
+void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
+void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level);
 
 // 16.16 fixed point along the rows, 8-bit formats only.
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);

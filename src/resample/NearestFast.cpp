@@ -10,7 +10,7 @@ namespace bxpicbuf {
 namespace {
 
 template <int kBytes>
-void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
 {
     if (src.nWidth < 1 || src.nHeight < 1 || dst.nHeight <= 0)
         return;
@@ -21,12 +21,15 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             NearestRgb8(dst, src, map);
         return;
     }
-    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, [](const FastSpan& s, auto limited) {
+    const FastRowFn vectorRow = FastRowsAt(level).nearest[kBytes == 1 ? 0 : 1];
+    // Gray8 copies too little per pixel to gain from strips; Rgb8 gains.
+    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, kBytes == 1 ? 1 : kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
-        unsigned char* d = s.pDst;
-        std::int64_t u = s.u;
-        std::int64_t v = s.v;
-        for (std::int64_t n = s.nCount; n > 0; --n) {
+        const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
+        unsigned char* d = s.pDst + done * kBytes;
+        std::int64_t u = s.u + done * s.stepX;
+        std::int64_t v = s.v + done * s.stepY;
+        for (std::int64_t n = s.nCount - done; n > 0; --n) {
             const unsigned char* p =
                 s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes;
             for (int c = 0; c < kBytes; ++c)
@@ -40,24 +43,34 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
 
 }  // namespace
 
+void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+{
+    NearestFast<1>(dst, src, map, limit, level);
+}
+
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    NearestFast<1>(dst, src, map, limit);
+    NearestFast<1>(dst, src, map, limit, DetectedSimdLevel());
+}
+
+void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+{
+    NearestFast<3>(dst, src, map, limit, level);
 }
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    NearestFast<3>(dst, src, map, limit);
+    NearestFast<3>(dst, src, map, limit, DetectedSimdLevel());
 }
 
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded);
+    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
 }
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded);
+    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
 }
 
 }  // namespace bxpicbuf

@@ -5,6 +5,8 @@
 #define BXPICBUF_RESAMPLECOMMON_H
 
 #include "BxPicBufAPI.h"
+#include "buffer/CpuFeatures.h"
+#include "Numeric.h"
 #include "resample/RowSpan.h"
 
 #include <climits>
@@ -14,19 +16,6 @@
 #include <cstring>
 
 namespace bxpicbuf {
-
-// Truncation toward zero that is defined for every double: NaN gives 0 and
-// values beyond the int range saturate to INT_MIN or INT_MAX.
-inline int TruncToIntSaturated(double v)
-{
-    if (v != v)
-        return 0;
-    if (v >= 2147483648.0)
-        return INT_MAX;
-    if (v <= -2147483649.0)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 // The largest double below n (n >= 1): the highest position whose integer
 // part is n - 1.
@@ -101,6 +90,37 @@ inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
     return p.pData + static_cast<std::ptrdiff_t>(j) * rowStep;
 }
 
+// One run of a double-precision kernel, as a vector loop sees it.
+struct DoubleRun
+{
+    unsigned char* out;          // destination pixel of the next column
+    double u, v;                 // position of the next column, unlimited
+    std::int64_t count;          // columns left in the run
+    const unsigned char* src;    // source pixel (0, 0)
+    std::int32_t srcStep;        // bytes from one source row to the next
+    double uHi, vHi;             // the position limits
+    double dCos, dSin;           // the steps
+};
+
+// A vector loop of a double-precision kernel: it samples the run's first
+// columns in whole vectors, positions stepped one addition per column as in
+// the plain loop, and leaves out, u, v and count at the next column for the
+// plain loop. It may only be given runs of a source whose byte offsets all
+// fit 32 bits.
+using DoubleRowFn = void (*)(DoubleRun& run);
+
+// The vector loops of the double kernels at one instruction-set level, for
+// Gray8 [0], Rgb8 [1] and Gray64 [2]; null where the level has none.
+struct DoubleRowSet
+{
+    DoubleRowFn bilinear[3];
+    DoubleRowFn bicubic[3];
+};
+
+// The loops of the given level, or of the best level this processor has
+// when that is lower.
+const DoubleRowSet& DoubleRowsAt(SimdLevel level);
+
 // The sampling loop of a double-precision kernel whose samples read a block
 // of taps x taps source pixels (the source is at least that large). Along
 // each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
@@ -109,9 +129,10 @@ inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
 // and split into the block's first pixel (ix, iy) and the fractions
 // fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then writes
 // the destination pixel out from the block whose first pixel is in.
+// vectorRow, when given, samples the first columns of each run.
 template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
 void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                       Sample&& sample)
+                       Sample&& sample, DoubleRowFn vectorRow = nullptr)
 {
     const double uHi = PositionBelow(src.nWidth - (taps - 1));
     const double vHi = PositionBelow(src.nHeight - (taps - 1));
@@ -120,9 +141,20 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     const double dCos = map.dCos;
     const double dSin = map.dSin;
     const unsigned char* const in = src.pData;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
+    if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
+        vectorRow = nullptr;
 
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        if (vectorRow != nullptr) {
+            DoubleRun run{out, u, v, end - first, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
+            vectorRow(run);
+            out = run.out;
+            u = run.u;
+            v = run.v;
+            first = end - static_cast<int>(run.count);
+        }
         for (int i = first; i < end; ++i) {
             const double ul = LimitPosition(u, uHi);
             const double vl = LimitPosition(v, vHi);

@@ -128,7 +128,7 @@ TEST(SplineSegment, CurveCoordinatesConvertForEveryDouble)
         {-2147483649.0, INT_MIN}, {-inf, INT_MIN}, {nan, 0},          {-2147483647.5, -2147483647},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(bxpicbuf::TruncateToInt(c.v), c.expected) << c.v;
+        EXPECT_EQ(bxpicbuf::TruncToIntSaturated(c.v), c.expected) << c.v;
 }
 
 // Control points at the ends of the int range put parts of the curve beyond

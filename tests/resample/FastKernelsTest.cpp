@@ -310,8 +310,13 @@ TEST(FastKernels, ResultsArePinnedByChecksum)
             for (int i = 0; i < src.pic.nSize; ++i)
                 src.pic.pData[i] = static_cast<unsigned char>(rng() >> 24);
             dst.Fill(static_cast<unsigned char>(trial));
-            const CBxPicMap map = Map(pick(-4000, 30000) / 1000.0, pick(-4000, 30000) / 1000.0,
-                                      pick(-9000, 9000) / 4099.0, pick(-9000, 9000) / 4099.0);
+            // Drawn one by one: the order in which a call's arguments are
+            // evaluated differs between compilers.
+            const double dSin = pick(-9000, 9000) / 4099.0;
+            const double dCos = pick(-9000, 9000) / 4099.0;
+            const double dY0 = pick(-4000, 30000) / 1000.0;
+            const double dX0 = pick(-4000, 30000) / 1000.0;
+            const CBxPicMap map = Map(dX0, dY0, dCos, dSin);
             k.fast(dst.pic, src.pic, map);
             for (unsigned char b : dst.Bytes())
                 hash = (hash ^ b) * 1099511628211ull;

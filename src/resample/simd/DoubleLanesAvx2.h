@@ -1,0 +1,115 @@
+// Four columns of a double-precision run in the lanes of AVX2 vectors, for
+// the vector loops of the double kernels. The positions are stepped one
+// addition per column, exactly as the plain loop steps them; the limits,
+// the split into index and fraction and the interpolation are the plain
+// loop's operations, lane by lane, in the same order. Only files compiled
+// for AVX2 include this.
+#ifndef BXPICBUF_RESAMPLE_DOUBLELANESAVX2_H
+#define BXPICBUF_RESAMPLE_DOUBLELANESAVX2_H
+
+#include "resample/ResampleCommon.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace bxpicbuf {
+namespace avx2 {
+
+struct FourColumns
+{
+    __m256d fx, fy;    // fractions
+    __m128i offsets;   // byte offsets of the first taps from the source's pixel (0, 0)
+};
+
+// The next four columns of the run; the run moves on past them.
+template <int kBytes>
+inline FourColumns NextFour(DoubleRun& run)
+{
+    const double u0 = run.u, u1 = u0 + run.dCos, u2 = u1 + run.dCos, u3 = u2 + run.dCos;
+    const double v0 = run.v, v1 = v0 + run.dSin, v2 = v1 + run.dSin, v3 = v2 + run.dSin;
+    run.u = u3 + run.dCos;
+    run.v = v3 + run.dSin;
+    run.count -= 4;
+    // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(u3, u2, u1, u0), zero), _mm256_set1_pd(run.uHi));
+    const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(v3, v2, v1, v0), zero), _mm256_set1_pd(run.vHi));
+    const __m128i ix = _mm256_cvttpd_epi32(ul);
+    const __m128i iy = _mm256_cvttpd_epi32(vl);
+    FourColumns c;
+    c.fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
+    c.fy = _mm256_sub_pd(vl, _mm256_cvtepi32_pd(iy));
+    __m128i x = ix;
+    if (kBytes == 3)
+        x = _mm_add_epi32(ix, _mm_add_epi32(ix, ix));
+    else if (kBytes == 8)
+        x = _mm_slli_epi32(ix, 3);
+    c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, _mm_set1_epi32(run.srcStep)), x);
+    return c;
+}
+
+// The 4 bytes at base + offset, per lane, read one word at a time (faster
+// here than a hardware gather).
+inline __m128i Words(const unsigned char* base, __m128i offsets)
+{
+    alignas(16) std::int32_t o[4];
+    alignas(16) std::int32_t w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&w[k], base + o[k], 4);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+}
+
+// The double at base + offset, per lane.
+inline __m256d Doubles(const unsigned char* base, const std::int32_t o[4])
+{
+    double d[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&d[k], base + o[k], 8);
+    return _mm256_set_pd(d[3], d[2], d[1], d[0]);
+}
+
+// Byte k (0..3) of each lane, as a double.
+template <int k>
+inline __m256d ByteAsDouble(__m128i w)
+{
+    return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(w, 8 * k), _mm_set1_epi32(255)));
+}
+
+// Byte b (0..11) of a tap row read as three words, as a double.
+template <int b>
+inline __m256d TapAsDouble(const __m128i w[3])
+{
+    return ByteAsDouble<b % 4>(w[b / 4]);
+}
+
+// Lanes limited to 0..255, as four bytes.
+inline void StoreFourBytes(unsigned char* d, __m128i n)
+{
+    const __m128i w = _mm_packs_epi32(n, n);
+    const std::int32_t b = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+    std::memcpy(d, &b, 4);
+}
+
+// Four Rgb8 pixels from their components (each 0..255), 12 bytes.
+inline void StoreFourPixels3(unsigned char* d, __m128i c0, __m128i c1, __m128i c2)
+{
+    const __m128i packed = _mm_or_si128(c0, _mm_or_si128(_mm_slli_epi32(c1, 8), _mm_slli_epi32(c2, 16)));
+    alignas(16) std::int32_t a[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), packed);
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(d + 3 * k, &a[k], 4);
+    std::memcpy(d + 9, &a[3], 3);
+}
+
+inline __m128i Clamp255(__m128i n)
+{
+    return _mm_min_epi32(_mm_max_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(255));
+}
+
+}  // namespace avx2
+}  // namespace bxpicbuf
+
+#endif

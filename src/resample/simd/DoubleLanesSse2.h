@@ -1,0 +1,75 @@
+// Two columns of a double-precision run in the lanes of SSE2 vectors, for
+// the vector loops of the double kernels. The positions are stepped one
+// addition per column, exactly as the plain loop steps them; the limits and
+// the split into index and fraction are the plain loop's operations, lane by
+// lane. Only files compiled for SSE2 include this.
+#ifndef BXPICBUF_RESAMPLE_DOUBLELANESSSE2_H
+#define BXPICBUF_RESAMPLE_DOUBLELANESSSE2_H
+
+#include "resample/ResampleCommon.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace bxpicbuf {
+namespace sse2 {
+
+struct TwoColumns
+{
+    __m128d fx, fy;
+    std::int32_t offsets[2];  // byte offsets of the first taps
+};
+
+template <int kBytes>
+inline TwoColumns NextTwo(DoubleRun& run)
+{
+    const double u0 = run.u, u1 = u0 + run.dCos;
+    const double v0 = run.v, v1 = v0 + run.dSin;
+    run.u = u1 + run.dCos;
+    run.v = v1 + run.dSin;
+    run.count -= 2;
+    // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d ul = _mm_min_pd(_mm_max_pd(_mm_set_pd(u1, u0), zero), _mm_set1_pd(run.uHi));
+    const __m128d vl = _mm_min_pd(_mm_max_pd(_mm_set_pd(v1, v0), zero), _mm_set1_pd(run.vHi));
+    const __m128i ix = _mm_cvttpd_epi32(ul);
+    const __m128i iy = _mm_cvttpd_epi32(vl);
+    TwoColumns c;
+    c.fx = _mm_sub_pd(ul, _mm_cvtepi32_pd(ix));
+    c.fy = _mm_sub_pd(vl, _mm_cvtepi32_pd(iy));
+    alignas(16) std::int32_t x[4];
+    alignas(16) std::int32_t y[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(y), iy);
+    for (int k = 0; k < 2; ++k)
+        c.offsets[k] = y[k] * run.srcStep + x[k] * kBytes;  // fits: the caller checked the source's reach
+    return c;
+}
+
+// The 4 bytes at base + offset in the two low lanes.
+inline __m128i Words(const unsigned char* base, const std::int32_t o[2])
+{
+    std::int32_t w[2];
+    std::memcpy(&w[0], base + o[0], 4);
+    std::memcpy(&w[1], base + o[1], 4);
+    return _mm_set_epi32(0, 0, w[1], w[0]);
+}
+
+template <int k>
+inline __m128d ByteAsDouble(__m128i w)
+{
+    return _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(w, 8 * k), _mm_set1_epi32(255)));
+}
+
+template <int b>
+inline __m128d TapAsDouble(const __m128i w[3])
+{
+    return ByteAsDouble<b % 4>(w[b / 4]);
+}
+
+}  // namespace sse2
+}  // namespace bxpicbuf
+
+#endif

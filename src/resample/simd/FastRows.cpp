@@ -1,0 +1,66 @@
+// The table of vector loops per instruction-set level. The tables are
+// constants, so choosing one is safe from any thread.
+#include "resample/simd/FastRows.h"
+
+#include "buffer/CpuFeatures.h"
+
+namespace bxpicbuf {
+
+const FastRowSet& FastRowsAt(SimdLevel level)
+{
+    static const FastRowSet kPlain{};
+    if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
+        level = DetectedSimdLevel();
+#ifdef BXPICBUF_RESAMPLE_X86
+    static const FastRowSet kSse2{
+        {nullptr, sse2::NearestRowRgb8},  // Gray8 nearest: the plain loop is as fast
+        // Without a 32-bit multiply, Gray8 bilinear is faster in the plain
+        // loop.
+        {nullptr, sse2::BilinearRowRgb8},
+        {sse2::BicubicRowGray8, sse2::BicubicRowRgb8},
+    };
+    static const FastRowSet kAvx2{
+        {nullptr, avx2::NearestRowRgb8},
+        {avx2::BilinearRowGray8, avx2::BilinearRowRgb8},
+        {avx2::BicubicRowGray8, avx2::BicubicRowRgb8},
+    };
+    static const FastRowSet kSse41{
+        {nullptr, sse41::NearestRowRgb8},
+        {sse41::BilinearRowGray8, sse41::BilinearRowRgb8},
+        {sse41::BicubicRowGray8, sse41::BicubicRowRgb8},
+    };
+    if (level == SimdLevel::kAvx2)
+        return kAvx2;
+    if (level == SimdLevel::kSse41)
+        return kSse41;
+    if (level == SimdLevel::kSse2)
+        return kSse2;
+#endif
+    return kPlain;
+}
+
+const DoubleRowSet& DoubleRowsAt(SimdLevel level)
+{
+    static const DoubleRowSet kPlain{};
+#ifdef BXPICBUF_RESAMPLE_X86
+    static const DoubleRowSet kAvx2{
+        {avx2::BilinearDoubleRowGray8, avx2::BilinearDoubleRowRgb8},
+        {avx2::BicubicDoubleRowGray8, avx2::BicubicDoubleRowRgb8, avx2::BicubicDoubleRowGray64},
+    };
+    static const DoubleRowSet kSse2{
+        {nullptr, sse2::BilinearDoubleRowRgb8, nullptr},  // Gray8: no faster than the plain loop
+        {sse2::BicubicDoubleRowGray8, sse2::BicubicDoubleRowRgb8, sse2::BicubicDoubleRowGray64},
+    };
+    if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
+        level = DetectedSimdLevel();
+    if (level == SimdLevel::kAvx2)
+        return kAvx2;
+    if (level != SimdLevel::kPlain)
+        return kSse2;
+#else
+    (void)level;
+#endif
+    return kPlain;
+}
+
+}  // namespace bxpicbuf

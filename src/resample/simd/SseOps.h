@@ -1,0 +1,108 @@
+// 32-bit integer lanes on SSE2, four at a time, for the vector loops of the
+// fast resampling kernels, with the SSE4.1 multiply, minimum and maximum
+// where kSse41 is set. Files compiled for SSE2 use sse2::Ops, files compiled
+// for SSE4.1 sse41::Ops; the two are distinct types, so their code never
+// meets at link time.
+#ifndef BXPICBUF_RESAMPLE_SSEOPS_H
+#define BXPICBUF_RESAMPLE_SSEOPS_H
+
+#include <emmintrin.h>
+#include <smmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace bxpicbuf {
+namespace sse {
+
+template <bool kSse41>
+struct Ops
+{
+    using V = __m128i;
+    static constexpr int kLanes = 4;
+
+    static V Set1(std::int32_t a) { return _mm_set1_epi32(a); }
+    static V Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(std::int32_t* p, V a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a); }
+    static V Add(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    template <int n>
+    static V Srai(V a) { return _mm_srai_epi32(a, n); }
+    template <int n>
+    static V Srli(V a) { return _mm_srli_epi32(a, n); }
+    template <int n>
+    static V Slli(V a) { return _mm_slli_epi32(a, n); }
+
+    // The low 32 bits of each product, signed or not alike.
+    static V MulLo(V a, V b)
+    {
+        if constexpr (kSse41)
+            return _mm_mullo_epi32(a, b);
+        const __m128i even = _mm_mul_epu32(a, b);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    }
+
+    // Each lane limited to 0..255.
+    static V Clamp255(V a)
+    {
+        if constexpr (kSse41)
+            return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), _mm_set1_epi32(255));
+        const __m128i top = _mm_set1_epi32(255);
+        a = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), a), a);
+        const __m128i big = _mm_cmpgt_epi32(a, top);
+        return _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, a));
+    }
+
+    // The 4 bytes at base + offset, per lane.
+    static V Gather(const unsigned char* base, V offsets)
+    {
+        alignas(16) std::int32_t o[kLanes];
+        alignas(16) std::int32_t w[kLanes];
+        Store(o, offsets);
+        for (int k = 0; k < kLanes; ++k)
+            std::memcpy(&w[k], base + o[k], 4);
+        return Load(w);
+    }
+
+    // Per lane the two bytes at a + offset in the low half and the two at
+    // b + offset in the high half, read one by one.
+    static V GatherPairs(const unsigned char* a, const unsigned char* b, V offsets)
+    {
+        alignas(32) std::int32_t o[kLanes];
+        alignas(32) std::int32_t w[kLanes];
+        Store(o, offsets);
+        for (int k = 0; k < kLanes; ++k) {
+            std::uint16_t lo, hi;
+            std::memcpy(&lo, a + o[k], 2);
+            std::memcpy(&hi, b + o[k], 2);
+            const std::uint32_t both = lo | static_cast<std::uint32_t>(hi) << 16;
+            std::memcpy(&w[k], &both, 4);
+        }
+        return Load(w);
+    }
+
+    // The lanes (each 0..255) as kLanes consecutive bytes.
+    static void StoreBytes(unsigned char* d, V a)
+    {
+        const __m128i w = _mm_packs_epi32(a, a);
+        const std::int32_t b = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+        std::memcpy(d, &b, 4);
+    }
+};
+
+}  // namespace sse
+
+namespace sse2 {
+using Ops = sse::Ops<false>;
+}
+namespace sse41 {
+using Ops = sse::Ops<true>;
+}
+
+}  // namespace bxpicbuf
+
+#endif

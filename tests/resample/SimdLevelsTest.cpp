@@ -1,0 +1,189 @@
+// The vector loops of the resampling kernels at every instruction-set level
+// this processor has, held byte for byte against the plain loops: random sources
+// and maps, odd widths, rows that start at odd addresses, spans that end at
+// the source's last byte, long spans and hostile maps. Pictures own blocks of
+// exactly their size, so a read past them is reported by AddressSanitizer.
+#include "FastTestPictures.h"
+#include "buffer/CpuFeatures.h"
+#include "resample/FixedPoint.h"
+#include "resample/Kernels.h"
+#include "resample/RowSpan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace bxpicbuf;
+using fasttest::Map;
+using fasttest::Picture;
+
+namespace {
+
+using LevelKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
+
+struct Kernel
+{
+    const char* name;
+    LevelKernel run;
+    int comp;
+    int taps;
+    double margin;
+    int bpc = 8;
+};
+
+template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit, SimdLevel)>
+void WhereNeeded(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    kernel(dst, src, map, IndexLimit::kWhereNeeded, level);
+}
+
+// The fixed-point kernels, then the double ones that have vector loops.
+const Kernel kKernels[] = {
+    {"NearestFastGray8", WhereNeeded<NearestFastGray8>, 1, 1, kMarginNearest},
+    {"NearestFastRgb8", WhereNeeded<NearestFastRgb8>, 3, 1, kMarginNearest},
+    {"BilinearFastGray8", WhereNeeded<BilinearFastGray8>, 1, 2, kMarginBilinear},
+    {"BilinearFastRgb8", WhereNeeded<BilinearFastRgb8>, 3, 2, kMarginBilinear},
+    {"BicubicFastGray8", WhereNeeded<BicubicFastGray8>, 1, 4, kMarginBicubic},
+    {"BicubicFastRgb8", WhereNeeded<BicubicFastRgb8>, 3, 4, kMarginBicubic},
+    {"BilinearGray8", BilinearGray8, 1, 2, kMarginBilinear},
+    {"BilinearRgb8", BilinearRgb8, 3, 2, kMarginBilinear},
+    {"BicubicGray8", BicubicGray8, 1, 4, kMarginBicubic},
+    {"BicubicRgb8", BicubicRgb8, 3, 4, kMarginBicubic},
+    {"BicubicGray64", BicubicGray64, 1, 4, kMarginBicubic, 64},
+};
+
+std::vector<SimdLevel> VectorLevels()
+{
+    std::vector<SimdLevel> levels;
+    for (SimdLevel l : {SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2})
+        if (LevelAvailable(l))
+            levels.push_back(l);
+    return levels;
+}
+
+const char* LevelName(SimdLevel l)
+{
+    return l == SimdLevel::kSse2 ? "SSE2" : l == SimdLevel::kSse41 ? "SSE4.1" : "AVX2";
+}
+
+// Runs the kernel at the plain level and at every vector level over copies of
+// the same destination (a sub-picture of `dstParent`) and expects the whole
+// parent block to come out the same, so bytes beside the sub-picture count.
+void ExpectLevelsAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent, const CBxRect<int>& dstRect,
+                       const CBxPicMap& map, const std::string& what)
+{
+    const std::vector<unsigned char> before = dstParent.Bytes();
+    SBxPicBuf dst;
+    CBxPicBufAPI::Init(dst);
+    CBxPicBufAPI::SubPic(dst, dstParent.pic, dstRect);
+    k.run(dst, src, map, SimdLevel::kPlain);
+    const std::vector<unsigned char> plain = dstParent.Bytes();
+    for (SimdLevel level : VectorLevels()) {
+        dstParent.SetBytes(before);
+        k.run(dst, src, map, level);
+        ASSERT_EQ(dstParent.Bytes(), plain) << k.name << " at " << LevelName(level) << ": " << what;
+    }
+}
+
+}  // namespace
+
+TEST(SimdLevels, TheProcessorOffersAtLeastTheBaseline)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_TRUE(LevelAvailable(SimdLevel::kSse2));
+#endif
+    EXPECT_TRUE(LevelAvailable(SimdLevel::kPlain));
+}
+
+// Sources and destinations of odd sizes, both as sub-pictures of larger
+// pictures at odd columns (rows that start at odd addresses and lie further
+// apart than their width) and as pictures of their own, turned, scaled and
+// shifted at random.
+TEST(SimdLevels, RandomMapsGiveThePlainBytes)
+{
+    std::mt19937 rng(81);
+    std::uniform_int_distribution<int> side(1, 70), pad(0, 5), coin(0, 1);
+    for (const Kernel& k : kKernels) {
+        for (int trial = 0; trial < 120; ++trial) {
+            const int w = side(rng), h = side(rng), dw = side(rng) + 10, dh = side(rng) % 20 + 1;
+            const bool sub = coin(rng) == 1;
+            const int sx = sub ? pad(rng) : 0, sy = sub ? pad(rng) : 0;
+            const int dx = sub ? pad(rng) : 0, dy = sub ? pad(rng) : 0;
+            Picture srcParent(w + sx + (sub ? pad(rng) : 0), h + sy, k.comp, k.bpc);
+            Picture dstParent(dw + dx + (sub ? pad(rng) : 0), dh + dy, k.comp, k.bpc);
+            srcParent.FillRandom(rng);
+            dstParent.FillRandom(rng);
+            SBxPicBuf src;
+            CBxPicBufAPI::Init(src);
+            CBxPicBufAPI::SubPic(src, srcParent.pic, CBxRect<int>(sx, sy, sx + w, sy + h));
+            const CBxPicMap map = fasttest::RandomMap(rng, w, h, dw, dh);
+            ExpectLevelsAgree(k, src, dstParent, CBxRect<int>(dx, dy, dx + dw, dy + dh), map,
+                              "trial " + std::to_string(trial));
+        }
+    }
+}
+
+// Spans that read the source's last row up to its last pixel: whole-word
+// reads there would pass the end of the block, so the vector loops must
+// leave those spans (or their ends) to the plain loop.
+TEST(SimdLevels, SpansEndingAtTheLastSourcePixelGiveThePlainBytes)
+{
+    std::mt19937 rng(82);
+    for (const Kernel& k : kKernels) {
+        for (int w : {8, 9, 16, 17, 33}) {
+            const int h = 6;
+            Picture src(w, h, k.comp, k.bpc);
+            src.FillRandom(rng);
+            // Along the last tap row, from the first to the last valid column,
+            // with steps just below and at one pixel.
+            const double y = h - k.margin - 1e-3;
+            for (double step : {1.0, 1.0 - 1.0 / 65536, 0.5}) {
+                const int dw = static_cast<int>((w - 2 * k.margin) / step) + 3;
+                Picture dst(dw, 2, k.comp, k.bpc);
+                dst.FillRandom(rng);
+                ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 2), Map(k.margin, y, step, 0.0),
+                                  "width " + std::to_string(w) + " step " + std::to_string(step));
+                // The same backwards, from the last column to the first.
+                ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 2),
+                                  Map(w - k.margin - 1e-3, y, -step, 0.0), "backwards");
+            }
+        }
+    }
+}
+
+// Spans long enough for the rounded step to carry the index past the source
+// (they go through the limited loop), next to ones that stay just inside.
+TEST(SimdLevels, LongSpansGiveThePlainBytes)
+{
+    std::mt19937 rng(83);
+    const int n = 2100;
+    for (const Kernel& k : kKernels) {
+        Picture src(n, 7, k.comp, k.bpc);
+        src.FillRandom(rng);
+        for (double step : {1.0 + 0.5 / 65536, 1.0 - 0.4 / 65536, 0.999}) {
+            Picture dst(n, 3, k.comp, k.bpc);
+            dst.FillRandom(rng);
+            const double start = (n - k.margin - 1e-4) - (n - 1) * step;
+            ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, n, 3), Map(start, 7 - k.margin - 0.3, step, -1e-4),
+                              "step " + std::to_string(step));
+        }
+    }
+}
+
+TEST(SimdLevels, HostileMapsGiveThePlainBytes)
+{
+    std::mt19937 rng(84);
+    for (const Kernel& k : kKernels) {
+        for (const auto& size : {std::pair<int, int>{1, 1}, {4, 4}, {9, 5}, {23, 17}}) {
+            Picture src(size.first, size.second, k.comp, k.bpc);
+            src.FillRandom(rng);
+            for (const CBxPicMap& map : fasttest::HostileMaps()) {
+                Picture dst(41, 3, k.comp, k.bpc);
+                dst.FillRandom(rng);
+                ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, 41, 3), map, "hostile map");
+            }
+        }
+    }
+}
