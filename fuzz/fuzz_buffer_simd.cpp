@@ -50,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 1; k < count; ++k) {
         std::vector<double> got = start;
         levels[k]->rows[rule](got.data() + dOff, got.data() + sOff, n, f);
+        // Which NaN a sum of two NaNs yields is not fixed even in the plain
+        // rows (the compiler may order the operands of s + d either way), so
+        // two NaNs count as equal; every other result must match to the bit.
         for (std::size_t i = 0; i < total; ++i)
             if (std::memcmp(&got[i], &plain[i], sizeof(double)) != 0 &&
-                !(std::isnan(got[i]) && std::isnan(plain[i]) && SkipKnown("simd-nan-payload"))) {
+                !(std::isnan(got[i]) && std::isnan(plain[i]))) {
                 std::fprintf(stderr,
                              "level %s, rule %d, f %.17g, %zu samples, rows at %zu and %zu: sample %zu is %016llx, "
                              "the plain rows give %016llx (d %016llx, s %016llx before)\n",
