@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -75,6 +77,8 @@ struct RectFillCase
 {
     int comp, bpc, bytesPerPixel;
 };
+
+void PrintTo(const RectFillCase& c, std::ostream* os) { *os << c.comp << " components of " << c.bpc << " bits"; }
 
 class RectFill : public ::testing::TestWithParam<RectFillCase>
 {
@@ -154,6 +158,8 @@ struct RectCopyCase
 {
     int comp, bpc, bytesPerPixel;
 };
+
+void PrintTo(const RectCopyCase& c, std::ostream* os) { *os << c.comp << " components of " << c.bpc << " bits"; }
 
 class RectCopy : public ::testing::TestWithParam<RectCopyCase>
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <vector>
 
@@ -51,6 +53,11 @@ struct SizeCase
 {
     int w, h, comp, bpc, stride, size;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.w << "x" << c.h << ", " << c.comp << " components of " << c.bpc << " bits";
+}
 
 class ReinitHeapSizes : public ::testing::TestWithParam<SizeCase>
 {
@@ -149,6 +156,11 @@ struct OversizeCase
 {
     int w, h, comp, bpc, stride, size;
 };
+
+void PrintTo(const OversizeCase& c, std::ostream* os)
+{
+    *os << c.w << "x" << c.h << ", " << c.comp << " components of " << c.bpc << " bits";
+}
 
 class ReinitHeapOversize : public ::testing::TestWithParam<OversizeCase>
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,6 +44,11 @@ struct Blend8Case
     double alpha;
     int d, s, r;
 };
+
+void PrintTo(const Blend8Case& c, std::ostream* os)
+{
+    *os << "alpha " << c.alpha << ", d " << c.d << ", s " << c.s;
+}
 
 class TransparentCopy8 : public ::testing::TestWithParam<Blend8Case>
 {
