@@ -19,6 +19,28 @@ void FillBlock(SBxPicBuf& pic, unsigned char value)
         std::memset(pic.pData, value, static_cast<std::size_t>(pic.nSize));
 }
 
+// Moves one row of n bytes, safe against overlap. A destination a little
+// after its source modulo 4096 bytes makes a forward copy's loads wait on
+// earlier stores that only seem to overlap (their low address bits match);
+// such rows, when their spans do not overlap, are copied from the end
+// backwards instead, which gives the same bytes.
+void MoveRow(unsigned char* d, const unsigned char* s, std::size_t n)
+{
+    const std::uintptr_t dAddr = reinterpret_cast<std::uintptr_t>(d);
+    const std::uintptr_t sAddr = reinterpret_cast<std::uintptr_t>(s);
+    const bool disjoint = dAddr >= sAddr + n || sAddr >= dAddr + n;
+    const std::uintptr_t ahead = (dAddr - sAddr) & 4095u;
+    if (!disjoint || ahead == 0 || ahead >= 256 || n < 256) {
+        std::memmove(d, s, n);
+        return;
+    }
+    constexpr std::size_t kChunk = 32;
+    std::size_t i = n;
+    for (; i >= kChunk; i -= kChunk)
+        std::memcpy(d + i - kChunk, s + i - kChunk, kChunk);
+    std::memcpy(d, s, i);
+}
+
 // Moves a w x h block of pixels from (sx, sy) of src to (dx, dy) of dst, rows
 // from the first to the last, each row one overlap-safe move.
 void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, std::int64_t dx, std::int64_t dy,
@@ -26,7 +48,7 @@ void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, s
 {
     const std::size_t rowBytes = static_cast<std::size_t>(w * px.bytesPerPixel);
     for (std::int64_t k = 0; k < h; ++k)
-        std::memmove(px.At(dst, dx, dy + k), px.At(src, sx, sy + k), rowBytes);
+        MoveRow(px.At(dst, dx, dy + k), px.At(src, sx, sy + k), rowBytes);
 }
 
 // The rectangle as a block: false when it is empty.
@@ -130,5 +152,5 @@ void CBxPicBufAPI::Copy(SBxPicBuf& pic, const CBxPoint<int>& ptDst, const CBxPoi
     // before it is moved.
     const std::size_t rowBytes = static_cast<std::size_t>(static_cast<std::int64_t>(size.cx) * px.bytesPerPixel);
     for (std::int64_t i = size.cy - 1; i >= 0; --i)
-        std::memmove(px.At(pic, ptDst.x, ptDst.y + i), px.At(pic, ptSrc.x, ptSrc.y + i), rowBytes);
+        MoveRow(px.At(pic, ptDst.x, ptDst.y + i), px.At(pic, ptSrc.x, ptSrc.y + i), rowBytes);
 }

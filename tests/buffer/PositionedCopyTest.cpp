@@ -144,3 +144,15 @@ TEST(InPlaceMove, EqualPointsEmptySizesAndOtherFormatsChangeNothing)
     CBxPicBufAPI::Copy(pic.pic, CBxPoint<int>(0, 0), CBxPoint<int>(1, 1), CBxSize<int>(2, -2));
     EXPECT_EQ(pic.Bytes(), before);
 }
+
+TEST(InPlaceMove, LongRowsJustAheadOfTheirSourceModulo4096)
+{
+    // Rows 4096 bytes apart: moving by one row and a few bytes puts each
+    // destination row a few bytes after its source in the low address bits,
+    // where rows are copied from the end backwards.
+    ExpectMoveAsIfBuffered<double>(512, 6, CBxPoint<int>(1, 1), CBxPoint<int>(0, 0), CBxSize<int>(101, 4), 64);
+    ExpectMoveAsIfBuffered<double>(512, 6, CBxPoint<int>(3, 0), CBxPoint<int>(0, 2), CBxSize<int>(509, 4), 64);
+    ExpectMoveAsIfBuffered<unsigned char>(4096, 5, CBxPoint<int>(5, 2), CBxPoint<int>(0, 1), CBxSize<int>(300, 3), 8);
+    ExpectMoveAsIfBuffered<unsigned char>(4096, 5, CBxPoint<int>(0, 3), CBxPoint<int>(250, 0), CBxSize<int>(3000, 2),
+                                          8);
+}
