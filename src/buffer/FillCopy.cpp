@@ -10,14 +10,7 @@
 
 using namespace bxpicbuf;
 
-namespace {
-
-// Sets nSize bytes from pData. A record without a block has nothing to fill.
-void FillBlock(SBxPicBuf& pic, unsigned char value)
-{
-    if (pic.pData != nullptr && pic.nSize > 0)
-        std::memset(pic.pData, value, static_cast<std::size_t>(pic.nSize));
-}
+namespace bxpicbuf {
 
 // Moves one row of n bytes, safe against overlap. A destination a little
 // after its source modulo 4096 bytes makes a forward copy's loads wait on
@@ -49,6 +42,17 @@ void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, s
     const std::size_t rowBytes = static_cast<std::size_t>(w * px.bytesPerPixel);
     for (std::int64_t k = 0; k < h; ++k)
         MoveRow(px.At(dst, dx, dy + k), px.At(src, sx, sy + k), rowBytes);
+}
+
+}  // namespace bxpicbuf
+
+namespace {
+
+// Sets nSize bytes from pData. A record without a block has nothing to fill.
+void FillBlock(SBxPicBuf& pic, unsigned char value)
+{
+    if (pic.pData != nullptr && pic.nSize > 0)
+        std::memset(pic.pData, value, static_cast<std::size_t>(pic.nSize));
 }
 
 // The rectangle as a block: false when it is empty.

@@ -5,6 +5,7 @@
 
 #include "PicFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace bxpicbuf {
@@ -57,6 +58,14 @@ inline bool CopyLayout(const SBxPicBuf& p, PixelLayout& out)
         return false;
     return true;
 }
+
+// Moves a w x h block of pixels from (sx, sy) of src to (dx, dy) of dst, rows
+// from the first to the last, each row one overlap-safe move.
+void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, std::int64_t dx, std::int64_t dy,
+                  std::int64_t sx, std::int64_t sy, std::int64_t w, std::int64_t h);
+
+// One row of n bytes, safe against overlap.
+void MoveRow(unsigned char* d, const unsigned char* s, std::size_t n);
 
 }  // namespace bxpicbuf
 

@@ -5,6 +5,7 @@
 #include "BxPicBufAPI.h"
 #include "Numeric.h"
 #include "PicFormat.h"
+#include "buffer/PixelLayout.h"
 #include "buffer/TransparentRows.h"
 #include "buffer/CpuFeatures.h"
 
@@ -42,12 +43,12 @@ void ForEachRow(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Rul
     }
 }
 
+// Weight 0: the source's rectangle replaces the destination's, row by row.
 void CopyRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, std::int64_t bytesPerSample)
 {
-    const std::size_t rowBytes = static_cast<std::size_t>((static_cast<std::int64_t>(r.right) - r.left) * bytesPerSample);
-    for (std::int64_t y = r.top; y < r.bottom; ++y)
-        std::memmove(PixelPtr(dst, r.left, y, bytesPerSample, bytesPerSample),
-                     PixelPtr(src, r.left, y, bytesPerSample, bytesPerSample), rowBytes);
+    const PixelLayout px{bytesPerSample, bytesPerSample};
+    MoveRowsDown(dst, src, px, r.left, r.top, r.left, r.top, static_cast<std::int64_t>(r.right) - r.left,
+                 static_cast<std::int64_t>(r.bottom) - r.top);
 }
 
 void Blend8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double alpha)
