@@ -1,9 +1,10 @@
 // Byte fills and copies: whole blocks, rectangles, frames, blocks between two
 // positions and moves within one picture. Every row is one bulk fill or one
-// overlap-safe block move.
+// overlap-safe block move (buffer/RowMoves.h picks how).
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
 #include "buffer/PixelLayout.h"
+#include "buffer/RowMoves.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,26 +13,41 @@ using namespace bxpicbuf;
 
 namespace bxpicbuf {
 
-// Moves one row of n bytes, safe against overlap. A destination a little
-// after its source modulo 4096 bytes makes a forward copy's loads wait on
-// earlier stores that only seem to overlap (their low address bits match);
-// such rows, when their spans do not overlap, are copied from the end
-// backwards instead, which gives the same bytes.
-void MoveRow(unsigned char* d, const unsigned char* s, std::size_t n)
+RowWriter::RowWriter(std::int64_t totalBytes) noexcept
+    : level_(RowMovesBest()), streaming_(totalBytes >= kStreamingBytes)
+{
+}
+
+RowWriter::~RowWriter()
+{
+    if (streaming_)
+        level_.endStreaming();
+}
+
+void RowWriter::Fill(unsigned char* d, unsigned char value, std::size_t n) const
+{
+    if (streaming_)
+        level_.fillStreaming(d, value, n);
+    else
+        std::memset(d, value, n);
+}
+
+void RowWriter::Move(unsigned char* d, const unsigned char* s, std::size_t n) const
 {
     const std::uintptr_t dAddr = reinterpret_cast<std::uintptr_t>(d);
     const std::uintptr_t sAddr = reinterpret_cast<std::uintptr_t>(s);
     const bool disjoint = dAddr >= sAddr + n || sAddr >= dAddr + n;
-    const std::uintptr_t ahead = (dAddr - sAddr) & 4095u;
-    if (!disjoint || ahead == 0 || ahead >= 256 || n < 256) {
+    if (!disjoint) {
         std::memmove(d, s, n);
         return;
     }
-    constexpr std::size_t kChunk = 32;
-    std::size_t i = n;
-    for (; i >= kChunk; i -= kChunk)
-        std::memcpy(d + i - kChunk, s + i - kChunk, kChunk);
-    std::memcpy(d, s, i);
+    const std::uintptr_t ahead = (dAddr - sAddr) & 4095u;
+    if (ahead != 0 && ahead < 256 && n >= 256)
+        level_.copyBackward(d, s, n);
+    else if (streaming_)
+        level_.copyStreaming(d, s, n);
+    else
+        std::memcpy(d, s, n);
 }
 
 // Moves a w x h block of pixels from (sx, sy) of src to (dx, dy) of dst, rows
@@ -39,9 +55,10 @@ void MoveRow(unsigned char* d, const unsigned char* s, std::size_t n)
 void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, std::int64_t dx, std::int64_t dy,
                   std::int64_t sx, std::int64_t sy, std::int64_t w, std::int64_t h)
 {
-    const std::size_t rowBytes = static_cast<std::size_t>(w * px.bytesPerPixel);
+    const std::int64_t rowBytes = w * px.bytesPerPixel;
+    const RowWriter rows(rowBytes * h);
     for (std::int64_t k = 0; k < h; ++k)
-        MoveRow(px.At(dst, dx, dy + k), px.At(src, sx, sy + k), rowBytes);
+        rows.Move(px.At(dst, dx, dy + k), px.At(src, sx, sy + k), static_cast<std::size_t>(rowBytes));
 }
 
 }  // namespace bxpicbuf
@@ -52,7 +69,7 @@ namespace {
 void FillBlock(SBxPicBuf& pic, unsigned char value)
 {
     if (pic.pData != nullptr && pic.nSize > 0)
-        std::memset(pic.pData, value, static_cast<std::size_t>(pic.nSize));
+        RowWriter(pic.nSize).Fill(pic.pData, value, static_cast<std::size_t>(pic.nSize));
 }
 
 // The rectangle as a block: false when it is empty.
@@ -87,16 +104,17 @@ void CBxPicBufAPI::SetConst(SBxPicBuf& pic, const CBxRect<int>& rect, unsigned c
     std::int64_t w, h;
     if (!BlockOf(rect, w, h))
         return;
-    const std::size_t rowBytes = static_cast<std::size_t>(w * px.bytesPerPixel);
+    const std::int64_t rowBytes = w * px.bytesPerPixel;
+    const RowWriter rows(rowBytes * h);
     for (std::int64_t y = rect.top; y < rect.bottom; ++y)
-        std::memset(px.At(pic, rect.left, y), value, rowBytes);
+        rows.Fill(px.At(pic, rect.left, y), value, static_cast<std::size_t>(rowBytes));
 }
 
 void CBxPicBufAPI::Copy(SBxPicBuf& dst, const SBxPicBuf& src)
 {
     const int n = dst.nSize < src.nSize ? dst.nSize : src.nSize;
     if (n > 0 && dst.pData != nullptr && src.pData != nullptr)
-        std::memmove(dst.pData, src.pData, static_cast<std::size_t>(n));
+        RowWriter(n).Move(dst.pData, src.pData, static_cast<std::size_t>(n));
 }
 
 void CBxPicBufAPI::Copy(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& rect)
@@ -154,7 +172,9 @@ void CBxPicBufAPI::Copy(SBxPicBuf& pic, const CBxPoint<int>& ptDst, const CBxPoi
     }
     // Moving down: the last row first, so that no source row is overwritten
     // before it is moved.
-    const std::size_t rowBytes = static_cast<std::size_t>(static_cast<std::int64_t>(size.cx) * px.bytesPerPixel);
+    const std::int64_t rowBytes = static_cast<std::int64_t>(size.cx) * px.bytesPerPixel;
+    const RowWriter rows(rowBytes * size.cy);
     for (std::int64_t i = size.cy - 1; i >= 0; --i)
-        MoveRow(px.At(pic, ptDst.x, ptDst.y + i), px.At(pic, ptSrc.x, ptSrc.y + i), rowBytes);
+        rows.Move(px.At(pic, ptDst.x, ptDst.y + i), px.At(pic, ptSrc.x, ptSrc.y + i),
+                  static_cast<std::size_t>(rowBytes));
 }

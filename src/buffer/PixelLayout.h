@@ -64,8 +64,27 @@ inline bool CopyLayout(const SBxPicBuf& p, PixelLayout& out)
 void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, std::int64_t dx, std::int64_t dy,
                   std::int64_t sx, std::int64_t sy, std::int64_t w, std::int64_t h);
 
-// One row of n bytes, safe against overlap.
-void MoveRow(unsigned char* d, const unsigned char* s, std::size_t n);
+struct RowMoveLevel;
+
+// Writes the rows of one operation of totalBytes bytes: operations large
+// enough stream their stores (and order them when the writer goes).
+class RowWriter
+{
+public:
+    explicit RowWriter(std::int64_t totalBytes) noexcept;
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    // n bytes of value from d on.
+    void Fill(unsigned char* d, unsigned char value, std::size_t n) const;
+    // One row of n bytes, safe against overlap.
+    void Move(unsigned char* d, const unsigned char* s, std::size_t n) const;
+
+private:
+    const RowMoveLevel& level_;
+    bool streaming_;
+};
 
 }  // namespace bxpicbuf
 

@@ -1,0 +1,54 @@
+// The AVX2 row primitives: the SSE2 streaming rows, and a backward copy in
+// 32-byte vectors with every store aligned.
+#include "buffer/RowMoves.h"
+
+#if (defined(__x86_64__) || defined(_M_X64)) && defined(__AVX2__)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace bxpicbuf {
+namespace {
+
+// The bytes after the last 32-byte boundary of the destination are copied
+// first (they are the end of the row), then aligned vectors from the end,
+// four at a time, then the bytes before the first boundary.
+void CopyBackwardAvx2(unsigned char* d, const unsigned char* s, std::size_t n)
+{
+    std::size_t tail = reinterpret_cast<std::uintptr_t>(d + n) & 31u;
+    if (tail > n)
+        tail = n;
+    std::memcpy(d + n - tail, s + n - tail, tail);
+    std::size_t i = n - tail;
+    for (; i >= 128; i -= 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 128));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 96));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 32));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i - 32), e);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i - 64), c);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i - 96), b);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i - 128), a);
+    }
+    for (; i >= 32; i -= 32)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i - 32),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 32)));
+    std::memcpy(d, s, i);
+}
+
+const RowMoveLevel kAvx2{"avx2", FillStreamingSse2, CopyStreamingSse2, CopyBackwardAvx2, EndStreamingSse2};
+
+}  // namespace
+
+const RowMoveLevel* RowMovesAvx2() noexcept { return &kAvx2; }
+
+}  // namespace bxpicbuf
+
+#elif defined(__x86_64__) || defined(_M_X64)
+
+namespace bxpicbuf {
+const RowMoveLevel* RowMovesAvx2() noexcept { return nullptr; }
+}  // namespace bxpicbuf
+
+#endif
