@@ -60,6 +60,13 @@ bool OverlapsOtherThanExactly(const double* d, const double* s, std::size_t n)
     return a != b && a < b + bytes && b < a + bytes;
 }
 
+// A hint for the cache line `ahead` bytes after p, which may lie past the
+// row: the address is formed as an integer, and a prefetch never faults.
+inline void Prefetch(const double* p, std::uintptr_t ahead)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T0);
+}
+
 template <class Rule>
 void Row(double* d, const double* s, std::size_t n, double f)
 {
@@ -73,6 +80,12 @@ void Row(double* d, const double* s, std::size_t n, double f)
         }
         const __m256d vf = _mm256_set1_pd(f);
         for (; n - x >= 16; x += 16) {
+            // Asking for the lines 512 bytes ahead keeps a few more reads
+            // in flight than the hardware's own prefetching does.
+            Prefetch(d + x, 512);
+            Prefetch(d + x, 576);
+            Prefetch(s + x, 512);
+            Prefetch(s + x, 576);
             const __m256d d0 = _mm256_loadu_pd(d + x), d1 = _mm256_loadu_pd(d + x + 4);
             const __m256d d2 = _mm256_loadu_pd(d + x + 8), d3 = _mm256_loadu_pd(d + x + 12);
             const __m256d s0 = _mm256_loadu_pd(s + x), s1 = _mm256_loadu_pd(s + x + 4);
