@@ -1,7 +1,7 @@
 // Every row loop of every instruction-set level this processor has, against
 // the plain loop, byte for byte: random rows of every width up to a few
 // blocks and a long one, rows of values at the ends of their range, rows
-// starting at every alignment and ending exactly at the end of their block
+// starting at every place within 32 bytes and ending exactly at the end of their block
 // (AddressSanitizer sees any read past it), and the rows that may work in
 // place.
 #include "convert/simd/ConvertRows.h"
@@ -144,7 +144,9 @@ std::vector<std::int64_t> Widths()
     std::vector<std::int64_t> w;
     for (std::int64_t n = 0; n <= 70; ++n)
         w.push_back(n);
-    w.push_back(1001);
+    // A head of up to 31 pixels, then two steps of 64 and what is left.
+    for (std::int64_t n : {127, 128, 160, 161, 1001})
+        w.push_back(n);
     return w;
 }
 
@@ -161,13 +163,15 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
         for (const RowCase& c : RowCases()) {
             for (std::int64_t n : Widths()) {
                 for (std::size_t variant = 0; variant < 6; ++variant) {
-                    const std::size_t offset = variant % 4;
+                    // Starts at every place within 32 bytes of a boundary, where
+                    // the rows that align their stores end their head.
+                    const std::size_t offset = (variant * 13 + static_cast<std::size_t>(n) * 5) % 32;
                     const bool extreme = variant >= 4;
                     SCOPED_TRACE(::testing::Message() << LevelName(level) << ", " << c.name << ", width " << n
                                                       << ", offset " << offset
                                                       << (extreme ? ", extreme values" : ""));
                     const auto count = static_cast<std::size_t>(n);
-                    Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 3 - offset, rng);
+                    Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 31 - offset, rng);
                     if (c.doubles) {
                         MakeDoublesAddable(dst.p, src.p, count);
                     } else if (extreme) {
