@@ -212,27 +212,32 @@ TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
 {
     using convert_test::FillRandom;
     using convert_test::Picture;
+    // Windows of 150 pixels in rows of 200, and pictures of two whole rows
+    // back to back, which are added as one run.
     for (int bpc : {8, 64}) {
-        SCOPED_TRACE(bpc);
-        const int bytes = bpc / 8;
-        Picture block(200, 3, 1, bpc), copy(200, 3, 1, bpc);
-        FillRandom(block.pic, 5);
-        if (bpc == 64)
-            MakeDoublesAddable(block.pic.pData, block.pic.pData, 600);
-        std::memcpy(copy.pic.pData, block.pic.pData, static_cast<std::size_t>(block.pic.nSize));
+        for (int width : {150, 200}) {
+            SCOPED_TRACE(::testing::Message() << bpc << " bits, width " << width);
+            const int bytes = bpc / 8, height = width == 200 ? 2 : 3;
+            Picture block(200, 3, 1, bpc), copy(200, 3, 1, bpc);
+            FillRandom(block.pic, 5);
+            if (bpc == 64)
+                MakeDoublesAddable(block.pic.pData, block.pic.pData, 600);
+            std::memcpy(copy.pic.pData, block.pic.pData, static_cast<std::size_t>(block.pic.nSize));
 
-        // The accumulator starts one element after the addend.
-        SBxPicBuf addend = block.pic, acc = block.pic;
-        addend.nWidth = acc.nWidth = 150;
-        acc.pData += bytes;
-        CBxPicBufAPI::Plus(acc, addend);
+            // The accumulator starts one element after the addend.
+            SBxPicBuf addend = block.pic, acc = block.pic;
+            addend.nWidth = acc.nWidth = width;
+            addend.nHeight = acc.nHeight = height;
+            acc.pData += bytes;
+            CBxPicBufAPI::Plus(acc, addend);
 
-        const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
-        for (int y = 0; y < 3; ++y) {
-            unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
-            (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, 150);
+            const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+            for (int y = 0; y < height; ++y) {
+                unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
+                (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, width);
+            }
+            EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
         }
-        EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
     }
 
     // A colour conversion into the same block three bytes further on.
