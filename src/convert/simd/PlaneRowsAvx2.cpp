@@ -150,20 +150,19 @@ void PlusGray8Avx2(unsigned char* a, const unsigned char* b, std::int64_t n)
 }
 
 // b + a, four doubles a vector (the sum of two doubles does not depend on
-// their order, bit for bit).
+// their order, bit for bit). Two vectors a step: measured on long rows, four
+// a step ran about a fifth slower.
 void PlusGray64Avx2(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 8, n);
     PlusGray64Plain(a, b, x);
-    for (; x + 16 <= n; x += 16) {
-        unsigned char* pa = a + 8 * x;
-        const unsigned char* pb = b + 8 * x;
-        __m256d s[4];
-        for (int i = 0; i < 4; ++i)
-            s[i] = _mm256_add_pd(_mm256_loadu_pd(reinterpret_cast<const double*>(pb + 32 * i)),
-                                 _mm256_loadu_pd(reinterpret_cast<const double*>(pa + 32 * i)));
-        for (int i = 0; i < 4; ++i)
-            _mm256_storeu_pd(reinterpret_cast<double*>(pa + 32 * i), s[i]);
+    for (; x + 8 <= n; x += 8) {
+        double* pa = reinterpret_cast<double*>(a + 8 * x);
+        const double* pb = reinterpret_cast<const double*>(b + 8 * x);
+        const __m256d s0 = _mm256_add_pd(_mm256_loadu_pd(pb), _mm256_loadu_pd(pa));
+        const __m256d s1 = _mm256_add_pd(_mm256_loadu_pd(pb + 4), _mm256_loadu_pd(pa + 4));
+        _mm256_storeu_pd(pa, s0);
+        _mm256_storeu_pd(pa + 4, s1);
     }
     PlusGray64Plain(a + 8 * x, b + 8 * x, n - x);
 }
