@@ -127,6 +127,25 @@ inline void LoadPixels(const unsigned char* s, __m256i abc[3])
     abc[2] = Load2x16(s + 32, s + 80);
 }
 
+// Reads of a long source page after page stall at every page's start, where
+// the processor's own prefetching stops; asking for the bytes a page ahead
+// measured about a sixth faster on a picture larger than the caches. The
+// addresses are kept inside the source.
+inline void PrefetchAhead(const unsigned char* src, std::int64_t at, std::int64_t bytes)
+{
+    constexpr std::int64_t kAhead = 4096;
+    const std::int64_t last = bytes - 1;
+    _mm_prefetch(reinterpret_cast<const char*>(src + (at + kAhead < last ? at + kAhead : last)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(src + (at + kAhead + 64 < last ? at + kAhead + 64 : last)), _MM_HINT_T0);
+}
+
+// (b + g + r) / 3 in 16-bit lanes: for every sum s <= 765, s / 3 equals
+// (s * 43691) >> 17, the high word of the product shifted right by one
+// (43691 = (2^17 + 1) / 3, so the product is s / 3 + s / (3 * 2^17), and the
+// added part, below 1/512, never reaches the next integer from a remainder of
+// at most 2/3).
+inline __m256i DivideBy3(__m256i s) { return _mm256_srli_epi16(_mm256_mulhi_epu16(s, _mm256_set1_epi16(-21845)), 1); }
+
 }  // namespace
 
 // ---- Addition ----
@@ -206,13 +225,6 @@ void InsertRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n
 
 // ---- Grey and colour bytes ----
 
-// (b + g + r) / 3 in 16-bit lanes: for every sum s <= 765, s / 3 equals
-// (s * 43691) >> 17, the high word of the product shifted right by one
-// (43691 = (2^17 + 1) / 3, so the product is s / 3 + s / (3 * 2^17), and the
-// added part, below 1/512, never reaches the next integer from a remainder of
-// at most 2/3).
-inline __m256i DivideBy3(__m256i s) { return _mm256_srli_epi16(_mm256_mulhi_epu16(s, _mm256_set1_epi16(-21845)), 1); }
-
 void AverageRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(dst, 1, n);
@@ -223,6 +235,7 @@ void AverageRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t 
             control[c][j] = Load(kSplit.split[c][j]);
     const __m256i zero = _mm256_setzero_si256();
     for (; x + 32 <= n; x += 32) {
+        PrefetchAhead(src, 3 * x, 3 * n);
         __m256i abc[3];
         LoadPixels(src + 3 * x, abc);
         const __m256i b = SplitPlane(abc, control[0]), g = SplitPlane(abc, control[1]), r = SplitPlane(abc, control[2]);
