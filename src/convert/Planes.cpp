@@ -51,17 +51,23 @@ void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 }
 
 // Three-byte pixels row by row through the fastest row loop; a row whose
-// bytes overlap those of the other picture's row takes the plain loop.
+// bytes overlap those of the other picture's row takes the plain loop. Two
+// pictures whose rows both lie back to back are one long row.
 template <bool kExtract>
 void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
     const RowFnWith fast = kExtract ? ConvertRows().extractRgb8 : ConvertRows().insertRgb8;
     const ConvertRowTable& plainRows = ConvertRowsFor(SimdLevel::kPlain);
     const RowFnWith plain = kExtract ? plainRows.extractRgb8 : plainRows.insertRgb8;
-    const std::int64_t width = multi.nWidth;
+    std::int64_t width = multi.nWidth;
+    std::int64_t height = multi.nHeight;
     if (width <= 0)
         return;
-    for (std::int64_t y = 0; y < multi.nHeight; ++y) {
+    if (multi.nStride == 3 * width && single.nStride == width) {
+        width *= height;
+        height = 1;
+    }
+    for (std::int64_t y = 0; y < height; ++y) {
         unsigned char* m = multi.pData + y * multi.nStride;
         unsigned char* s = single.pData + y * single.nStride;
         const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : fast;

@@ -14,10 +14,16 @@ namespace {
 // picture is walked through its own row step, so either may be a window. A
 // fast row loads whole vectors before storing them, which is the plain order
 // when both rows are the same; rows that overlap otherwise take the plain
-// loop.
+// loop. Two pictures whose rows both lie back to back are one long row.
 void AddRows(SBxPicBuf& acc, const SBxPicBuf& addend, std::int64_t bytesPerElement, RowFn fast, RowFn plain)
 {
     const std::int64_t rowBytes = bytesPerElement * acc.nWidth;
+    if (acc.nStride == rowBytes && addend.nStride == rowBytes) {
+        const std::int64_t bytes = rowBytes * acc.nHeight;
+        const bool overlap = acc.pData != addend.pData && RowsOverlap(acc.pData, bytes, addend.pData, bytes);
+        (overlap ? plain : fast)(acc.pData, addend.pData, static_cast<std::int64_t>(acc.nWidth) * acc.nHeight);
+        return;
+    }
     for (std::int64_t y = 0; y < acc.nHeight; ++y) {
         unsigned char* a = acc.pData + RowOffset(acc, y, bytesPerElement);
         const unsigned char* b = addend.pData + RowOffset(addend, y, bytesPerElement);

@@ -1,7 +1,7 @@
 // Every row loop of every instruction-set level this processor has, against
 // the plain loop, byte for byte: random rows of every width up to a few
 // blocks and a long one, rows of values at the ends of their range, rows
-// starting at every alignment and ending exactly at the end of their block
+// starting at every place within 32 bytes and ending exactly at the end of their block
 // (AddressSanitizer sees any read past it), and the rows that may work in
 // place.
 #include "convert/simd/ConvertRows.h"
@@ -144,7 +144,9 @@ std::vector<std::int64_t> Widths()
     std::vector<std::int64_t> w;
     for (std::int64_t n = 0; n <= 70; ++n)
         w.push_back(n);
-    w.push_back(1001);
+    // A head of up to 31 pixels, then two steps of 64 and what is left.
+    for (std::int64_t n : {127, 128, 160, 161, 1001})
+        w.push_back(n);
     return w;
 }
 
@@ -161,13 +163,15 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
         for (const RowCase& c : RowCases()) {
             for (std::int64_t n : Widths()) {
                 for (std::size_t variant = 0; variant < 6; ++variant) {
-                    const std::size_t offset = variant % 4;
+                    // Starts at every place within 32 bytes of a boundary, where
+                    // the rows that align their stores end their head.
+                    const std::size_t offset = (variant * 13 + static_cast<std::size_t>(n) * 5) % 32;
                     const bool extreme = variant >= 4;
                     SCOPED_TRACE(::testing::Message() << LevelName(level) << ", " << c.name << ", width " << n
                                                       << ", offset " << offset
                                                       << (extreme ? ", extreme values" : ""));
                     const auto count = static_cast<std::size_t>(n);
-                    Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 3 - offset, rng);
+                    Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 31 - offset, rng);
                     if (c.doubles) {
                         MakeDoublesAddable(dst.p, src.p, count);
                     } else if (extreme) {
@@ -208,27 +212,32 @@ TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
 {
     using convert_test::FillRandom;
     using convert_test::Picture;
+    // Windows of 150 pixels in rows of 200, and pictures of two whole rows
+    // back to back, which are added as one run.
     for (int bpc : {8, 64}) {
-        SCOPED_TRACE(bpc);
-        const int bytes = bpc / 8;
-        Picture block(200, 3, 1, bpc), copy(200, 3, 1, bpc);
-        FillRandom(block.pic, 5);
-        if (bpc == 64)
-            MakeDoublesAddable(block.pic.pData, block.pic.pData, 600);
-        std::memcpy(copy.pic.pData, block.pic.pData, static_cast<std::size_t>(block.pic.nSize));
+        for (int width : {150, 200}) {
+            SCOPED_TRACE(::testing::Message() << bpc << " bits, width " << width);
+            const int bytes = bpc / 8, height = width == 200 ? 2 : 3;
+            Picture block(200, 3, 1, bpc), copy(200, 3, 1, bpc);
+            FillRandom(block.pic, 5);
+            if (bpc == 64)
+                MakeDoublesAddable(block.pic.pData, block.pic.pData, 600);
+            std::memcpy(copy.pic.pData, block.pic.pData, static_cast<std::size_t>(block.pic.nSize));
 
-        // The accumulator starts one element after the addend.
-        SBxPicBuf addend = block.pic, acc = block.pic;
-        addend.nWidth = acc.nWidth = 150;
-        acc.pData += bytes;
-        CBxPicBufAPI::Plus(acc, addend);
+            // The accumulator starts one element after the addend.
+            SBxPicBuf addend = block.pic, acc = block.pic;
+            addend.nWidth = acc.nWidth = width;
+            addend.nHeight = acc.nHeight = height;
+            acc.pData += bytes;
+            CBxPicBufAPI::Plus(acc, addend);
 
-        const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
-        for (int y = 0; y < 3; ++y) {
-            unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
-            (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, 150);
+            const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+            for (int y = 0; y < height; ++y) {
+                unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
+                (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, width);
+            }
+            EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
         }
-        EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
     }
 
     // A colour conversion into the same block three bytes further on.

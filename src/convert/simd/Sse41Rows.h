@@ -82,21 +82,35 @@ inline void Join3(unsigned char* d, const Planes& p, const ShuffleControls& k)
 
 // ---- Component planes and grey/colour bytes ----
 
+// Only the shuffles of component k.
 inline void ExtractRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
+    const __m128i c0 = Control(kBytes3.split[k][0]), c1 = Control(kBytes3.split[k][1]);
+    const __m128i c2 = Control(kBytes3.split[k][2]);
     std::int64_t x = 0;
-    for (; x + 16 <= n; x += 16)
-        Store16(dst + x, Split3(src + 3 * x, kBytes3).c[k]);
+    for (; x + 16 <= n; x += 16) {
+        const unsigned char* s = src + 3 * x;
+        Store16(dst + x, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Load16(s), c0), _mm_shuffle_epi8(Load16(s + 16), c1)),
+                                      _mm_shuffle_epi8(Load16(s + 32), c2)));
+    }
     ExtractRgb8Plain(dst + x, src + 3 * x, n - x, k);
 }
 
+// The join controls of component k place the 16 new bytes (0 elsewhere); a
+// blend keeps the other components' bytes.
 inline void InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
+    __m128i control[3], mask[3];
+    for (int j = 0; j < 3; ++j) {
+        control[j] = Control(kBytes3.join[j][k]);
+        mask[j] = _mm_cmpgt_epi8(control[j], _mm_set1_epi8(-1));  // the bytes of component k
+    }
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        Planes p = Split3(dst + 3 * x, kBytes3);
-        p.c[k] = Load16(src + x);
-        Join3(dst + 3 * x, p, kBytes3);
+        unsigned char* d = dst + 3 * x;
+        const __m128i v = Load16(src + x);
+        for (int j = 0; j < 3; ++j)
+            Store16(d + 16 * j, _mm_blendv_epi8(Load16(d + 16 * j), _mm_shuffle_epi8(v, control[j]), mask[j]));
     }
     InsertRgb8Plain(dst + 3 * x, src + x, n - x, k);
 }
@@ -120,13 +134,19 @@ inline void AverageRgb8Sse41(unsigned char* dst, const unsigned char* src, std::
     AverageRgb8Plain(dst + x, src + 3 * x, n - x);
 }
 
+// The three components' join controls of each block pick disjoint bytes of
+// one and the same vector, so their union is one shuffle.
 inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
+    __m128i control[3];
+    for (int j = 0; j < 3; ++j)
+        control[j] = _mm_max_epi8(_mm_max_epi8(Control(kBytes3.join[j][0]), Control(kBytes3.join[j][1])),
+                                  Control(kBytes3.join[j][2]));
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
         const __m128i v = Load16(src + x);
-        const Planes p = {{v, v, v}};
-        Join3(dst + 3 * x, p, kBytes3);
+        for (int j = 0; j < 3; ++j)
+            Store16(dst + 3 * x + 16 * j, _mm_shuffle_epi8(v, control[j]));
     }
     RepeatGray8ToRgb8Plain(dst + 3 * x, src + x, n - x);
 }

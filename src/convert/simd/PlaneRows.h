@@ -1,0 +1,25 @@
+// The AVX2 rows that work on whole component planes: addition of grey rows,
+// a plane out of or into three-byte pixels, the average of three bytes, a
+// grey byte repeated three times and bytes widened to words. Defined in
+// PlaneRowsAvx2.cpp (compiled with -mavx2); each gives the bytes of its plain
+// loop in convert/PlainRows.h and may only be called where AVX2 runs.
+#ifndef BXPICBUF_CONVERT_SIMD_PLANEROWS_H
+#define BXPICBUF_CONVERT_SIMD_PLANEROWS_H
+
+#include <cstdint>
+
+namespace bxpicbuf {
+
+#if defined(__x86_64__) || defined(_M_X64)
+void PlusGray8Avx2(unsigned char* a, const unsigned char* b, std::int64_t n);
+void PlusGray64Avx2(unsigned char* a, const unsigned char* b, std::int64_t n);
+void ExtractRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k);
+void InsertRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k);
+void AverageRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void RepeatGray8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void BytesToWordsAvx2(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift);
+#endif
+
+}  // namespace bxpicbuf
+
+#endif  // BXPICBUF_CONVERT_SIMD_PLANEROWS_H
