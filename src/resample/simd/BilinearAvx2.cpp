@@ -1,10 +1,19 @@
 // Vector loops of the double-precision bilinear kernels for AVX2 (the file
-// gets -mavx2, never FMA): four columns per step, each lane computing what
-// the plain loop computes for its column, in the same order.
+// gets -mavx2, never FMA): each lane computes what the plain loop computes
+// for its column, in the same order.
+//
+// Runs that stay on one pair of source rows (dSin exactly 0, as in a pure
+// zoom or shift) take a loop of their own: the positions of a chunk of
+// columns are stepped first, the source bytes that the chunk reads are
+// turned into doubles once, and the columns then read their taps from
+// those doubles. Every other run samples four columns per step, reading
+// the taps of each column from the source bytes.
 #include "resample/simd/FastRows.h"
 
 #ifdef BXPICBUF_RESAMPLE_X86
 #include "resample/simd/DoubleLanesAvx2.h"
+
+#include <climits>
 
 namespace bxpicbuf {
 namespace avx2 {
@@ -27,22 +36,173 @@ __m128i Pairs(const unsigned char* top, std::ptrdiff_t stride, __m128i offsets)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
 }
 
-// (int)(value + 0.5) of value = top * gy + bottom * fy, with
-// top = p01 * fx + p00 * gx and bottom = p11 * fx + p10 * gx.
+// value = top * gy + bottom * fy, with top = p01 * fx + p00 * gx and
+// bottom = p11 * fx + p10 * gx.
+inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d fx, __m256d gx, __m256d fy,
+                     __m256d gy)
+{
+    const __m256d top = _mm256_add_pd(_mm256_mul_pd(p01, fx), _mm256_mul_pd(p00, gx));
+    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(p11, fx), _mm256_mul_pd(p10, gx));
+    return _mm256_add_pd(_mm256_mul_pd(top, gy), _mm256_mul_pd(bottom, fy));
+}
+
+// (int)(value + 0.5) per lane.
+inline __m128i Rounded(__m256d value) { return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5))); }
+
 __m128i Interpolate(__m256d p00, __m256d p01, __m256d p10, __m256d p11, const FourColumns& c)
 {
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d gx = _mm256_sub_pd(one, c.fx);
-    const __m256d gy = _mm256_sub_pd(one, c.fy);
-    const __m256d top = _mm256_add_pd(_mm256_mul_pd(p01, c.fx), _mm256_mul_pd(p00, gx));
-    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(p11, c.fx), _mm256_mul_pd(p10, gx));
-    const __m256d value = _mm256_add_pd(_mm256_mul_pd(top, gy), _mm256_mul_pd(bottom, c.fy));
-    return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5)));
+    return Rounded(Blend(p00, p01, p10, p11, c.fx, _mm256_sub_pd(one, c.fx), c.fy, _mm256_sub_pd(one, c.fy)));
+}
+
+// Columns per chunk of a run along one row pair, and the source pixels
+// whose taps one chunk may read (a chunk that spans more, a strong
+// reduction, goes to the general loop).
+constexpr int kChunkColumns = 64;
+constexpr int kChunkPixels = 160;
+
+// n source bytes from in, as doubles.
+void BytesToDoubles(const unsigned char* in, int n, double* out)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
+        _mm256_storeu_pd(out + i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
+        _mm256_storeu_pd(out + i + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
+    }
+    for (; i < n; ++i)
+        out[i] = in[i];
+}
+
+// The run along one row pair, as long as its chunks stay narrow enough.
+// The positions are the plain loop's chain of additions; v does not move
+// (adding a zero dSin leaves it, or turns -0 into +0, which limits alike),
+// so the tap rows and fy hold for the whole run.
+template <int kBytes>
+void RowPairRun(DoubleRun& run)
+{
+    const double vl = LimitPosition(run.v, run.vHi);
+    const int iy = static_cast<int>(vl);
+    const __m256d fy = _mm256_set1_pd(vl - iy);
+    const __m256d gy = _mm256_set1_pd(1.0 - (vl - iy));
+    const unsigned char* const topRow = run.src + static_cast<std::ptrdiff_t>(iy) * run.srcStep;
+    const unsigned char* const bottomRow = topRow + run.srcStep;
+    const double dCos = run.dCos;
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), uHi = _mm256_set1_pd(run.uHi);
+
+    // The positions of the chunk being sampled and of the one after it:
+    // the chain of additions for the next chunk runs inside the sampling
+    // loop of this one, so its latency hides behind the sampling.
+    alignas(32) double positions[2][kChunkColumns];
+    alignas(32) double fxs[kChunkColumns];
+    alignas(32) double gxs[kChunkColumns];
+    alignas(16) std::int32_t ixs[kChunkColumns];
+    // One more double than a chunk's taps: the fourth lane of an Rgb8
+    // pixel's right tap reads it, and nothing is stored from that lane.
+    double topTaps[kChunkPixels * kBytes + 1];
+    double bottomTaps[kChunkPixels * kBytes + 1];
+
+    unsigned char* out = run.out;
+    std::int64_t count = run.count;
+    double* us = positions[0];
+    double* nextUs = positions[1];
+    double next = run.u;  // position of the first column after those in us
+    if (count >= 4) {
+        const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count);
+        for (int k = 0; k < n; ++k) {
+            us[k] = next;
+            next += dCos;
+        }
+    }
+    double u = run.u;  // position of the first column not yet written
+    while (count >= 4) {
+        const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count & ~std::int64_t{3});
+        // LimitPosition and the split into index and fraction, per lane.
+        __m128i lo = _mm_set1_epi32(INT_MAX), hi = _mm_set1_epi32(INT_MIN);
+        for (int k = 0; k < n; k += 4) {
+            const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_load_pd(us + k), zero), uHi);
+            const __m128i ix = _mm256_cvttpd_epi32(ul);
+            const __m256d fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
+            _mm256_store_pd(fxs + k, fx);
+            _mm256_store_pd(gxs + k, _mm256_sub_pd(one, fx));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ixs + k), ix);
+            lo = _mm_min_epi32(lo, ix);
+            hi = _mm_max_epi32(hi, ix);
+        }
+        lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4e));
+        lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xb1));
+        hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0x4e));
+        hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0xb1));
+        const int first = _mm_cvtsi128_si32(lo);
+        const int pixels = _mm_cvtsi128_si32(hi) - first + 2;  // both taps of the rightmost column
+        if (pixels > kChunkPixels)
+            break;
+        const int taps = pixels * kBytes;
+        BytesToDoubles(topRow + static_cast<std::ptrdiff_t>(first) * kBytes, taps, topTaps);
+        BytesToDoubles(bottomRow + static_cast<std::ptrdiff_t>(first) * kBytes, taps, bottomTaps);
+        topTaps[taps] = 0.0;
+        bottomTaps[taps] = 0.0;
+
+        // The positions after this chunk continue the chain from us[n - 1]
+        // (a chunk shorter than kChunkColumns is the last one).
+        if (n < kChunkColumns) {
+            next = us[n - 1] + dCos;
+        }
+        u = next;
+        if (kBytes == 1) {
+            const double* t = topTaps - first;
+            const double* b = bottomTaps - first;
+            for (int k = 0; k < n; k += 4) {
+                for (int s = 0; s < 4; ++s) {
+                    nextUs[k + s] = next;
+                    next += dCos;
+                }
+                const std::int32_t* ix = ixs + k;
+                // (p00, p01) of columns 0 and 2 beside those of columns 1 and 3.
+                const __m256d t02 = _mm256_loadu2_m128d(t + ix[2], t + ix[0]);
+                const __m256d t13 = _mm256_loadu2_m128d(t + ix[3], t + ix[1]);
+                const __m256d b02 = _mm256_loadu2_m128d(b + ix[2], b + ix[0]);
+                const __m256d b13 = _mm256_loadu2_m128d(b + ix[3], b + ix[1]);
+                const __m256d value =
+                    Blend(_mm256_unpacklo_pd(t02, t13), _mm256_unpackhi_pd(t02, t13), _mm256_unpacklo_pd(b02, b13),
+                          _mm256_unpackhi_pd(b02, b13), _mm256_load_pd(fxs + k), _mm256_load_pd(gxs + k), fy, gy);
+                StoreFourBytes(out + k, Rounded(value));
+            }
+        } else {
+            // The components of one pixel in the lanes.
+            for (int k = 0; k < n; ++k) {
+                nextUs[k] = next;
+                next += dCos;
+                const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(ixs[k] - first) * 3;
+                const __m256d fx = _mm256_broadcast_sd(fxs + k), gx = _mm256_broadcast_sd(gxs + k);
+                const __m256d value = Blend(_mm256_loadu_pd(topTaps + at), _mm256_loadu_pd(topTaps + at + 3),
+                                            _mm256_loadu_pd(bottomTaps + at), _mm256_loadu_pd(bottomTaps + at + 3),
+                                            fx, gx, fy, gy);
+                const __m128i w = _mm_packs_epi32(Rounded(value), _mm_setzero_si128());
+                const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
+                // Four bytes, the fourth one the next pixel's first, which
+                // that pixel rewrites; the chunk's last pixel stores three.
+                std::memcpy(out + 3 * k, &bytes, k + 1 < n ? 4 : 3);
+            }
+        }
+        double* const done = us;
+        us = nextUs;
+        nextUs = done;
+        out += static_cast<std::ptrdiff_t>(n) * kBytes;
+        count -= n;
+    }
+    if (count != run.count)
+        run.v = run.v + run.dSin;
+    run.u = u;
+    run.out = out;
+    run.count = count;
 }
 
 template <int kBytes>
 void Row(DoubleRun& run)
 {
+    if (run.dSin == 0.0)
+        RowPairRun<kBytes>(run);
     const unsigned char* const top = run.src;
     const unsigned char* const bottom = run.src + run.srcStep;
     while (run.count >= 4) {
