@@ -19,21 +19,28 @@ namespace bxpicbuf {
 namespace avx2 {
 namespace {
 
+inline int Load16(const unsigned char* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
 // Per lane the two bytes at top + offset in the low half and the two at
-// top + stride + offset in the high half, read one by one.
+// top + stride + offset in the high half.
 __m128i Pairs(const unsigned char* top, std::ptrdiff_t stride, __m128i offsets)
 {
-    alignas(16) std::int32_t o[4];
-    alignas(16) std::int32_t w[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
-    for (int k = 0; k < 4; ++k) {
-        std::uint16_t lo, hi;
-        std::memcpy(&lo, top + o[k], 2);
-        std::memcpy(&hi, top + stride + o[k], 2);
-        const std::uint32_t both = lo | static_cast<std::uint32_t>(hi) << 16;
-        std::memcpy(&w[k], &both, 4);
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    const unsigned char* const bottom = top + stride;
+    const int o0 = _mm_cvtsi128_si32(offsets), o1 = _mm_extract_epi32(offsets, 1);
+    const int o2 = _mm_extract_epi32(offsets, 2), o3 = _mm_extract_epi32(offsets, 3);
+    __m128i p = _mm_cvtsi32_si128(Load16(top + o0));
+    p = _mm_insert_epi16(p, Load16(bottom + o0), 1);
+    p = _mm_insert_epi16(p, Load16(top + o1), 2);
+    p = _mm_insert_epi16(p, Load16(bottom + o1), 3);
+    p = _mm_insert_epi16(p, Load16(top + o2), 4);
+    p = _mm_insert_epi16(p, Load16(bottom + o2), 5);
+    p = _mm_insert_epi16(p, Load16(top + o3), 6);
+    return _mm_insert_epi16(p, Load16(bottom + o3), 7);
 }
 
 // value = top * gy + bottom * fy, with top = p01 * fx + p00 * gx and
@@ -48,12 +55,6 @@ inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d
 
 // (int)(value + 0.5) per lane.
 inline __m128i Rounded(__m256d value) { return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5))); }
-
-__m128i Interpolate(__m256d p00, __m256d p01, __m256d p10, __m256d p11, const FourColumns& c)
-{
-    const __m256d one = _mm256_set1_pd(1.0);
-    return Rounded(Blend(p00, p01, p10, p11, c.fx, _mm256_sub_pd(one, c.fx), c.fy, _mm256_sub_pd(one, c.fy)));
-}
 
 // Columns per chunk of a run along one row pair, and the source pixels
 // whose taps one chunk may read (a chunk that spans more, a strong
@@ -198,33 +199,73 @@ void RowPairRun(DoubleRun& run)
     run.count = count;
 }
 
+// Four Rgb8 pixels from their components (each 0..255): 12 bytes.
+inline void StorePixels3(unsigned char* d, __m128i c0, __m128i c1, __m128i c2)
+{
+    const __m128i packed = _mm_or_si128(c0, _mm_or_si128(_mm_slli_epi32(c1, 8), _mm_slli_epi32(c2, 16)));
+    const __m128i bytes = _mm_shuffle_epi8(packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), bytes);
+    const std::int32_t last = _mm_extract_epi32(bytes, 2);
+    std::memcpy(d + 8, &last, 4);
+}
+
 template <int kBytes>
 void Row(DoubleRun& run)
 {
     if (run.dSin == 0.0)
         RowPairRun<kBytes>(run);
+    // The run's fields in locals, which the stores cannot reach.
     const unsigned char* const top = run.src;
     const unsigned char* const bottom = run.src + run.srcStep;
-    while (run.count >= 4) {
-        const FourColumns c = NextFour<kBytes>(run);
+    const std::ptrdiff_t stride = run.srcStep;
+    const __m128i rowStep = _mm_set1_epi32(run.srcStep);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
+    const double dCos = run.dCos, dSin = run.dSin;
+    double u = run.u, v = run.v;
+    unsigned char* out = run.out;
+    std::int64_t count = run.count;
+    for (; count >= 4; count -= 4) {
+        FourColumns c;
+        {
+            const double u1 = u + dCos, u2 = u1 + dCos, u3 = u2 + dCos;
+            const double v1 = v + dSin, v2 = v1 + dSin, v3 = v2 + dSin;
+            // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
+            const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(u3, u2, u1, u), zero), uHi);
+            const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(v3, v2, v1, v), zero), vHi);
+            u = u3 + dCos;
+            v = v3 + dSin;
+            const __m128i ix = _mm256_cvttpd_epi32(ul);
+            const __m128i iy = _mm256_cvttpd_epi32(vl);
+            c.fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
+            c.fy = _mm256_sub_pd(vl, _mm256_cvtepi32_pd(iy));
+            const __m128i x = kBytes == 3 ? _mm_add_epi32(ix, _mm_add_epi32(ix, ix)) : ix;
+            c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), x);  // fits: the caller checked
+        }
+        const __m256d gx = _mm256_sub_pd(one, c.fx), gy = _mm256_sub_pd(one, c.fy);
         if (kBytes == 1) {
-            const __m128i p = Pairs(top, run.srcStep, c.offsets);
-            StoreFourBytes(run.out, Interpolate(ByteAsDouble<0>(p), ByteAsDouble<1>(p), ByteAsDouble<2>(p),
-                                                ByteAsDouble<3>(p), c));
+            const __m128i p = Pairs(top, stride, c.offsets);
+            const __m256d value = Blend(ByteAsDouble<0>(p), ByteAsDouble<1>(p), ByteAsDouble<2>(p),
+                                        ByteAsDouble<3>(p), c.fx, gx, c.fy, gy);
+            StoreFourBytes(out, Rounded(value));
         } else {
             // Bytes 0-3 and 2-5 of each row's two pixels.
             const __m128i t0 = Words(top, c.offsets), t1 = Words(top + 2, c.offsets);
             const __m128i b0 = Words(bottom, c.offsets), b1 = Words(bottom + 2, c.offsets);
-            StoreFourPixels3(run.out,
-                             Interpolate(ByteAsDouble<0>(t0), ByteAsDouble<3>(t0), ByteAsDouble<0>(b0),
-                                         ByteAsDouble<3>(b0), c),
-                             Interpolate(ByteAsDouble<1>(t0), ByteAsDouble<2>(t1), ByteAsDouble<1>(b0),
-                                         ByteAsDouble<2>(b1), c),
-                             Interpolate(ByteAsDouble<2>(t0), ByteAsDouble<3>(t1), ByteAsDouble<2>(b0),
-                                         ByteAsDouble<3>(b1), c));
+            const __m256d v0 = Blend(ByteAsDouble<0>(t0), ByteAsDouble<3>(t0), ByteAsDouble<0>(b0),
+                                     ByteAsDouble<3>(b0), c.fx, gx, c.fy, gy);
+            const __m256d v1 = Blend(ByteAsDouble<1>(t0), ByteAsDouble<2>(t1), ByteAsDouble<1>(b0),
+                                     ByteAsDouble<2>(b1), c.fx, gx, c.fy, gy);
+            const __m256d v2 = Blend(ByteAsDouble<2>(t0), ByteAsDouble<3>(t1), ByteAsDouble<2>(b0),
+                                     ByteAsDouble<3>(b1), c.fx, gx, c.fy, gy);
+            StorePixels3(out, Rounded(v0), Rounded(v1), Rounded(v2));
         }
-        run.out += 4 * kBytes;
+        out += 4 * kBytes;
     }
+    run.u = u;
+    run.v = v;
+    run.out = out;
+    run.count = count;
 }
 
 }  // namespace
