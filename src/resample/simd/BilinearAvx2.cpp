@@ -170,20 +170,31 @@ void RowPairRun(DoubleRun& run)
                 StoreFourBytes(out + k, Rounded(value));
             }
         } else {
-            // The components of one pixel in the lanes.
-            for (int k = 0; k < n; ++k) {
+            // The components of one pixel in the lanes, two pixels a step.
+            const auto pixel = [&](int k) {
+                const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(ixs[k] - first) * 3;
+                return Rounded(Blend(_mm256_loadu_pd(topTaps + at), _mm256_loadu_pd(topTaps + at + 3),
+                                     _mm256_loadu_pd(bottomTaps + at), _mm256_loadu_pd(bottomTaps + at + 3),
+                                     _mm256_broadcast_sd(fxs + k), _mm256_broadcast_sd(gxs + k), fy, gy));
+            };
+            const __m128i six = _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+            for (int k = 0; k < n; k += 2) {
                 nextUs[k] = next;
                 next += dCos;
-                const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(ixs[k] - first) * 3;
-                const __m256d fx = _mm256_broadcast_sd(fxs + k), gx = _mm256_broadcast_sd(gxs + k);
-                const __m256d value = Blend(_mm256_loadu_pd(topTaps + at), _mm256_loadu_pd(topTaps + at + 3),
-                                            _mm256_loadu_pd(bottomTaps + at), _mm256_loadu_pd(bottomTaps + at + 3),
-                                            fx, gx, fy, gy);
-                const __m128i w = _mm_packs_epi32(Rounded(value), _mm_setzero_si128());
-                const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
-                // Four bytes, the fourth one the next pixel's first, which
-                // that pixel rewrites; the chunk's last pixel stores three.
-                std::memcpy(out + 3 * k, &bytes, k + 1 < n ? 4 : 3);
+                nextUs[k + 1] = next;
+                next += dCos;
+                const __m128i w = _mm_packs_epi32(pixel(k), pixel(k + 1));
+                const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(w, w), six);
+                if (k + 2 < n) {
+                    // Eight bytes, the last two the next pixel's, which the
+                    // next step rewrites.
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * k), bytes);
+                } else {
+                    const std::int32_t head = _mm_cvtsi128_si32(bytes);
+                    const std::uint16_t tail = static_cast<std::uint16_t>(_mm_extract_epi16(bytes, 2));
+                    std::memcpy(out + 3 * k, &head, 4);
+                    std::memcpy(out + 3 * k + 4, &tail, 2);
+                }
             }
         }
         double* const done = us;
