@@ -151,19 +151,18 @@ void RowPairRun(DoubleRun& run)
         }
         u = next;
         if (kBytes == 1) {
-            const double* t = topTaps - first;
-            const double* b = bottomTaps - first;
             for (int k = 0; k < n; k += 4) {
                 for (int s = 0; s < 4; ++s) {
                     nextUs[k + s] = next;
                     next += dCos;
                 }
-                const std::int32_t* ix = ixs + k;
+                const int i0 = ixs[k] - first, i1 = ixs[k + 1] - first;
+                const int i2 = ixs[k + 2] - first, i3 = ixs[k + 3] - first;
                 // (p00, p01) of columns 0 and 2 beside those of columns 1 and 3.
-                const __m256d t02 = _mm256_loadu2_m128d(t + ix[2], t + ix[0]);
-                const __m256d t13 = _mm256_loadu2_m128d(t + ix[3], t + ix[1]);
-                const __m256d b02 = _mm256_loadu2_m128d(b + ix[2], b + ix[0]);
-                const __m256d b13 = _mm256_loadu2_m128d(b + ix[3], b + ix[1]);
+                const __m256d t02 = _mm256_loadu2_m128d(topTaps + i2, topTaps + i0);
+                const __m256d t13 = _mm256_loadu2_m128d(topTaps + i3, topTaps + i1);
+                const __m256d b02 = _mm256_loadu2_m128d(bottomTaps + i2, bottomTaps + i0);
+                const __m256d b13 = _mm256_loadu2_m128d(bottomTaps + i3, bottomTaps + i1);
                 const __m256d value =
                     Blend(_mm256_unpacklo_pd(t02, t13), _mm256_unpackhi_pd(t02, t13), _mm256_unpacklo_pd(b02, b13),
                           _mm256_unpackhi_pd(b02, b13), _mm256_load_pd(fxs + k), _mm256_load_pd(gxs + k), fy, gy);
