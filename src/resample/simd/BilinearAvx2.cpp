@@ -82,7 +82,10 @@ void BytesToDoubles(const unsigned char* in, int n, double* out)
 template <int kBytes>
 void RowPairRun(DoubleRun& run)
 {
-    const double vl = LimitPosition(run.v, run.vHi);
+    // LimitPosition, written out here: this file's code must not stand in
+    // for the header's inline function in the baseline files.
+    const double vLow = run.v > 0.0 ? run.v : 0.0;
+    const double vl = vLow < run.vHi ? vLow : run.vHi;
     const int iy = static_cast<int>(vl);
     const __m256d fy = _mm256_set1_pd(vl - iy);
     const __m256d gy = _mm256_set1_pd(1.0 - (vl - iy));
