@@ -121,46 +121,6 @@ struct DoubleRowSet
 // when that is lower.
 const DoubleRowSet& DoubleRowsAt(SimdLevel level);
 
-// Samples count columns of one run, positions limited and split as
-// SampleClippedRuns describes: out is the destination pixel of the run's
-// next column and (u, v) its position. vectorRow, when given, samples the
-// first columns and the plain loop the rest.
-template <int taps, int bytesPerPixel, class Sample>
-void SampleRun(unsigned char* out, double u, double v, std::int64_t count, const unsigned char* in,
-               std::ptrdiff_t srcStep, double uHi, double vHi, double dCos, double dSin, Sample& sample,
-               DoubleRowFn vectorRow)
-{
-    if (vectorRow != nullptr) {
-        DoubleRun run{out, u, v, count, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
-        vectorRow(run);
-        out = run.out;
-        u = run.u;
-        v = run.v;
-        count = run.count;
-    }
-    for (; count > 0; --count) {
-        const double ul = LimitPosition(u, uHi);
-        const double vl = LimitPosition(v, vHi);
-        const int ix = static_cast<int>(ul);
-        const int iy = static_cast<int>(vl);
-        sample(out, in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
-               srcStep, ul - ix, vl - iy);
-        out += bytesPerPixel;
-        u += dCos;
-        v += dSin;
-    }
-}
-
-// Whether the vector loops may sample this source: its byte offsets all
-// fit 32 bits.
-template <int bytesPerPixel, int bytesPerComponent>
-bool VectorRowsCanRead(const SBxPicBuf& src)
-{
-    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
-    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
-    return srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64;
-}
-
 // The sampling loop of a double-precision kernel whose samples read a block
 // of taps x taps source pixels (the source is at least that large). Along
 // each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
@@ -181,12 +141,31 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     const double dCos = map.dCos;
     const double dSin = map.dSin;
     const unsigned char* const in = src.pData;
-    if (!VectorRowsCanRead<bytesPerPixel, bytesPerComponent>(src))
+    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
+    if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
         vectorRow = nullptr;
 
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
-        SampleRun<taps, bytesPerPixel>(out, u, v, end - first, in, srcStep, uHi, vHi, dCos, dSin, sample, vectorRow);
+        if (vectorRow != nullptr) {
+            DoubleRun run{out, u, v, end - first, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
+            vectorRow(run);
+            out = run.out;
+            u = run.u;
+            v = run.v;
+            first = end - static_cast<int>(run.count);
+        }
+        for (int i = first; i < end; ++i) {
+            const double ul = LimitPosition(u, uHi);
+            const double vl = LimitPosition(v, vHi);
+            const int ix = static_cast<int>(ul);
+            const int iy = static_cast<int>(vl);
+            sample(out, in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
+                   srcStep, ul - ix, vl - iy);
+            out += bytesPerPixel;
+            u += dCos;
+            v += dSin;
+        }
     });
 }
 
