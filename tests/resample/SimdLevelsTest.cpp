@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +170,40 @@ TEST(SimdLevels, LongSpansGiveThePlainBytes)
             const double start = (n - k.margin - 1e-4) - (n - 1) * step;
             ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, n, 3), Map(start, 7 - k.margin - 0.3, step, -1e-4),
                               "step " + std::to_string(step));
+        }
+    }
+}
+
+// Runs that stay on one pair of source rows (no change of y along a row):
+// zooms, mirrors and reductions, some too strong for a chunk of columns to
+// read its taps from one short stretch of the source, with runs longer than
+// a chunk and of every length modulo 4, in sources that are sub-pictures
+// (odd row addresses) and ones whose last row ends the block.
+TEST(SimdLevels, RunsAlongOneSourceRowGiveThePlainBytes)
+{
+    std::mt19937 rng(85);
+    std::uniform_real_distribution<double> offset(-2.0, 2.0);
+    const double steps[] = {0.5, 1.0 / 3.0, 0.999, 1.0, 2.0, 2.5, 3.0, -0.5, -1.0, -2.7, 1e-3};
+    for (const Kernel& k : kKernels) {
+        Picture srcParent(203, 6, k.comp, k.bpc);
+        srcParent.FillRandom(rng);
+        SBxPicBuf sub;
+        CBxPicBufAPI::Init(sub);
+        CBxPicBufAPI::SubPic(sub, srcParent.pic, CBxRect<int>(3, 1, 200, 6));
+        for (const SBxPicBuf* src : {&srcParent.pic, &sub}) {
+            const int w = src->nWidth, h = src->nHeight;
+            for (double step : steps) {
+                for (int dw : {7, 130, 131, 133}) {
+                    Picture dst(dw, 3, k.comp, k.bpc);
+                    dst.FillRandom(rng);
+                    const double x0 = (step > 0 ? k.margin : w - k.margin - 1e-3) + offset(rng);
+                    // Rows of the map step y by the step, so the three rows
+                    // land on different source rows, the last one near the bottom.
+                    const double y0 = h - k.margin - 1e-3 - 2 * std::min(std::fabs(step), 1.0);
+                    ExpectLevelsAgree(k, *src, dst, CBxRect<int>(0, 0, dw, 3), Map(x0, y0, step, 0.0),
+                                      "step " + std::to_string(step) + " width " + std::to_string(dw));
+                }
+            }
         }
     }
 }
