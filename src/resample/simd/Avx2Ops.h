@@ -73,6 +73,48 @@ struct Ops
         std::memcpy(d, &lo, 4);
         std::memcpy(d + 4, &hi, 4);
     }
+
+    // 16-bit lanes and byte shuffles, for the loops that pick taps out of a
+    // run of source bytes. Each 128-bit half holds a block of 8 lanes with
+    // its own source bytes; the shuffles stay inside their half.
+    static constexpr bool kHasByteShuffle = true;
+    static constexpr int kHalves = 2;
+
+    static V Set1x16(std::int16_t a) { return _mm256_set1_epi16(a); }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    template <int n>
+    static V Srai16(V a) { return _mm256_srai_epi16(a, n); }
+    template <int n>
+    static V Srli16(V a) { return _mm256_srli_epi16(a, n); }
+    // 32-bit lanes (each 0..65535) to 16-bit ones, per half a's then b's.
+    static V PackUs32(V a, V b) { return _mm256_packus_epi32(a, b); }
+    static V ShuffleBytes(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+    // Lanes a, b, c, d in each half; the lanes of half h all base[h].
+    static V HalvesOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
+    {
+        return _mm256_setr_epi32(a, b, c, d, a, b, c, d);
+    }
+    static V HalvesSet1(const std::int32_t base[kHalves])
+    {
+        return _mm256_inserti128_si256(_mm256_set1_epi32(base[0]), _mm_set1_epi32(base[1]), 1);
+    }
+    // Half h: the 16 bytes at row + ix[h].
+    static V Load16Bytes(const unsigned char* row, const std::int64_t ix[kHalves])
+    {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ix[0]));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ix[1]));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+    // The 16-bit lanes (each 0..255) as 16 consecutive bytes.
+    static void StoreBytes16(unsigned char* d, V a)
+    {
+        const __m256i b = _mm256_packus_epi16(a, a);  // the 8 bytes of each half, twice
+        const __m128i both = _mm_unpacklo_epi64(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), both);
+    }
 };
 
 }  // namespace avx2

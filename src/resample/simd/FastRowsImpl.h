@@ -129,16 +129,25 @@ struct FastRows
         return n;
     }
 
-    // (a * wa + b * wb + 32768) >> 16
-    static V Blend(V a, V wa, V b, V wb)
+    // (a * (65536 - w) + b * w + 32768) >> 16 with one multiply, for a and b
+    // in 0..255 and w in 0..65535. In integers a * (65536 - w) + b * w equals
+    // a * 65536 + (b - a) * w, and the multiple of 65536 leaves the shift
+    // whole, so this is a + (((b - a) * w + 32768) >> 16): the same number,
+    // with every term within +-2^24.
+    static V Lerp(V a, V b, V w)
     {
-        return Ops::template Srai<16>(Ops::Add(Ops::Add(Ops::MulLo(a, wa), Ops::MulLo(b, wb)), Ops::Set1(32768)));
+        const V t = Ops::Add(Ops::MulLo(Ops::Sub(b, a), w), Ops::Set1(32768));
+        return Ops::Add(a, Ops::template Srai<16>(t));
     }
 
     // Bilinear: top and bottom pairs rounded, then the vertical blend.
     template <int kBytes>
     static std::int64_t Bilinear(const FastSpan& s)
     {
+        if constexpr (kBytes == 1 && Ops::kHasByteShuffle) {
+            if (s.stepY == 0 && s.stepX > 0 && s.stepX <= 65536)
+                return ZoomGray8(s);
+        }
         // Gray8 reads its two pairs of bytes one by one; Rgb8 reads bytes
         // 0-3 and 2-5 of the 6 it needs.
         constexpr int kRead = kBytes == 1 ? 2 : 6;
@@ -148,27 +157,92 @@ struct FastRows
             const V mask = Ops::Set1(65535);
             const V fx = Ops::And(u, mask);
             const V fy = Ops::And(v, mask);
-            const V gx = Ops::Sub(Ops::Set1(65536), fx);
-            const V gy = Ops::Sub(Ops::Set1(65536), fy);
             if (kBytes == 1) {
                 const V p = Ops::GatherPairs(top, bottom, off);
-                const V rt = Blend(Byte<0>(p), gx, Byte<1>(p), fx);
-                const V rb = Blend(Byte<2>(p), gx, Byte<3>(p), fx);
-                Ops::StoreBytes(d, Blend(rt, gy, rb, fy));
+                const V rt = Lerp(Byte<0>(p), Byte<1>(p), fx);
+                const V rb = Lerp(Byte<2>(p), Byte<3>(p), fx);
+                Ops::StoreBytes(d, Lerp(rt, rb, fy));
             } else {
                 const V t0 = Ops::Gather(top, off), t1 = Ops::Gather(top + 2, off);
                 const V b0 = Ops::Gather(bottom, off), b1 = Ops::Gather(bottom + 2, off);
                 // Byte c of the left pixel and byte c of the right one.
-                const V r = Blend(Blend(Byte<0>(t0), gx, Byte<3>(t0), fx), gy,
-                                  Blend(Byte<0>(b0), gx, Byte<3>(b0), fx), fy);
-                const V g = Blend(Blend(Byte<1>(t0), gx, Byte<2>(t1), fx), gy,
-                                  Blend(Byte<1>(b0), gx, Byte<2>(b1), fx), fy);
-                const V bl = Blend(Blend(Byte<2>(t0), gx, Byte<3>(t1), fx), gy,
-                                   Blend(Byte<2>(b0), gx, Byte<3>(b1), fx), fy);
+                const V r = Lerp(Lerp(Byte<0>(t0), Byte<3>(t0), fx), Lerp(Byte<0>(b0), Byte<3>(b0), fx), fy);
+                const V g = Lerp(Lerp(Byte<1>(t0), Byte<2>(t1), fx), Lerp(Byte<1>(b0), Byte<2>(b1), fx), fy);
+                const V bl = Lerp(Lerp(Byte<2>(t0), Byte<3>(t1), fx), Lerp(Byte<2>(b0), Byte<3>(b1), fx), fy);
                 StorePixels3(d, Pack3(r, g, bl));
             }
         });
     }
+
+    // Lerp on 16-bit lanes: a and b in 0..255, w in 0..65535 and wHigh its
+    // top bit spread over the lane (all ones where w >= 32768). With
+    // d = b - a, the signed high half of d * w, taken for w as a signed
+    // 16-bit number, is floor(d * w / 65536) - (w >= 32768 ? d : 0); adding
+    // that d back gives the true high half h, and with the low half l
+    // (0..65535) d * w + 32768 = h * 65536 + l + 32768, so its shift by 16
+    // is h + (l >= 32768).
+    static V Lerp16(V a, V b, V w, V wHigh)
+    {
+        const V d = Ops::Sub16(b, a);
+        const V high = Ops::Add16(Ops::MulHi16(d, w), Ops::And(d, wHigh));
+        return Ops::Add16(Ops::Add16(a, high), Ops::template Srli16<15>(Ops::MulLo16(d, w)));
+    }
+
+    // Gray8 spans along a source row (stepY 0) with steps of at most one
+    // pixel: the 8 columns of a block take their taps from 9 consecutive
+    // source bytes from the block's first index, so each tap row is read
+    // once as 16 bytes and the taps are picked by byte shuffles. Ops::kHalves
+    // blocks make one vector of 16-bit lanes. Stops before a block whose
+    // 16-byte reads would pass the source's last pixel.
+    static std::int64_t ZoomGray8(const FastSpan& s)
+    {
+        constexpr int kHalves = Ops::kHalves;
+        constexpr std::int64_t kColumns = 8 * kHalves;
+        if (s.srcReach < 0 || s.nCount < kColumns)
+            return 0;
+        const std::int64_t iy = s.v >> 16;
+        const unsigned char* const top = s.pSrc + iy * s.srcStride;
+        const unsigned char* const bottom = top + s.srcStride;
+        // Reads start at index ix and end 16 bytes on, inside srcReach.
+        const std::int64_t lastStart = s.srcReach - (iy + 1) * s.srcStride - 16;
+        const V fy = Ops::Set1x16(static_cast<std::int16_t>(s.v & 65535));
+        const V fyHigh = Ops::template Srai16<15>(fy);
+        // Lanes 0-3 and 4-7 of each block, as 32-bit steps from its start.
+        const V stepsLo = Ops::HalvesOf(0, s.stepX, 2 * s.stepX, 3 * s.stepX);
+        const V stepsHi = Ops::HalvesOf(4 * s.stepX, 5 * s.stepX, 6 * s.stepX, 7 * s.stepX);
+        const V low16 = Ops::Set1(65535);
+        const V zeroHigh = Ops::Set1x16(static_cast<std::int16_t>(0x8000 - 65536));
+        const V one = Ops::Set1x16(1);
+        std::int64_t done = 0;
+        unsigned char* d = s.pDst;
+        for (; done + kColumns <= s.nCount; done += kColumns, d += kColumns) {
+            std::int64_t ix[kHalves];
+            std::int32_t frac[kHalves];
+            for (int h = 0; h < kHalves; ++h) {
+                const std::int64_t u = s.u + (done + 8 * h) * s.stepX;
+                ix[h] = u >> 16;
+                frac[h] = static_cast<std::int32_t>(u & 65535);
+            }
+            if (ix[kHalves - 1] > lastStart)
+                break;
+            // Per lane frac + k * step < 8 * 65536: the tap index from the
+            // block's first index in the high half, the fraction in the low.
+            const V base = Ops::HalvesSet1(frac);
+            const V posLo = Ops::Add(base, stepsLo), posHi = Ops::Add(base, stepsHi);
+            const V fx = Ops::PackUs32(Ops::And(posLo, low16), Ops::And(posHi, low16));
+            const V rel = Ops::PackUs32(Ops::template Srli<16>(posLo), Ops::template Srli<16>(posHi));
+            // Shuffle indices whose high byte clears the lane's high byte.
+            const V left = Ops::Or(rel, zeroHigh);
+            const V right = Ops::Add16(left, one);
+            const V t = Ops::Load16Bytes(top, ix), b = Ops::Load16Bytes(bottom, ix);
+            const V fxHigh = Ops::template Srai16<15>(fx);
+            const V rt = Lerp16(Ops::ShuffleBytes(t, left), Ops::ShuffleBytes(t, right), fx, fxHigh);
+            const V rb = Lerp16(Ops::ShuffleBytes(b, left), Ops::ShuffleBytes(b, right), fx, fxHigh);
+            Ops::StoreBytes16(d, Lerp16(rt, rb, fy, fyHigh));
+        }
+        return done;
+    }
+
     // The four Catmull-Rom weights in units of 1/65536 for Q15 fractions t,
     // as CubicWeightsQ16 computes them.
     static void CubicWeights(V t, V w[4])

@@ -92,6 +92,37 @@ struct Ops
         const std::int32_t b = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
         std::memcpy(d, &b, 4);
     }
+
+    // 16-bit lanes and byte shuffles, for the loops that pick taps out of a
+    // run of source bytes (SSE4.1 only). One block of 8 lanes per vector.
+    static constexpr bool kHasByteShuffle = kSse41;
+    static constexpr int kHalves = 1;
+
+    static V Set1x16(std::int16_t a) { return _mm_set1_epi16(a); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    template <int n>
+    static V Srai16(V a) { return _mm_srai_epi16(a, n); }
+    template <int n>
+    static V Srli16(V a) { return _mm_srli_epi16(a, n); }
+    // 32-bit lanes (each 0..65535) to 16-bit ones, a's then b's.
+    static V PackUs32(V a, V b) { return _mm_packus_epi32(a, b); }
+    static V ShuffleBytes(V table, V index) { return _mm_shuffle_epi8(table, index); }
+    // Lanes a, b, c, d; lanes all base[0].
+    static V HalvesOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
+    {
+        return _mm_setr_epi32(a, b, c, d);
+    }
+    static V HalvesSet1(const std::int32_t base[kHalves]) { return _mm_set1_epi32(base[0]); }
+    // The 16 bytes at row + ix[0].
+    static V Load16Bytes(const unsigned char* row, const std::int64_t ix[kHalves])
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ix[0]));
+    }
+    // The 16-bit lanes (each 0..255) as 8 consecutive bytes.
+    static void StoreBytes16(unsigned char* d, V a) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, a)); }
 };
 
 }  // namespace sse
