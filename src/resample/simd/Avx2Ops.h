@@ -35,32 +35,68 @@ struct Ops
         return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(255));
     }
 
-    // The 4 bytes at base + offset, per lane.
+    // The 4 bytes at base + offset, per lane (offsets are not negative). The
+    // words are paired in general registers and moved into the vector from
+    // there: a vector load of words just stored one by one would wait for
+    // the stores to complete.
     static V Gather(const unsigned char* base, V offsets)
     {
-        alignas(32) std::int32_t o[kLanes];
-        alignas(32) std::int32_t w[kLanes];
-        Store(o, offsets);
-        for (int k = 0; k < kLanes; ++k)
-            std::memcpy(&w[k], base + o[k], 4);
-        return Load(w);
+        alignas(32) std::uint32_t o[kLanes];
+        Store(reinterpret_cast<std::int32_t*>(o), offsets);
+        std::uint64_t q[kLanes / 2];
+        for (int k = 0; k < kLanes / 2; ++k) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, base + o[2 * k], 4);
+            std::memcpy(&hi, base + o[2 * k + 1], 4);
+            q[k] = lo | static_cast<std::uint64_t>(hi) << 32;
+        }
+        return _mm256_setr_epi64x(static_cast<long long>(q[0]), static_cast<long long>(q[1]),
+                                  static_cast<long long>(q[2]), static_cast<long long>(q[3]));
     }
 
-    // Per lane the two bytes at a + offset in the low half and the two at
-    // b + offset in the high half, read one by one.
-    static V GatherPairs(const unsigned char* a, const unsigned char* b, V offsets)
+    // 16-bit lanes 0-7: the two bytes at top + offset of each lane of
+    // offsets (which are not negative); lanes 8-15: those at bottom + offset.
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
     {
-        alignas(32) std::int32_t o[kLanes];
-        alignas(32) std::int32_t w[kLanes];
-        Store(o, offsets);
-        for (int k = 0; k < kLanes; ++k) {
-            std::uint16_t lo, hi;
-            std::memcpy(&lo, a + o[k], 2);
-            std::memcpy(&hi, b + o[k], 2);
-            const std::uint32_t both = lo | static_cast<std::uint32_t>(hi) << 16;
-            std::memcpy(&w[k], &both, 4);
-        }
-        return Load(w);
+        alignas(32) std::uint32_t o[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(top, o)), Pairs(bottom, o), 1);
+    }
+    static __m128i Pairs(const unsigned char* row, const std::uint32_t o[kLanes])
+    {
+        __m128i r = _mm_cvtsi32_si128(Pair(row + o[0]));
+        r = _mm_insert_epi16(r, Pair(row + o[1]), 1);
+        r = _mm_insert_epi16(r, Pair(row + o[2]), 2);
+        r = _mm_insert_epi16(r, Pair(row + o[3]), 3);
+        r = _mm_insert_epi16(r, Pair(row + o[4]), 4);
+        r = _mm_insert_epi16(r, Pair(row + o[5]), 5);
+        r = _mm_insert_epi16(r, Pair(row + o[6]), 6);
+        return _mm_insert_epi16(r, Pair(row + o[7]), 7);
+    }
+    static int Pair(const unsigned char* p)
+    {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+
+    // The low 16 bits of the 32-bit lanes as 16-bit lanes 0-7, and again as
+    // lanes 8-15.
+    static V Fraction16Twice(V a)
+    {
+        const __m256i low = _mm256_and_si256(a, _mm256_set1_epi32(65535));
+        // Per half: lanes 0-3 twice, lanes 4-7 twice; then the halves' first
+        // quarters side by side in both halves.
+        return _mm256_permute4x64_epi64(_mm256_packus_epi32(low, low), _MM_SHUFFLE(2, 0, 2, 0));
+    }
+
+    // The two 128-bit halves exchanged.
+    static V SwapHalves(V a) { return _mm256_permute4x64_epi64(a, _MM_SHUFFLE(1, 0, 3, 2)); }
+
+    // 16-bit lanes 0-7 (each 0..255) as 8 consecutive bytes.
+    static void StoreLowBytes16(unsigned char* d, V a)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(_mm256_packus_epi16(a, a)));
     }
 
     // The lanes (each 0..255) as kLanes consecutive bytes.

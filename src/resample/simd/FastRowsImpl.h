@@ -154,15 +154,19 @@ struct FastRows
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
         return Run<kBytes, 2, kRead>(s, [&](unsigned char* d, V u, V v, V off) {
-            const V mask = Ops::Set1(65535);
-            const V fx = Ops::And(u, mask);
-            const V fy = Ops::And(v, mask);
             if (kBytes == 1) {
-                const V p = Ops::GatherPairs(top, bottom, off);
-                const V rt = Lerp(Byte<0>(p), Byte<1>(p), fx);
-                const V rb = Lerp(Byte<2>(p), Byte<3>(p), fx);
-                Ops::StoreBytes(d, Lerp(rt, rb, fy));
+                // The top row's pairs in the lower 16-bit lanes, the bottom
+                // row's in the upper: one horizontal pass for both rows, then
+                // the vertical one between the two halves.
+                const V p = Ops::GatherPairRows(top, bottom, off);
+                const V fx = Ops::Fraction16Twice(u), fy = Ops::Fraction16Twice(v);
+                const V rows = Lerp16(Ops::And(p, Ops::Set1x16(255)), Ops::template Srli16<8>(p), fx,
+                                      Ops::template Srai16<15>(fx));
+                Ops::StoreLowBytes16(d, Lerp16(rows, Ops::SwapHalves(rows), fy, Ops::template Srai16<15>(fy)));
             } else {
+                const V mask = Ops::Set1(65535);
+                const V fx = Ops::And(u, mask);
+                const V fy = Ops::And(v, mask);
                 const V t0 = Ops::Gather(top, off), t1 = Ops::Gather(top + 2, off);
                 const V b0 = Ops::Gather(bottom, off), b1 = Ops::Gather(bottom + 2, off);
                 // Byte c of the left pixel and byte c of the right one.

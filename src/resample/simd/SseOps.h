@@ -57,32 +57,67 @@ struct Ops
         return _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, a));
     }
 
-    // The 4 bytes at base + offset, per lane.
+    // The 4 bytes at base + offset, per lane (offsets are not negative). The
+    // words are paired in general registers and moved into the vector from
+    // there: a vector load of words just stored one by one would wait for
+    // the stores to complete.
     static V Gather(const unsigned char* base, V offsets)
     {
-        alignas(16) std::int32_t o[kLanes];
-        alignas(16) std::int32_t w[kLanes];
-        Store(o, offsets);
-        for (int k = 0; k < kLanes; ++k)
-            std::memcpy(&w[k], base + o[k], 4);
-        return Load(w);
+        alignas(16) std::uint32_t o[kLanes];
+        Store(reinterpret_cast<std::int32_t*>(o), offsets);
+        std::uint64_t q[kLanes / 2];
+        for (int k = 0; k < kLanes / 2; ++k) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, base + o[2 * k], 4);
+            std::memcpy(&hi, base + o[2 * k + 1], 4);
+            q[k] = lo | static_cast<std::uint64_t>(hi) << 32;
+        }
+        return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(q[0])),
+                                  _mm_cvtsi64_si128(static_cast<long long>(q[1])));
     }
 
-    // Per lane the two bytes at a + offset in the low half and the two at
-    // b + offset in the high half, read one by one.
-    static V GatherPairs(const unsigned char* a, const unsigned char* b, V offsets)
+    // 16-bit lanes 0-3: the two bytes at top + offset of lanes 0-3 of
+    // offsets (which are not negative); lanes 4-7: those at bottom + offset.
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
     {
-        alignas(32) std::int32_t o[kLanes];
-        alignas(32) std::int32_t w[kLanes];
-        Store(o, offsets);
-        for (int k = 0; k < kLanes; ++k) {
-            std::uint16_t lo, hi;
-            std::memcpy(&lo, a + o[k], 2);
-            std::memcpy(&hi, b + o[k], 2);
-            const std::uint32_t both = lo | static_cast<std::uint32_t>(hi) << 16;
-            std::memcpy(&w[k], &both, 4);
-        }
-        return Load(w);
+        alignas(16) std::uint32_t o[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+        __m128i r = _mm_cvtsi32_si128(Pair(top + o[0]));
+        r = _mm_insert_epi16(r, Pair(top + o[1]), 1);
+        r = _mm_insert_epi16(r, Pair(top + o[2]), 2);
+        r = _mm_insert_epi16(r, Pair(top + o[3]), 3);
+        r = _mm_insert_epi16(r, Pair(bottom + o[0]), 4);
+        r = _mm_insert_epi16(r, Pair(bottom + o[1]), 5);
+        r = _mm_insert_epi16(r, Pair(bottom + o[2]), 6);
+        return _mm_insert_epi16(r, Pair(bottom + o[3]), 7);
+    }
+    static int Pair(const unsigned char* p)
+    {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+
+    // The low 16 bits of the 32-bit lanes as 16-bit lanes 0-3, and again as
+    // lanes 4-7.
+    static V Fraction16Twice(V a)
+    {
+        const __m128i low = _mm_and_si128(a, _mm_set1_epi32(65535));
+        if constexpr (kSse41)
+            return _mm_packus_epi32(low, low);
+        // Moved into the signed range for the saturating pack, and back.
+        const __m128i biased = _mm_sub_epi32(low, _mm_set1_epi32(32768));
+        return _mm_add_epi16(_mm_packs_epi32(biased, biased), _mm_set1_epi16(-32768));
+    }
+
+    // The two 64-bit halves exchanged.
+    static V SwapHalves(V a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2)); }
+
+    // 16-bit lanes 0-3 (each 0..255) as 4 consecutive bytes.
+    static void StoreLowBytes16(unsigned char* d, V a)
+    {
+        const std::int32_t b = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        std::memcpy(d, &b, 4);
     }
 
     // The lanes (each 0..255) as kLanes consecutive bytes.
