@@ -144,6 +144,50 @@ struct Ops
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ix[1]));
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     }
+    // The 32-bit lanes a, b, c, d (bit patterns) in each 128-bit half.
+    static V RepeatHalves(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+    {
+        const std::uint32_t u[4] = {a, b, c, d};
+        std::int32_t w[4];
+        std::memcpy(w, u, sizeof w);
+        return _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3]);
+    }
+    // 16-bit lanes (each 0..255) to bytes, per half a's then b's.
+    static V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
+    // The 8 bytes at row + o[k]: pixels 0, 1 | 4, 5 in out[0] and 2, 3 | 6, 7
+    // in out[1], so that PackUs16(out[0], out[1]) puts pixels 0-3 in the
+    // lower half and 4-7 in the upper.
+    static void GatherPixelWords(const unsigned char* row, const std::uint32_t o[kLanes], V out[2])
+    {
+        out[0] = _mm256_setr_epi64x(Word8(row + o[0]), Word8(row + o[1]), Word8(row + o[4]), Word8(row + o[5]));
+        out[1] = _mm256_setr_epi64x(Word8(row + o[2]), Word8(row + o[3]), Word8(row + o[6]), Word8(row + o[7]));
+    }
+    static long long Word8(const unsigned char* p)
+    {
+        long long w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    // The low 16 bits of each 32-bit lane spread over four 16-bit lanes, in
+    // the pixel order of GatherPixelWords.
+    static void SpreadFractions(V a, V out[2])
+    {
+        const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                                0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        out[0] = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 1, 0, 0, 4, 5, 0, 0)), spread);
+        out[1] = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(2, 3, 0, 0, 6, 7, 0, 0)), spread);
+    }
+    // Eight Rgb8 pixels, bytes 0-11 of each half, written as 24 consecutive
+    // bytes; the lower half's store covers 4 bytes that the upper's then
+    // writes.
+    static void StorePixels3x4(unsigned char* d, V a)
+    {
+        const __m128i hi = _mm256_extracti128_si256(a, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(a));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), hi);
+        const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(hi, 8));
+        std::memcpy(d + 20, &last, 4);
+    }
     // The 16-bit lanes (each 0..255) as 16 consecutive bytes.
     static void StoreBytes16(unsigned char* d, V a)
     {

@@ -148,6 +148,8 @@ struct FastRows
             if (s.stepY == 0 && s.stepX > 0 && s.stepX <= 65536)
                 return ZoomGray8(s);
         }
+        if constexpr (kBytes == 3 && Ops::kHasByteShuffle)
+            return BilinearRgb8Shuffled(s);
         // Gray8 reads its two pairs of bytes one by one; Rgb8 reads bytes
         // 0-3 and 2-5 of the 6 it needs.
         constexpr int kRead = kBytes == 1 ? 2 : 6;
@@ -175,6 +177,35 @@ struct FastRows
                 const V bl = Lerp(Lerp(Byte<2>(t0), Byte<3>(t1), fx), Lerp(Byte<2>(b0), Byte<3>(b1), fx), fy);
                 StorePixels3(d, Pack3(r, g, bl));
             }
+        });
+    }
+
+    // Rgb8 with byte shuffles: per pixel and tap row the 8 bytes from the
+    // left tap's first, spread to 16-bit lanes as (r, g, b, 0) of the left
+    // and of the right tap; each vector holds two pixels per 128-bit half.
+    static std::int64_t BilinearRgb8Shuffled(const FastSpan& s)
+    {
+        const unsigned char* const top = s.pSrc;
+        const unsigned char* const bottom = s.pSrc + s.srcStride;
+        const V left = Ops::RepeatHalves(0x80018000, 0x80808002, 0x80098008, 0x8080800a);
+        const V right = Ops::RepeatHalves(0x80048003, 0x80808005, 0x800c800b, 0x8080800d);
+        const V compact = Ops::RepeatHalves(0x04020100, 0x09080605, 0x0e0d0c0a, 0x80808080);
+        return Run<3, 2, 8>(s, [&](unsigned char* d, V u, V v, V off) {
+            alignas(32) std::uint32_t o[kLanes];
+            Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+            V t[2], b[2], fx[2], fy[2];
+            Ops::GatherPixelWords(top, o, t);
+            Ops::GatherPixelWords(bottom, o, b);
+            Ops::SpreadFractions(u, fx);
+            Ops::SpreadFractions(v, fy);
+            V r[2];
+            for (int j = 0; j < 2; ++j) {
+                const V fxHigh = Ops::template Srai16<15>(fx[j]);
+                const V rt = Lerp16(Ops::ShuffleBytes(t[j], left), Ops::ShuffleBytes(t[j], right), fx[j], fxHigh);
+                const V rb = Lerp16(Ops::ShuffleBytes(b[j], left), Ops::ShuffleBytes(b[j], right), fx[j], fxHigh);
+                r[j] = Lerp16(rt, rb, fy[j], Ops::template Srai16<15>(fy[j]));
+            }
+            Ops::StorePixels3x4(d, Ops::ShuffleBytes(Ops::PackUs16(r[0], r[1]), compact));
         });
     }
 

@@ -156,6 +156,42 @@ struct Ops
     {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ix[0]));
     }
+    // The 32-bit lanes a, b, c, d (bit patterns) in each 128-bit half.
+    static V RepeatHalves(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+    {
+        const std::uint32_t u[4] = {a, b, c, d};
+        std::int32_t w[4];
+        std::memcpy(w, u, sizeof w);
+        return _mm_setr_epi32(w[0], w[1], w[2], w[3]);
+    }
+    // 16-bit lanes (each 0..255) to bytes, a's then b's.
+    static V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
+    // The 8 bytes at row + o[k]: pixels 0 and 1 in out[0], 2 and 3 in out[1].
+    static void GatherPixelWords(const unsigned char* row, const std::uint32_t o[kLanes], V out[2])
+    {
+        out[0] = _mm_set_epi64x(Word8(row + o[1]), Word8(row + o[0]));
+        out[1] = _mm_set_epi64x(Word8(row + o[3]), Word8(row + o[2]));
+    }
+    static long long Word8(const unsigned char* p)
+    {
+        long long w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    // The low 16 bits of each 32-bit lane spread over four 16-bit lanes, in
+    // the pixel order of GatherPixelWords.
+    static void SpreadFractions(V a, V out[2])
+    {
+        out[0] = _mm_shuffle_epi8(a, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+        out[1] = _mm_shuffle_epi8(a, _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    }
+    // Four Rgb8 pixels in bytes 0-11 written as 12 consecutive bytes.
+    static void StorePixels3x4(unsigned char* d, V a)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), a);
+        const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(a, 8));
+        std::memcpy(d + 8, &last, 4);
+    }
     // The 16-bit lanes (each 0..255) as 8 consecutive bytes.
     static void StoreBytes16(unsigned char* d, V a) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, a)); }
 };
