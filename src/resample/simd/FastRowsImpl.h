@@ -148,8 +148,11 @@ struct FastRows
             if (s.stepY == 0 && s.stepX > 0 && s.stepX <= 65536)
                 return ZoomGray8(s);
         }
-        if constexpr (kBytes == 3 && Ops::kHasByteShuffle)
+        if constexpr (kBytes == 3 && Ops::kHasByteShuffle) {
+            if (s.stepY == 0 && s.stepX > 0 && s.stepX <= 65536)
+                return ZoomRgb8(s);
             return BilinearRgb8Shuffled(s);
+        }
         // Gray8 reads its two pairs of bytes one by one; Rgb8 reads bytes
         // 0-3 and 2-5 of the 6 it needs.
         constexpr int kRead = kBytes == 1 ? 2 : 6;
@@ -189,7 +192,7 @@ struct FastRows
         const unsigned char* const bottom = s.pSrc + s.srcStride;
         const V left = Ops::RepeatHalves(0x80018000, 0x80808002, 0x80098008, 0x8080800a);
         const V right = Ops::RepeatHalves(0x80048003, 0x80808005, 0x800c800b, 0x8080800d);
-        const V compact = Ops::RepeatHalves(0x04020100, 0x09080605, 0x0e0d0c0a, 0x80808080);
+        const V lefts[2] = {left, left}, rights[2] = {right, right};
         return Run<3, 2, 8>(s, [&](unsigned char* d, V u, V v, V off) {
             alignas(32) std::uint32_t o[kLanes];
             Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
@@ -198,15 +201,79 @@ struct FastRows
             Ops::GatherPixelWords(bottom, o, b);
             Ops::SpreadFractions(u, fx);
             Ops::SpreadFractions(v, fy);
-            V r[2];
-            for (int j = 0; j < 2; ++j) {
-                const V fxHigh = Ops::template Srai16<15>(fx[j]);
-                const V rt = Lerp16(Ops::ShuffleBytes(t[j], left), Ops::ShuffleBytes(t[j], right), fx[j], fxHigh);
-                const V rb = Lerp16(Ops::ShuffleBytes(b[j], left), Ops::ShuffleBytes(b[j], right), fx[j], fxHigh);
-                r[j] = Lerp16(rt, rb, fy[j], Ops::template Srai16<15>(fy[j]));
-            }
-            Ops::StorePixels3x4(d, Ops::ShuffleBytes(Ops::PackUs16(r[0], r[1]), compact));
+            Ops::StorePixels3x4(d, Rgb8Pixels(t, b, lefts, rights, fx, fy));
         });
+    }
+
+    // The Rgb8 samples of two vectors in the order of Ops::GatherPixelWords,
+    // with taps picked by shuffle indices from tap-row bytes, and fractions
+    // spread over each pixel's four 16-bit lanes; the pixels come out packed
+    // as 3 bytes each in bytes 0-11 of each half.
+    static V Rgb8Pixels(const V top[2], const V bottom[2], const V left[2], const V right[2], const V fx[2],
+                        const V fy[2])
+    {
+        V r[2];
+        for (int j = 0; j < 2; ++j) {
+            const V fxHigh = Ops::template Srai16<15>(fx[j]);
+            const V rt = Lerp16(Ops::ShuffleBytes(top[j], left[j]), Ops::ShuffleBytes(top[j], right[j]), fx[j], fxHigh);
+            const V rb = Lerp16(Ops::ShuffleBytes(bottom[j], left[j]), Ops::ShuffleBytes(bottom[j], right[j]), fx[j],
+                                fxHigh);
+            r[j] = Lerp16(rt, rb, fy[j], Ops::template Srai16<15>(fy[j]));
+        }
+        const V compact = Ops::RepeatHalves(0x04020100, 0x09080605, 0x0e0d0c0a, 0x80808080);
+        return Ops::ShuffleBytes(Ops::PackUs16(r[0], r[1]), compact);
+    }
+
+    // Rgb8 spans along a source row (stepY 0) with steps of at most one
+    // pixel: the 4 pixels of a group take their taps from 15 consecutive
+    // source bytes from the group's first index, read once per tap row as 16
+    // bytes; Ops::kHalves groups per pass. Stops before a group whose reads
+    // would pass the source's last pixel.
+    static std::int64_t ZoomRgb8(const FastSpan& s)
+    {
+        constexpr int kGroups = Ops::kHalves;
+        constexpr std::int64_t kColumns = 4 * kGroups;
+        if (s.srcReach < 0 || s.nCount < kColumns)
+            return 0;
+        const std::int64_t iy = s.v >> 16;
+        const unsigned char* const top = s.pSrc + iy * s.srcStride;
+        const unsigned char* const bottom = top + s.srcStride;
+        const std::int64_t lastStart = s.srcReach - (iy + 1) * s.srcStride - 16;
+        const V fy = Ops::Set1x16(static_cast<std::int16_t>(s.v & 65535));
+        const V fys[2] = {fy, fy};
+        const V steps = Ops::HalvesOf(0, s.stepX, 2 * s.stepX, 3 * s.stepX);
+        // Per pixel the lanes (r, g, b, 0) from byte 0; the right tap is 3
+        // bytes on, and 3 more keeps a set top bit set.
+        const V tapBytes = Ops::RepeatHalves(0x80018000, 0x80808002, 0x80018000, 0x80808002);
+        const V three = Ops::Set1x16(3);
+        std::int64_t done = 0;
+        unsigned char* d = s.pDst;
+        for (; done + kColumns <= s.nCount; done += kColumns, d += 3 * kColumns) {
+            std::int64_t first[kGroups];
+            std::int32_t frac[kGroups];
+            for (int g = 0; g < kGroups; ++g) {
+                const std::int64_t u = s.u + (done + 4 * g) * s.stepX;
+                first[g] = (u >> 16) * 3;
+                frac[g] = static_cast<std::int32_t>(u & 65535);
+            }
+            if (first[kGroups - 1] > lastStart)
+                break;
+            // Per lane frac + k * step < 4 * 65536: the tap index from the
+            // group's first in the high half (0..3), the fraction in the low.
+            const V pos = Ops::Add(Ops::HalvesSet1(frac), steps);
+            const V rel = Ops::template Srli<16>(pos);
+            V fx[2], at[2], left[2], right[2];
+            Ops::SpreadFractions(pos, fx);
+            Ops::SpreadFractions(Ops::Add(rel, Ops::Add(rel, rel)), at);
+            for (int j = 0; j < 2; ++j) {
+                left[j] = Ops::Add16(at[j], tapBytes);
+                right[j] = Ops::Add16(left[j], three);
+            }
+            const V t = Ops::Load16Bytes(top, first), b = Ops::Load16Bytes(bottom, first);
+            const V ts[2] = {t, t}, bs[2] = {b, b};
+            Ops::StorePixels3x4(d, Rgb8Pixels(ts, bs, left, right, fx, fys));
+        }
+        return done;
     }
 
     // Lerp on 16-bit lanes: a and b in 0..255, w in 0..65535 and wHigh its
