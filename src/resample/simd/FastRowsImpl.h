@@ -34,13 +34,14 @@ struct FastRows
         return r;
     }
 
-    // Lane k: start + k * step, which is what k single steps reach.
+    // Lane k: start + k * step, which is what k single steps reach, formed
+    // in the lanes (a vector loaded from lanes just stored one by one would
+    // wait for the stores): the low 32 bits of a sum or product depend only
+    // on the low 32 bits of its terms.
     static V Positions(std::int64_t start, std::int64_t step)
     {
-        alignas(32) std::int32_t a[kLanes];
-        for (int k = 0; k < kLanes; ++k)
-            a[k] = Low32(start + k * step);
-        return Ops::Load(a);
+        alignas(32) static const std::int32_t kIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        return Ops::Add(Ops::Set1(Low32(start)), Ops::MulLo(Ops::Set1(Low32(step)), Ops::Load(kIndex)));
     }
 
     // How many columns from the span's start go through whole vectors: 0
