@@ -98,10 +98,8 @@ inline bool SpanStaysInside(const FastSpan& s)
 // Rows are sampled in strips of up to this many rows, and each strip in
 // pieces of this many columns, row by row: the source pixels that
 // neighbouring rows share are then read again while they are still in the
-// nearest cache. Strips of one row are sampled in one piece per row. A
-// method may choose other heights, up to kMaxStripRows.
+// nearest cache. Strips of one row are sampled in one piece per row.
 constexpr int kStripRows = 8;
-constexpr int kMaxStripRows = 16;
 constexpr std::int64_t kStripColumns = 64;
 
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
@@ -110,7 +108,7 @@ constexpr std::int64_t kStripColumns = 64;
 // `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
 // the first-tap index at W - taps and H - taps. sample(span, limit) samples
 // one span; limit is std::true_type when its indices must be limited.
-// stripRows (1..kMaxStripRows) is the height of the strips. A span may be
+// stripRows (1..kStripRows) is the height of the strips. A span may be
 // handed over in pieces; a piece starts at the position that the
 // single steps from the span's start reach, so every column gets the
 // position and the bytes it would get in one piece.
@@ -129,8 +127,8 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
     span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
 
-    FastSpan strip[kMaxStripRows];
-    bool limited[kMaxStripRows];
+    FastSpan strip[kStripRows];
+    bool limited[kStripRows];
     int pending = 0;
     const std::int64_t pieceColumns = stripRows > 1 ? kStripColumns : INT64_MAX;
     const auto samplePending = [&] {

@@ -30,10 +30,9 @@ struct Ops
     template <int n>
     static V Slli(V a) { return _mm256_slli_epi32(a, n); }
     static V MulLo(V a, V b) { return _mm256_mullo_epi32(a, b); }
-    static V Clamp255(V a)
-    {
-        return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(255));
-    }
+    // Each lane limited to 0..hi.
+    static V Clamp(V a, V hi) { return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), hi); }
+    static V Clamp255(V a) { return Clamp(a, _mm256_set1_epi32(255)); }
 
     // The 4 bytes at base + offset, per lane (offsets are not negative). The
     // words are paired in general registers and moved into the vector from

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace bxpicbuf {
 
@@ -107,9 +108,41 @@ struct FastRows
         return Ops::Or(c0, Ops::Or(Ops::template Slli<8>(c1), Ops::template Slli<16>(c2)));
     }
 
+    // Rows sampled one after another move through the source by (-stepY,
+    // stepX) per row, and a source line is mostly first read by one row and
+    // then again by the next ones. Asking the cache early for the first tap
+    // of the row kAheadRows further on at the same columns turns those
+    // first reads, which follow no pattern the processor would foresee,
+    // into cache hits. The indices are limited to the source, so any
+    // position gives an address inside it; nothing is read.
+    static constexpr int kAheadRows = 2;
+    struct ReadAhead
+    {
+        explicit ReadAhead(const FastSpan& s)
+            : du(Ops::Set1(Low32(-kAheadRows * s.stepY))), dv(Ops::Set1(Low32(kAheadRows * s.stepX))),
+              maxX(Ops::Set1(static_cast<std::int32_t>(s.maxX))), maxY(Ops::Set1(static_cast<std::int32_t>(s.maxY))),
+              src(s.pSrc)
+        {
+        }
+        template <int kBytes>
+        void Touch(V u, V v, V stride) const
+        {
+            const V ix = Ops::Clamp(Ops::template Srai<16>(Ops::Add(u, du)), maxX);
+            const V iy = Ops::Clamp(Ops::template Srai<16>(Ops::Add(v, dv)), maxY);
+            const V x = kBytes == 3 ? Ops::Add(ix, Ops::Add(ix, ix)) : ix;
+            alignas(32) std::uint32_t o[kLanes];
+            Ops::Store(reinterpret_cast<std::int32_t*>(o), Ops::Add(Ops::MulLo(iy, stride), x));
+            for (int k = 0; k < kLanes; ++k)
+                _mm_prefetch(reinterpret_cast<const char*>(src + o[k]), _MM_HINT_T1);
+        }
+        V du, dv, maxX, maxY;
+        const unsigned char* src;
+    };
+
     // The loop shared by the three methods: positions and offsets per vector,
-    // sample(d, u, v, offsets) writes kLanes pixels at d.
-    template <int kBytes, int kTaps, int kReadBytes, class Sample>
+    // sample(d, u, v, offsets) writes kLanes pixels at d; with kReadAhead
+    // the rows below are read ahead.
+    template <int kBytes, int kTaps, int kReadBytes, bool kReadAhead = false, class Sample>
     static std::int64_t Run(const FastSpan& s, Sample&& sample)
     {
         const std::int64_t n = VectorColumns<kBytes, kTaps, kReadBytes>(s);
@@ -120,8 +153,11 @@ struct FastRows
         const V du = Ops::Set1(Low32(kLanes * s.stepX));
         const V dv = Ops::Set1(Low32(kLanes * s.stepY));
         const V stride = Ops::Set1(static_cast<std::int32_t>(s.srcStride));
+        const ReadAhead ahead(s);
         unsigned char* d = s.pDst;
         for (std::int64_t done = 0; done < n; done += kLanes) {
+            if (kReadAhead)
+                ahead.template Touch<kBytes>(u, v, stride);
             sample(d, u, v, Offsets<kBytes>(u, v, stride));
             d += kLanes * kBytes;
             u = Ops::Add(u, du);
@@ -159,7 +195,7 @@ struct FastRows
         constexpr int kRead = kBytes == 1 ? 2 : 6;
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
-        return Run<kBytes, 2, kRead>(s, [&](unsigned char* d, V u, V v, V off) {
+        return Run<kBytes, 2, kRead, true>(s, [&](unsigned char* d, V u, V v, V off) {
             if (kBytes == 1) {
                 // The top row's pairs in the lower 16-bit lanes, the bottom
                 // row's in the upper: one horizontal pass for both rows, then
@@ -406,9 +442,25 @@ struct FastRows
             }
         });
     }
+    // Nearest neighbour, Gray8: the offsets of a vector of columns at once,
+    // then their bytes, gathered in a general register (little-endian, as
+    // on every processor these loops are built for) and written in one
+    // store.
+    static std::int64_t NearestGray8(const FastSpan& s)
+    {
+        const unsigned char* const src = s.pSrc;
+        return Run<1, 1, 1, true>(s, [src](unsigned char* d, V, V, V off) {
+            alignas(32) std::uint32_t o[kLanes];
+            Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+            std::uint64_t bytes = 0;
+            for (int k = 0; k < kLanes; ++k)
+                bytes |= static_cast<std::uint64_t>(src[o[k]]) << (8 * k);
+            std::memcpy(d, &bytes, kLanes);
+        });
+    }
+
     // Nearest neighbour, Rgb8: one 4-byte word per pixel, of which the
-    // first three bytes are kept. (Gray8 copies too little per pixel for
-    // vectors to pay; it keeps the plain loop.)
+    // first three bytes are kept.
     static std::int64_t NearestRgb8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;

@@ -46,16 +46,18 @@ struct Ops
                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
     }
 
-    // Each lane limited to 0..255.
-    static V Clamp255(V a)
+    // Each lane limited to 0..hi.
+    static V Clamp(V a, V hi)
     {
         if constexpr (kSse41)
-            return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), _mm_set1_epi32(255));
-        const __m128i top = _mm_set1_epi32(255);
+            return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), hi);
         a = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), a), a);
-        const __m128i big = _mm_cmpgt_epi32(a, top);
-        return _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, a));
+        const __m128i big = _mm_cmpgt_epi32(a, hi);
+        return _mm_or_si128(_mm_and_si128(big, hi), _mm_andnot_si128(big, a));
     }
+
+    // Each lane limited to 0..255.
+    static V Clamp255(V a) { return Clamp(a, _mm_set1_epi32(255)); }
 
     // The 4 bytes at base + offset, per lane (offsets are not negative). The
     // words are paired in general registers and moved into the vector from
