@@ -1,5 +1,5 @@
 // The vector loops of the fast resampling kernels, written once over a set of
-// 32-bit lane operations (Sse2Ops.h, Avx2Ops.h); each instruction-set file
+// lane operations (SseOps.h, Avx2Ops.h); each instruction-set file
 // instantiates them with its own operations. Lane k of a vector holds column
 // n + k of the span. The integer arithmetic is the plain loops' own, term
 // for term, so the bytes are the same; only whole vectors are done here, and
@@ -31,6 +31,15 @@ struct FastRows
     {
         const std::uint32_t u = static_cast<std::uint32_t>(v);
         std::int32_t r;
+        std::memcpy(&r, &u, sizeof r);
+        return r;
+    }
+
+    // The low 16 bits of v, as the bit pattern of a 16-bit lane.
+    static std::int16_t Low16(std::int64_t v)
+    {
+        const std::uint16_t u = static_cast<std::uint16_t>(v);
+        std::int16_t r;
         std::memcpy(&r, &u, sizeof r);
         return r;
     }
@@ -276,9 +285,9 @@ struct FastRows
         const unsigned char* const top = s.pSrc + iy * s.srcStride;
         const unsigned char* const bottom = top + s.srcStride;
         const std::int64_t lastStart = s.srcReach - (iy + 1) * s.srcStride - 16;
-        const V fy = Ops::Set1x16(static_cast<std::int16_t>(s.v & 65535));
+        const V fy = Ops::Set1x16(Low16(s.v));
         const V fys[2] = {fy, fy};
-        const V steps = Ops::HalvesOf(0, s.stepX, 2 * s.stepX, 3 * s.stepX);
+        const V steps = Ops::HalvesOf(0, Low32(s.stepX), Low32(2 * s.stepX), Low32(3 * s.stepX));
         // Per pixel the lanes (r, g, b, 0) from byte 0; the right tap is 3
         // bytes on, and 3 more keeps a set top bit set.
         const V tapBytes = Ops::RepeatHalves(0x80018000, 0x80808002, 0x80018000, 0x80808002);
@@ -344,13 +353,13 @@ struct FastRows
         const unsigned char* const bottom = top + s.srcStride;
         // Reads start at index ix and end 16 bytes on, inside srcReach.
         const std::int64_t lastStart = s.srcReach - (iy + 1) * s.srcStride - 16;
-        const V fy = Ops::Set1x16(static_cast<std::int16_t>(s.v & 65535));
+        const V fy = Ops::Set1x16(Low16(s.v));
         const V fyHigh = Ops::template Srai16<15>(fy);
         // Lanes 0-3 and 4-7 of each block, as 32-bit steps from its start.
-        const V stepsLo = Ops::HalvesOf(0, s.stepX, 2 * s.stepX, 3 * s.stepX);
-        const V stepsHi = Ops::HalvesOf(4 * s.stepX, 5 * s.stepX, 6 * s.stepX, 7 * s.stepX);
+        const V stepsLo = Ops::HalvesOf(0, Low32(s.stepX), Low32(2 * s.stepX), Low32(3 * s.stepX));
+        const V stepsHi = Ops::HalvesOf(Low32(4 * s.stepX), Low32(5 * s.stepX), Low32(6 * s.stepX), Low32(7 * s.stepX));
         const V low16 = Ops::Set1(65535);
-        const V zeroHigh = Ops::Set1x16(static_cast<std::int16_t>(0x8000 - 65536));
+        const V zeroHigh = Ops::Set1x16(Low16(0x8000));
         const V one = Ops::Set1x16(1);
         std::int64_t done = 0;
         unsigned char* d = s.pDst;
