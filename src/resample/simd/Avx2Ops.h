@@ -34,23 +34,15 @@ struct Ops
     static V Clamp(V a, V hi) { return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), hi); }
     static V Clamp255(V a) { return Clamp(a, _mm256_set1_epi32(255)); }
 
-    // The 4 bytes at base + offset, per lane (offsets are not negative). The
-    // words are paired in general registers and moved into the vector from
-    // there: a vector load of words just stored one by one would wait for
-    // the stores to complete.
+    // The 4 bytes at base + offset, per lane.
     static V Gather(const unsigned char* base, V offsets)
     {
-        alignas(32) std::uint32_t o[kLanes];
-        Store(reinterpret_cast<std::int32_t*>(o), offsets);
-        std::uint64_t q[kLanes / 2];
-        for (int k = 0; k < kLanes / 2; ++k) {
-            std::uint32_t lo, hi;
-            std::memcpy(&lo, base + o[2 * k], 4);
-            std::memcpy(&hi, base + o[2 * k + 1], 4);
-            q[k] = lo | static_cast<std::uint64_t>(hi) << 32;
-        }
-        return _mm256_setr_epi64x(static_cast<long long>(q[0]), static_cast<long long>(q[1]),
-                                  static_cast<long long>(q[2]), static_cast<long long>(q[3]));
+        alignas(32) std::int32_t o[kLanes];
+        alignas(32) std::int32_t w[kLanes];
+        Store(o, offsets);
+        for (int k = 0; k < kLanes; ++k)
+            std::memcpy(&w[k], base + o[k], 4);
+        return Load(w);
     }
 
     // 16-bit lanes 0-7: the two bytes at top + offset of each lane of

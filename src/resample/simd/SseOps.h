@@ -59,23 +59,15 @@ struct Ops
     // Each lane limited to 0..255.
     static V Clamp255(V a) { return Clamp(a, _mm_set1_epi32(255)); }
 
-    // The 4 bytes at base + offset, per lane (offsets are not negative). The
-    // words are paired in general registers and moved into the vector from
-    // there: a vector load of words just stored one by one would wait for
-    // the stores to complete.
+    // The 4 bytes at base + offset, per lane.
     static V Gather(const unsigned char* base, V offsets)
     {
-        alignas(16) std::uint32_t o[kLanes];
-        Store(reinterpret_cast<std::int32_t*>(o), offsets);
-        std::uint64_t q[kLanes / 2];
-        for (int k = 0; k < kLanes / 2; ++k) {
-            std::uint32_t lo, hi;
-            std::memcpy(&lo, base + o[2 * k], 4);
-            std::memcpy(&hi, base + o[2 * k + 1], 4);
-            q[k] = lo | static_cast<std::uint64_t>(hi) << 32;
-        }
-        return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(q[0])),
-                                  _mm_cvtsi64_si128(static_cast<long long>(q[1])));
+        alignas(16) std::int32_t o[kLanes];
+        alignas(16) std::int32_t w[kLanes];
+        Store(o, offsets);
+        for (int k = 0; k < kLanes; ++k)
+            std::memcpy(&w[k], base + o[k], 4);
+        return Load(w);
     }
 
     // 16-bit lanes 0-3: the two bytes at top + offset of lanes 0-3 of
