@@ -294,11 +294,13 @@ struct FastRows
         const V three = Ops::Set1x16(3);
         std::int64_t done = 0;
         unsigned char* d = s.pDst;
-        for (; done + kColumns <= s.nCount; done += kColumns, d += 3 * kColumns) {
+        const std::int64_t groupStep = 4 * s.stepX;
+        std::int64_t start = s.u;  // the position of the pass's first column
+        for (; done + kColumns <= s.nCount; done += kColumns, d += 3 * kColumns, start += kGroups * groupStep) {
             std::int64_t first[kGroups];
             std::int32_t frac[kGroups];
             for (int g = 0; g < kGroups; ++g) {
-                const std::int64_t u = s.u + (done + 4 * g) * s.stepX;
+                const std::int64_t u = start + g * groupStep;
                 first[g] = (u >> 16) * 3;
                 frac[g] = static_cast<std::int32_t>(u & 65535);
             }
@@ -363,11 +365,13 @@ struct FastRows
         const V one = Ops::Set1x16(1);
         std::int64_t done = 0;
         unsigned char* d = s.pDst;
-        for (; done + kColumns <= s.nCount; done += kColumns, d += kColumns) {
+        const std::int64_t blockStep = 8 * s.stepX;
+        std::int64_t start = s.u;  // the position of the pass's first column
+        for (; done + kColumns <= s.nCount; done += kColumns, d += kColumns, start += kHalves * blockStep) {
             std::int64_t ix[kHalves];
             std::int32_t frac[kHalves];
             for (int h = 0; h < kHalves; ++h) {
-                const std::int64_t u = s.u + (done + 8 * h) * s.stepX;
+                const std::int64_t u = start + h * blockStep;
                 ix[h] = u >> 16;
                 frac[h] = static_cast<std::int32_t>(u & 65535);
             }
