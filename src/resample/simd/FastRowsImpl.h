@@ -120,15 +120,14 @@ struct FastRows
     // Rows sampled one after another move through the source by (-stepY,
     // stepX) per row, and a source line is mostly first read by one row and
     // then again by the next ones. Asking the cache early for the first tap
-    // of the row kAheadRows further on at the same columns turns those
-    // first reads, which follow no pattern the processor would foresee,
-    // into cache hits. The indices are limited to the source, so any
-    // position gives an address inside it; nothing is read.
-    static constexpr int kAheadRows = 2;
+    // of the row `rows` further on at the same columns turns those first
+    // reads, which follow no pattern the processor would foresee, into
+    // cache hits. The indices are limited to the source, so any position
+    // gives an address inside it; nothing is read.
     struct ReadAhead
     {
-        explicit ReadAhead(const FastSpan& s)
-            : du(Ops::Set1(Low32(-kAheadRows * s.stepY))), dv(Ops::Set1(Low32(kAheadRows * s.stepX))),
+        ReadAhead(const FastSpan& s, int rows)
+            : du(Ops::Set1(Low32(-rows * s.stepY))), dv(Ops::Set1(Low32(rows * s.stepX))),
               maxX(Ops::Set1(static_cast<std::int32_t>(s.maxX))), maxY(Ops::Set1(static_cast<std::int32_t>(s.maxY))),
               src(s.pSrc)
         {
@@ -149,9 +148,9 @@ struct FastRows
     };
 
     // The loop shared by the three methods: positions and offsets per vector,
-    // sample(d, u, v, offsets) writes kLanes pixels at d; with kReadAhead
-    // the rows below are read ahead.
-    template <int kBytes, int kTaps, int kReadBytes, bool kReadAhead = false, class Sample>
+    // sample(d, u, v, offsets) writes kLanes pixels at d; kAheadRows > 0
+    // reads the row that many rows further on ahead.
+    template <int kBytes, int kTaps, int kReadBytes, int kAheadRows = 0, class Sample>
     static std::int64_t Run(const FastSpan& s, Sample&& sample)
     {
         const std::int64_t n = VectorColumns<kBytes, kTaps, kReadBytes>(s);
@@ -162,10 +161,10 @@ struct FastRows
         const V du = Ops::Set1(Low32(kLanes * s.stepX));
         const V dv = Ops::Set1(Low32(kLanes * s.stepY));
         const V stride = Ops::Set1(static_cast<std::int32_t>(s.srcStride));
-        const ReadAhead ahead(s);
+        const ReadAhead ahead(s, kAheadRows);
         unsigned char* d = s.pDst;
         for (std::int64_t done = 0; done < n; done += kLanes) {
-            if (kReadAhead)
+            if (kAheadRows > 0)
                 ahead.template Touch<kBytes>(u, v, stride);
             sample(d, u, v, Offsets<kBytes>(u, v, stride));
             d += kLanes * kBytes;
@@ -204,7 +203,7 @@ struct FastRows
         constexpr int kRead = kBytes == 1 ? 2 : 6;
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
-        return Run<kBytes, 2, kRead, true>(s, [&](unsigned char* d, V u, V v, V off) {
+        return Run<kBytes, 2, kRead, 2>(s, [&](unsigned char* d, V u, V v, V off) {
             if (kBytes == 1) {
                 // The top row's pairs in the lower 16-bit lanes, the bottom
                 // row's in the upper: one horizontal pass for both rows, then
@@ -462,7 +461,7 @@ struct FastRows
     static std::int64_t NearestGray8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
-        return Run<1, 1, 1, true>(s, [src](unsigned char* d, V, V, V off) {
+        return Run<1, 1, 1, 2>(s, [src](unsigned char* d, V, V, V off) {
             alignas(32) std::uint32_t o[kLanes];
             Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
             std::uint64_t bytes = 0;
