@@ -102,11 +102,14 @@ TEST(SimdLevels, TheProcessorOffersAtLeastTheBaseline)
 // Sources and destinations of odd sizes, both as sub-pictures of larger
 // pictures at odd columns (rows that start at odd addresses and lie further
 // apart than their width) and as pictures of their own, turned, scaled and
-// shifted at random.
+// shifted at random; every third map enlarges without turning (rows step
+// along one source row by at most a pixel), at whole and random scales.
 TEST(SimdLevels, RandomMapsGiveThePlainBytes)
 {
     std::mt19937 rng(81);
     std::uniform_int_distribution<int> side(1, 70), pad(0, 5), coin(0, 1);
+    std::uniform_real_distribution<double> zoom(1.0, 4.0), shift(-3.0, 3.0);
+    const double zoomScales[] = {1.0, 2.0, 1.0 + 1e-5, 0.0};  // 0: a random scale
     for (const Kernel& k : kKernels) {
         for (int trial = 0; trial < 120; ++trial) {
             const int w = side(rng), h = side(rng), dw = side(rng) + 10, dh = side(rng) % 20 + 1;
@@ -120,7 +123,11 @@ TEST(SimdLevels, RandomMapsGiveThePlainBytes)
             SBxPicBuf src;
             CBxPicBufAPI::Init(src);
             CBxPicBufAPI::SubPic(src, srcParent.pic, CBxRect<int>(sx, sy, sx + w, sy + h));
-            const CBxPicMap map = fasttest::RandomMap(rng, w, h, dw, dh);
+            CBxPicMap map = fasttest::RandomMap(rng, w, h, dw, dh);
+            if (trial % 3 == 0) {
+                const double scale = zoomScales[trial / 3 % 4];
+                map = fasttest::TurnMap(0.0, scale > 0 ? scale : zoom(rng), w, h, dw, dh, shift(rng), shift(rng));
+            }
             ExpectLevelsAgree(k, src, dstParent, CBxRect<int>(dx, dy, dx + dw, dy + dh), map,
                               "trial " + std::to_string(trial));
         }

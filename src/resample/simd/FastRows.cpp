@@ -13,19 +13,19 @@ const FastRowSet& FastRowsAt(SimdLevel level)
         level = DetectedSimdLevel();
 #ifdef BXPICBUF_RESAMPLE_X86
     static const FastRowSet kSse2{
-        {nullptr, sse2::NearestRowRgb8},  // Gray8 nearest: the plain loop is as fast
+        {nullptr, sse2::NearestRowRgb8},  // Gray8 nearest: no vector limits without SSE4.1
         // Without a 32-bit multiply, Gray8 bilinear is faster in the plain
         // loop.
         {nullptr, sse2::BilinearRowRgb8},
         {sse2::BicubicRowGray8, sse2::BicubicRowRgb8},
     };
     static const FastRowSet kAvx2{
-        {nullptr, avx2::NearestRowRgb8},
+        {avx2::NearestRowGray8, avx2::NearestRowRgb8},
         {avx2::BilinearRowGray8, avx2::BilinearRowRgb8},
         {avx2::BicubicRowGray8, avx2::BicubicRowRgb8},
     };
     static const FastRowSet kSse41{
-        {nullptr, sse41::NearestRowRgb8},
+        {sse41::NearestRowGray8, sse41::NearestRowRgb8},
         {sse41::BilinearRowGray8, sse41::BilinearRowRgb8},
         {sse41::BicubicRowGray8, sse41::BicubicRowRgb8},
     };

@@ -31,6 +31,7 @@ void BicubicDoubleRowGray64(DoubleRun& run);
 }  // namespace sse2
 
 namespace sse41 {
+std::int64_t NearestRowGray8(const FastSpan& span);
 std::int64_t NearestRowRgb8(const FastSpan& span);
 std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
@@ -39,6 +40,7 @@ std::int64_t BicubicRowRgb8(const FastSpan& span);
 }  // namespace sse41
 
 namespace avx2 {
+std::int64_t NearestRowGray8(const FastSpan& span);
 std::int64_t NearestRowRgb8(const FastSpan& span);
 std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);

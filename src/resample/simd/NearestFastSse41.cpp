@@ -8,6 +8,7 @@
 namespace bxpicbuf {
 namespace sse41 {
 
+std::int64_t NearestRowGray8(const FastSpan& span) { return FastRows<Ops>::NearestGray8(span); }
 std::int64_t NearestRowRgb8(const FastSpan& span) { return FastRows<Ops>::NearestRgb8(span); }
 
 }  // namespace sse41

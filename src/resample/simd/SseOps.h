@@ -46,16 +46,18 @@ struct Ops
                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
     }
 
-    // Each lane limited to 0..255.
-    static V Clamp255(V a)
+    // Each lane limited to 0..hi.
+    static V Clamp(V a, V hi)
     {
         if constexpr (kSse41)
-            return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), _mm_set1_epi32(255));
-        const __m128i top = _mm_set1_epi32(255);
+            return _mm_min_epi32(_mm_max_epi32(a, _mm_setzero_si128()), hi);
         a = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), a), a);
-        const __m128i big = _mm_cmpgt_epi32(a, top);
-        return _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, a));
+        const __m128i big = _mm_cmpgt_epi32(a, hi);
+        return _mm_or_si128(_mm_and_si128(big, hi), _mm_andnot_si128(big, a));
     }
+
+    // Each lane limited to 0..255.
+    static V Clamp255(V a) { return Clamp(a, _mm_set1_epi32(255)); }
 
     // The 4 bytes at base + offset, per lane.
     static V Gather(const unsigned char* base, V offsets)
@@ -68,21 +70,48 @@ struct Ops
         return Load(w);
     }
 
-    // Per lane the two bytes at a + offset in the low half and the two at
-    // b + offset in the high half, read one by one.
-    static V GatherPairs(const unsigned char* a, const unsigned char* b, V offsets)
+    // 16-bit lanes 0-3: the two bytes at top + offset of lanes 0-3 of
+    // offsets (which are not negative); lanes 4-7: those at bottom + offset.
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
     {
-        alignas(32) std::int32_t o[kLanes];
-        alignas(32) std::int32_t w[kLanes];
-        Store(o, offsets);
-        for (int k = 0; k < kLanes; ++k) {
-            std::uint16_t lo, hi;
-            std::memcpy(&lo, a + o[k], 2);
-            std::memcpy(&hi, b + o[k], 2);
-            const std::uint32_t both = lo | static_cast<std::uint32_t>(hi) << 16;
-            std::memcpy(&w[k], &both, 4);
-        }
-        return Load(w);
+        alignas(16) std::uint32_t o[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+        __m128i r = _mm_cvtsi32_si128(Pair(top + o[0]));
+        r = _mm_insert_epi16(r, Pair(top + o[1]), 1);
+        r = _mm_insert_epi16(r, Pair(top + o[2]), 2);
+        r = _mm_insert_epi16(r, Pair(top + o[3]), 3);
+        r = _mm_insert_epi16(r, Pair(bottom + o[0]), 4);
+        r = _mm_insert_epi16(r, Pair(bottom + o[1]), 5);
+        r = _mm_insert_epi16(r, Pair(bottom + o[2]), 6);
+        return _mm_insert_epi16(r, Pair(bottom + o[3]), 7);
+    }
+    static int Pair(const unsigned char* p)
+    {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+
+    // The low 16 bits of the 32-bit lanes as 16-bit lanes 0-3, and again as
+    // lanes 4-7.
+    static V Fraction16Twice(V a)
+    {
+        const __m128i low = _mm_and_si128(a, _mm_set1_epi32(65535));
+        if constexpr (kSse41)
+            return _mm_packus_epi32(low, low);
+        // Moved into the signed range for the saturating pack, and back.
+        const __m128i biased = _mm_sub_epi32(low, _mm_set1_epi32(32768));
+        return _mm_add_epi16(_mm_packs_epi32(biased, biased), _mm_set1_epi16(-32768));
+    }
+
+    // The two 64-bit halves exchanged.
+    static V SwapHalves(V a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2)); }
+
+    // 16-bit lanes 0-3 (each 0..255) as 4 consecutive bytes.
+    static void StoreLowBytes16(unsigned char* d, V a)
+    {
+        const std::int32_t b = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        std::memcpy(d, &b, 4);
     }
 
     // The lanes (each 0..255) as kLanes consecutive bytes.
@@ -92,6 +121,73 @@ struct Ops
         const std::int32_t b = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
         std::memcpy(d, &b, 4);
     }
+
+    // 16-bit lanes and byte shuffles, for the loops that pick taps out of a
+    // run of source bytes (SSE4.1 only). One block of 8 lanes per vector.
+    static constexpr bool kHasByteShuffle = kSse41;
+    static constexpr int kHalves = 1;
+
+    static V Set1x16(std::int16_t a) { return _mm_set1_epi16(a); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    template <int n>
+    static V Srai16(V a) { return _mm_srai_epi16(a, n); }
+    template <int n>
+    static V Srli16(V a) { return _mm_srli_epi16(a, n); }
+    // 32-bit lanes (each 0..65535) to 16-bit ones, a's then b's.
+    static V PackUs32(V a, V b) { return _mm_packus_epi32(a, b); }
+    static V ShuffleBytes(V table, V index) { return _mm_shuffle_epi8(table, index); }
+    // Lanes a, b, c, d; lanes all base[0].
+    static V HalvesOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
+    {
+        return _mm_setr_epi32(a, b, c, d);
+    }
+    static V HalvesSet1(const std::int32_t base[kHalves]) { return _mm_set1_epi32(base[0]); }
+    // The 16 bytes at row + ix[0].
+    static V Load16Bytes(const unsigned char* row, const std::int64_t ix[kHalves])
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + ix[0]));
+    }
+    // The 32-bit lanes a, b, c, d (bit patterns) in each 128-bit half.
+    static V RepeatHalves(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+    {
+        const std::uint32_t u[4] = {a, b, c, d};
+        std::int32_t w[4];
+        std::memcpy(w, u, sizeof w);
+        return _mm_setr_epi32(w[0], w[1], w[2], w[3]);
+    }
+    // 16-bit lanes (each 0..255) to bytes, a's then b's.
+    static V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
+    // The 8 bytes at row + o[k]: pixels 0 and 1 in out[0], 2 and 3 in out[1].
+    static void GatherPixelWords(const unsigned char* row, const std::uint32_t o[kLanes], V out[2])
+    {
+        out[0] = _mm_set_epi64x(Word8(row + o[1]), Word8(row + o[0]));
+        out[1] = _mm_set_epi64x(Word8(row + o[3]), Word8(row + o[2]));
+    }
+    static long long Word8(const unsigned char* p)
+    {
+        long long w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    // The low 16 bits of each 32-bit lane spread over four 16-bit lanes, in
+    // the pixel order of GatherPixelWords.
+    static void SpreadFractions(V a, V out[2])
+    {
+        out[0] = _mm_shuffle_epi8(a, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+        out[1] = _mm_shuffle_epi8(a, _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+    }
+    // Four Rgb8 pixels in bytes 0-11 written as 12 consecutive bytes.
+    static void StorePixels3x4(unsigned char* d, V a)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), a);
+        const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(a, 8));
+        std::memcpy(d + 8, &last, 4);
+    }
+    // The 16-bit lanes (each 0..255) as 8 consecutive bytes.
+    static void StoreBytes16(unsigned char* d, V a) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, a)); }
 };
 
 }  // namespace sse
