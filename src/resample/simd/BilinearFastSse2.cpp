@@ -8,7 +8,6 @@
 namespace bxpicbuf {
 namespace sse2 {
 
-std::int64_t BilinearRowGray8(const FastSpan& span) { return FastRows<Ops>::Bilinear<1>(span); }
 std::int64_t BilinearRowRgb8(const FastSpan& span) { return FastRows<Ops>::Bilinear<3>(span); }
 
 }  // namespace sse2

@@ -18,7 +18,6 @@ namespace bxpicbuf {
 #ifdef BXPICBUF_RESAMPLE_X86
 namespace sse2 {
 std::int64_t NearestRowRgb8(const FastSpan& span);
-std::int64_t BilinearRowGray8(const FastSpan& span);
 std::int64_t BilinearRowRgb8(const FastSpan& span);
 std::int64_t BicubicRowGray8(const FastSpan& span);
 std::int64_t BicubicRowRgb8(const FastSpan& span);
