@@ -3,6 +3,7 @@
 // with -mavx2 alone: no fused multiply-add, which would change results.)
 #if defined(__x86_64__) || defined(_M_X64)
 
+#include "convert/simd/ColourAvx2.h"
 #include "convert/simd/ConvertRows.h"
 #include "convert/simd/Sse41Rows.h"
 
@@ -109,7 +110,7 @@ void BytesToWordsAvx2(unsigned char* out, const unsigned char* in, std::int64_t 
 }
 
 const ConvertRowTable kAvx2 = {
-    Colour::RgbToYuvBytes, Colour::YuvToRgbBytes, Colour::RgbToYuvWords, Colour::YuvToRgbWords,
+    RgbToYuvBytesAvx2,     YuvToRgbBytesAvx2,     RgbToYuvWordsAvx2,     YuvToRgbWordsAvx2,
     PlusGray8Avx2,         PlusGray64Avx2,        ExtractRgb8Sse41,      InsertRgb8Sse41,
     AverageRgb8Sse41,      RepeatGray8Sse41,      BytesToWordsAvx2,
 };
