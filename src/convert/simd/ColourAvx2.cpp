@@ -43,6 +43,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -161,17 +162,6 @@ struct BlockLoads
     }
 };
 
-// Bit i set for pixel i of the block whose lane of register g is set in mask.
-template <int E>
-inline unsigned PixelBits(__m256i mask, int g)
-{
-    const unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
-    if constexpr (E == 1)
-        return ((m & 0xFu) << (4 * g)) | ((m >> 4) << (8 + 4 * g));
-    else
-        return m;
-}
-
 // ---- The pixel arithmetic ----
 //
 // Pairs arrive with the offset O subtracted from both halves (as signed
@@ -179,40 +169,103 @@ inline unsigned PixelBits(__m256i mask, int g)
 // _mm256_madd_epi16 forms the weighted sums; the offsets are added back in
 // the constants.
 
-// (B, G, R) -> (Y, V, U). Input pairs (G, R) and (B, -).
+// (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (B - O, -).
+//
+// A register with a tie recomputes the tied quantity for all its lanes in
+// doubles, in the plain order (where there is no tie that gives the integer
+// result anyway): Y from the components, then V and U from R - Y and B - Y
+// (each depends on that difference alone).
+
+inline __m256i Low16(__m256i pairs) { return _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16); }
+inline __m256i High16(__m256i pairs) { return _mm256_srai_epi32(pairs, 16); }
+inline bool Any(__m256i mask) { return !_mm256_testz_si256(mask, mask); }
+
+inline void ToDoubles(__m256i v, __m256d& lo, __m256d& hi)
+{
+    lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
+    hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+}
+
+inline __m256i Truncate(__m256d lo, __m256d hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+}
+
+// trunc(((G*0.587 + R*0.299) + B*0.114) + 0.5); lies in 0..M, so the clamp
+// of the plain code changes nothing.
 template <class Form>
-struct RgbToYuvLanes
+inline __m256i YOfDoubles(__m256i gr, __m256i b)
+{
+    const __m256i o = Splat(Form::kOffset);
+    __m256d g[2], r[2], bl[2], y[2];
+    ToDoubles(_mm256_add_epi32(Low16(gr), o), g[0], g[1]);
+    ToDoubles(_mm256_add_epi32(High16(gr), o), r[0], r[1]);
+    ToDoubles(_mm256_add_epi32(Low16(b), o), bl[0], bl[1]);
+    for (int h = 0; h < 2; ++h)
+        y[h] = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g[h], _mm256_set1_pd(0.587)),
+                                                         _mm256_mul_pd(r[h], _mm256_set1_pd(0.299))),
+                                           _mm256_mul_pd(bl[h], _mm256_set1_pd(0.114))),
+                             _mm256_set1_pd(0.5));
+    return Truncate(y[0], y[1]);
+}
+
+// trunc((d*k + O) + 0.5), clamped later by the packing.
+template <class Form>
+inline __m256i DifferenceOfDoubles(__m256i d, double k)
+{
+    __m256d x[2];
+    ToDoubles(d, x[0], x[1]);
+    for (int h = 0; h < 2; ++h)
+        x[h] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x[h], _mm256_set1_pd(k)), _mm256_set1_pd(Form::kOffset)),
+                             _mm256_set1_pd(0.5));
+    return Truncate(x[0], x[1]);
+}
+
+// V and U in doubles from the pairs and Y - O.
+template <class Form>
+inline void VuOfDoubles(__m256i gr, __m256i b, __m256i yo, __m256i out[3])
+{
+    out[1] = DifferenceOfDoubles<Form>(_mm256_sub_epi32(High16(gr), yo), 0.713);
+    out[2] = DifferenceOfDoubles<Form>(_mm256_sub_epi32(Low16(b), yo), 0.564);
+}
+
+// 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
+// whose weighted sums are 713(R - Y) and 564(B - Y).
+inline __m256i LumaNumerator(__m256i gr, __m256i b, int offset)
+{
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(gr, Factors(587, 299)), _mm256_madd_epi16(b, Factors(114, 0))),
+        Splat(1000 * offset + 500));
+}
+inline __m256i VNumerator(__m256i gr, __m256i yo, int offset)
+{
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors(-713, 713)),
+                            Splat(1000 * offset + 500));
+}
+inline __m256i UNumerator(__m256i b, __m256i yo, int offset)
+{
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors(564, -564)),
+                            Splat(1000 * offset + 500));
+}
+
+// Words: Y by exact integer division, a tie where the remainder is 0 (left
+// to the row, which recomputes such pixels by the plain code). V and U in
+// doubles, as the plain code computes them from R - Y and B - Y: as cheap as
+// the integer form with its ties.
+struct RgbToYuvWordLanes
 {
     static constexpr bool kTies = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
 
-    static void Pixels(__m256i gr, __m256i b, __m256i out[3], __m256i& ties)
+    static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
     {
-        constexpr int O = Form::kOffset;
-        // 587G + 299R + 114B + 500, in 500 .. 1000 * 65535 + 500.
-        const __m256i n = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(gr, Factors(587, 299)),
-                                                            _mm256_madd_epi16(b, Factors(114, 0))),
-                                           Splat(1000 * O + 500));
+        constexpr int O = WordForm::kOffset;
+        const __m256i n = LumaNumerator(gr, b, O);
         const __m256i y = DivideBy<1000>(n);
-        const __m256i yo = _mm256_sub_epi32(y, Splat(O));  // Y - O fits 16 bits
-        // (Y - O, R - O) and (B - O, Y - O) for 713(R - Y) and 564(B - Y).
-        const __m256i yr = _mm256_blend_epi16(gr, yo, 0x55);
-        const __m256i by = _mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA);
-        // In -713 * 65535 + 1000 O + 500 .. 713 * 65535 + 1000 O + 500.
-        const __m256i nv = _mm256_add_epi32(_mm256_madd_epi16(yr, Factors(-713, 713)), Splat(1000 * O + 500));
-        const __m256i nu = _mm256_add_epi32(_mm256_madd_epi16(by, Factors(564, -564)), Splat(1000 * O + 500));
-        const __m256i zero = _mm256_setzero_si256();
-        // A negative numerator gives 0 (clamped either way), and its
-        // remainder against 0 is not 0, so it is no tie.
-        const __m256i v = DivideBy<1000>(_mm256_max_epi32(nv, zero));
-        const __m256i u = DivideBy<1000>(_mm256_max_epi32(nu, zero));
-        const __m256i k1000 = Splat(1000);
-        ties = _mm256_or_si256(_mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, k1000)),
-                               _mm256_or_si256(_mm256_cmpeq_epi32(nv, _mm256_mullo_epi32(v, k1000)),
-                                               _mm256_cmpeq_epi32(nu, _mm256_mullo_epi32(u, k1000))));
+        const __m256i yo = _mm256_sub_epi32(y, Splat(O));
         out[0] = y;
-        out[1] = v;
-        out[2] = u;
+        VuOfDoubles<WordForm>(gr, b, yo, out);
+        return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat(1000)));
     }
 };
 
@@ -246,7 +299,7 @@ struct YuvToRgbLanes
     static constexpr bool kTies = false;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
-    static void Pixels(__m256i vy, __m256i uy, __m256i out[3], __m256i&)
+    static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
     {
         constexpr int O = Form::kOffset;
         // 2000(V - O) + 1426Y + 713 and 500(U - O) + 282Y + 141.
@@ -262,73 +315,245 @@ struct YuvToRgbLanes
         out[0] = b;
         out[1] = DivideBy<1174>(_mm256_max_epi32(ng, _mm256_setzero_si256()));
         out[2] = r;
+        return _mm256_setzero_si256();
+    }
+};
+
+// Bytes: every numerator lies within +-2^20, so it converts to a float
+// exactly, and with the float reciprocal c of D (relative error at most
+// 2^-24) the product n * c, rounded once more, differs from n / D by at most
+// |n / D| * 2^-23 * 1.0001 < 1 / (8D). That is less than the distance 1/D
+// from every integer of a numerator that is not a multiple of D, so
+// truncating the float product gives trunc(n / D), negative ones included.
+inline __m256 Reciprocal(float d) { return _mm256_set1_ps(1.0f / d); }
+inline __m256i FloatQuotient(__m256i n, __m256 reciprocal)
+{
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), reciprocal));
+}
+
+// Bytes: Y in float, a tie left to the row as for words. Over all byte
+// inputs V never ties (that needs R - Y = 500 modulo 1000), and U ties only
+// at B - Y = +-125, numerators 199000 and 58000; U depends on B - Y alone,
+// so those two results are the plain expression evaluated here once
+// (compile-time double arithmetic rounds as at run time).
+constexpr int ByteU(int bMinusY) { return static_cast<int>((bMinusY * 0.564 + ByteForm::kOffset) + 0.5); }
+
+struct RgbToYuvByteLanes
+{
+    static constexpr bool kTies = true;
+    static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
+
+    static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
+    {
+        constexpr int O = ByteForm::kOffset;
+        static_assert(564 * 125 + 1000 * O + 500 == 199000 && 564 * -125 + 1000 * O + 500 == 58000, "");
+        const __m256 k = Reciprocal(1000.0f);
+        const __m256 n = _mm256_cvtepi32_ps(LumaNumerator(gr, b, O)), q = _mm256_mul_ps(n, k);
+        const __m256i y = _mm256_cvttps_epi32(q);
+        const __m256i yo = _mm256_sub_epi32(y, Splat(O));
+        const __m256i nu = UNumerator(b, yo, O);
+        const __m256i u = FloatQuotient(nu, k);
+        const __m256i u125 = _mm256_blendv_epi8(u, Splat(ByteU(125)), _mm256_cmpeq_epi32(nu, Splat(199000)));
+        out[0] = y;
+        out[1] = FloatQuotient(VNumerator(gr, yo, O), k);  // negative: at most 0, clamped to 0
+        out[2] = _mm256_blendv_epi8(u125, Splat(ByteU(-125)), _mm256_cmpeq_epi32(nu, Splat(58000)));
+        // A multiple of 1000 is 1000 times its quotient rounded to nearest
+        // (exact in float: at most 1000 * 256).
+        const __m256 nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        return _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(nearest, _mm256_set1_ps(1000.0f)), n, _CMP_EQ_OQ));
+    }
+};
+
+// R' and B' of bytes lie within -226..480 and pair up in 16 bits for G'.
+struct YuvToRgbByteLanes
+{
+    static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
+
+    static constexpr bool kTies = false;
+
+    static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
+    {
+        constexpr int O = ByteForm::kOffset;
+        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors(2000, 1426)), Splat(1426 * O + 713));
+        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors(500, 282)), Splat(282 * O + 141));
+        const __m256i r = FloatQuotient(nr, Reciprocal(1426.0f));
+        const __m256i b = FloatQuotient(nb, Reciprocal(282.0f));
+        const __m256i br = _mm256_blend_epi16(b, _mm256_slli_epi32(r, 16), 0xAA);
+        const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors(0, 2000)),
+                                                             _mm256_madd_epi16(br, Factors(-228, -598))),
+                                            Splat(2000 * O + 587));
+        out[0] = b;
+        out[1] = FloatQuotient(ng, Reciprocal(1174.0f));  // negative: at most 0, clamped to 0
+        out[2] = r;
+        return _mm256_setzero_si256();
     }
 };
 
 // ---- Storing ----
 //
 // Lanes to components clamped to 0..M by saturation (bytes: int32 -> int16
-// -> uint8; words: int32 -> uint16), in pixel order, then interleaved.
-// The 64-bit permute puts the two halves of each component side by side.
-inline Planes PlanesOfBytes(const __m256i out[2][3])
+// -> uint8; words: int32 -> uint16), then interleaved by byte shuffles
+// within each 128-bit half, where the packing leaves the four pixels of that
+// half: words as Y0..Y3 V0..V3 | U0..U3 U0..U3 (two registers), bytes as
+// Y0..Y3 V0..V3 U0..U3 U0..U3 (one register). (Names for the RGB order are
+// B, G, R in place of Y, V, U.)
+
+// The bytes of the p-th pixel-ordered byte of four packed pixels: byte j is
+// component j % 3 of pixel j / 3 (words: element j / 2 of that order).
+constexpr int PackedByte(int e, int j)
 {
-    __m256i p[3];
-    for (int c = 0; c < 3; ++c)
-        p[c] = _mm256_packs_epi32(out[0][c], out[1][c]);  // pixels 0..7 | 8..15
-    const __m256i c01 = _mm256_permute4x64_epi64(_mm256_packus_epi16(p[0], p[1]), 0xD8);
-    const __m256i c22 = _mm256_permute4x64_epi64(_mm256_packus_epi16(p[2], p[2]), 0xD8);
-    return {{_mm256_castsi256_si128(c01), _mm256_extracti128_si256(c01, 1), _mm256_castsi256_si128(c22)}};
+    const int elem = j / e, pixel = elem / 3, comp = elem % 3;
+    return (4 * comp + pixel) * e + j % e;
 }
 
-inline Planes PlanesOfWords(const __m256i out[3])
+// Control that moves pixel-ordered bytes first..first+count-1 of the packed
+// four pixels (taken from the register holding component `which`: words 0 =
+// the Y/V register, 1 = the U register) to bytes to..to+count-1 of the half.
+// Bytes not moved become 0.
+struct HalfMove
 {
-    const __m256i c01 = _mm256_permute4x64_epi64(_mm256_packus_epi32(out[0], out[1]), 0xD8);
-    const __m256i c22 = _mm256_permute4x64_epi64(_mm256_packus_epi32(out[2], out[2]), 0xD8);
-    return {{_mm256_castsi256_si128(c01), _mm256_extracti128_si256(c01, 1), _mm256_castsi256_si128(c22)}};
+    int first, count, to;
+};
+
+constexpr LaneControl MakeStoreControl(int e, int which, HalfMove lo, HalfMove hi)
+{
+    LaneControl c{};
+    for (int h = 0; h < 2; ++h) {
+        const HalfMove m = h == 0 ? lo : hi;
+        for (int q = 0; q < 16; ++q) {
+            std::int8_t v = -128;
+            const int j = m.first + q - m.to;
+            if (q >= m.to && q < m.to + m.count) {
+                const int at = PackedByte(e, j);
+                // Words: Y and V bytes lie in the first register, U in the second.
+                const int reg = e == 2 ? (at >= 16 ? 1 : 0) : 0;
+                if (reg == which)
+                    v = static_cast<std::int8_t>(e == 2 && at >= 16 ? at - 16 : at);
+            }
+            c[16 * h + q] = v;
+        }
+    }
+    return c;
+}
+
+// Words: eight pixels, 48 bytes, 24 per half.
+inline void StoreWords(unsigned char* d, const __m256i out[3])
+{
+    static constexpr LaneControl kFirst[2] = {MakeStoreControl(2, 0, {0, 16, 0}, {0, 16, 0}),
+                                              MakeStoreControl(2, 1, {0, 16, 0}, {0, 16, 0})};
+    static constexpr LaneControl kRest[2] = {MakeStoreControl(2, 0, {16, 8, 0}, {16, 8, 0}),
+                                             MakeStoreControl(2, 1, {16, 8, 0}, {16, 8, 0})};
+    // The words of Y/V: packed Y at bytes 0..7, V at 8..15; of U: U at 0..7.
+    const __m256i yv = _mm256_packus_epi32(out[0], out[1]);
+    const __m256i uu = _mm256_packus_epi32(out[2], out[2]);
+    const __m256i first = _mm256_or_si256(Shuffle(yv, kFirst[0]), Shuffle(uu, kFirst[1]));
+    const __m256i rest = _mm256_or_si256(Shuffle(yv, kRest[0]), Shuffle(uu, kRest[1]));
+    Store16(d, _mm256_castsi256_si128(first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(rest));
+    Store16(d + 24, _mm256_extracti128_si256(first, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(rest, 1));
+}
+
+// Bytes: sixteen pixels; register g holds pixels 4g.. (low half) and 8+4g..
+// (high half), twelve bytes of output each: A = 0..3, B = 4..7, C = 8..11,
+// D = 12..15 in the low and high halves of registers 0 and 1. The block's
+// three 16-byte stores are A B[0..3] | B[4..11] C[0..7] | C[8..11] D.
+inline __m256i PackBytes(const __m256i out[3])
+{
+    return _mm256_packus_epi16(_mm256_packs_epi32(out[0], out[1]), _mm256_packs_epi32(out[2], out[2]));
+}
+
+inline void StoreBytes(unsigned char* d, const __m256i out[2][3])
+{
+    static constexpr LaneControl kOuter0 = MakeStoreControl(1, 0, {0, 12, 0}, {8, 4, 0});
+    static constexpr LaneControl kOuter1 = MakeStoreControl(1, 0, {0, 4, 12}, {0, 12, 4});
+    static constexpr LaneControl kMiddle0 = MakeStoreControl(1, 0, {0, 0, 0}, {0, 8, 8});
+    static constexpr LaneControl kMiddle1 = MakeStoreControl(1, 0, {4, 8, 0}, {0, 0, 0});
+    const __m256i r0 = PackBytes(out[0]), r1 = PackBytes(out[1]);
+    const __m256i outer = _mm256_or_si256(Shuffle(r0, kOuter0), Shuffle(r1, kOuter1));
+    const __m256i middle = _mm256_or_si256(Shuffle(r0, kMiddle0), Shuffle(r1, kMiddle1));
+    Store16(d, _mm256_castsi256_si128(outer));
+    Store16(d + 16, _mm_or_si128(_mm256_castsi256_si128(middle), _mm256_extracti128_si256(middle, 1)));
+    Store16(d + 32, _mm256_extracti128_si256(outer, 1));
 }
 
 // ---- Rows ----
 
-// A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels,
-// and the pixels of a block with a tie, go through the plain code. Each
-// block is read whole before it is written, so d may equal s.
-template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
-void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+// Bit i set for pixel i of the block whose lane of register g is set in mask.
+template <int E>
+inline unsigned PixelBits(__m256i mask, int g)
+{
+    const unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
+    if constexpr (E == 1)
+        return ((m & 0xFu) << (4 * g)) | ((m >> 4) << (8 + 4 * g));
+    else
+        return m;
+}
+
+// One block of 48 bytes from s to d, read whole before it is written (so d
+// may equal s); returns the pixels with a tie.
+template <class Form, class Lanes>
+inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
 {
     constexpr int kE = sizeof(typename Form::T);
-    constexpr std::int64_t kBlock = 16 / kE;
     constexpr int kRegisters = 2 / kE;
     static constexpr PairControls kA = MakePair(kE, Lanes::kPairA[0], Lanes::kPairA[1]);
     static constexpr PairControls kB = MakePair(kE, Lanes::kPairB[0], Lanes::kPairB[1]);
     const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
+    __m256i out[kRegisters][3];
+    unsigned ties = 0;
+    for (int g = 0; g < kRegisters; ++g) {
+        const BlockLoads<kE> loads(s, g);
+        const __m256i tie = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset),
+                                          _mm256_sub_epi16(loads.Pair(kB, g), offset), out[g]);
+        if constexpr (Lanes::kTies)
+            ties |= PixelBits<kE>(tie, g);
+    }
+    if constexpr (kE == 1)
+        StoreBytes(d, out);
+    else
+        StoreWords(d, out[0]);
+    return ties;
+}
+
+// A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels
+// go through the plain code. Pixels with a tie are redone by the plain code
+// after a chunk of blocks, so that the block loop itself never branches on
+// data (a mispredicted branch there costs more than the work it skips); a
+// chunk converted in place keeps a copy of its input for them.
+template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
+void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+{
+    constexpr std::int64_t kE = sizeof(typename Form::T);
+    constexpr std::int64_t kBlock = 16 / kE;
+    constexpr std::int64_t kChunk = 32;  // blocks
     std::int64_t x = 0;
-    for (; x + kBlock <= n; x += kBlock) {
-        const unsigned char* sb = s + 3 * kE * x;
-        unsigned char* db = d + 3 * kE * x;
-        __m256i out[kRegisters][3];
-        unsigned ties = 0;
-        for (int g = 0; g < kRegisters; ++g) {
-            const BlockLoads<kE> loads(sb, g);
-            __m256i tie = _mm256_setzero_si256();
-            Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset), _mm256_sub_epi16(loads.Pair(kB, g), offset),
-                          out[g], tie);
-            if constexpr (Lanes::kTies)
-                ties |= PixelBits<kE>(tie, g);
-        }
-        Planes planes;
-        if constexpr (kE == 1)
-            planes = PlanesOfBytes(out);
-        else
-            planes = PlanesOfWords(out[0]);
-        if (Lanes::kTies && ties != 0) {
-            unsigned char saved[48];
-            std::memcpy(saved, sb, sizeof saved);
-            Join3(db, planes, kE == 1 ? kBytes3 : kWords3);
-            for (int i = 0; i < kBlock; ++i)
-                if ((ties >> i) & 1u)
-                    Plain(db + 3 * kE * i, saved + 3 * kE * i, 1);
-        } else {
-            Join3(db, planes, kE == 1 ? kBytes3 : kWords3);
+    if constexpr (!Lanes::kTies) {
+        for (; x + kBlock <= n; x += kBlock)
+            ColourBlock<Form, Lanes>(d + 3 * kE * x, s + 3 * kE * x);
+    } else {
+        while (x + kBlock <= n) {
+            const std::int64_t blocks = std::min(kChunk, (n - x) / kBlock);
+            unsigned char* dc = d + 3 * kE * x;
+            const unsigned char* sc = s + 3 * kE * x;
+            unsigned char copy[kChunk * 48];
+            const unsigned char* in = sc;
+            if (dc == sc) {
+                std::memcpy(copy, sc, static_cast<std::size_t>(48 * blocks));
+                in = copy;
+            }
+            unsigned ties[kChunk];
+            unsigned any = 0;
+            for (std::int64_t b = 0; b < blocks; ++b) {
+                ties[b] = ColourBlock<Form, Lanes>(dc + 48 * b, sc + 48 * b);
+                any |= ties[b];
+            }
+            for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
+                for (unsigned t = ties[b]; t != 0; t &= t - 1) {
+                    const std::int64_t at = 48 * b + 3 * kE * _bit_scan_forward(static_cast<int>(t));
+                    Plain(dc + at, in + at, 1);
+                }
+            x += blocks * kBlock;
         }
     }
     Plain(d + 3 * kE * x, s + 3 * kE * x, n - x);
@@ -338,15 +563,15 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 
 void RgbToYuvBytesAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<ByteForm, RgbToYuvLanes<ByteForm>, RgbToYuvBytesPlain>(d, s, n);
+    ColourRowAvx2<ByteForm, RgbToYuvByteLanes, RgbToYuvBytesPlain>(d, s, n);
 }
 void YuvToRgbBytesAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<ByteForm, YuvToRgbLanes<ByteForm>, YuvToRgbBytesPlain>(d, s, n);
+    ColourRowAvx2<ByteForm, YuvToRgbByteLanes, YuvToRgbBytesPlain>(d, s, n);
 }
 void RgbToYuvWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<WordForm, RgbToYuvLanes<WordForm>, RgbToYuvWordsPlain>(d, s, n);
+    ColourRowAvx2<WordForm, RgbToYuvWordLanes, RgbToYuvWordsPlain>(d, s, n);
 }
 void YuvToRgbWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
