@@ -30,9 +30,10 @@
 // Only when n is a multiple of D (a tie) may the double fall just below or
 // above the integer X and truncate either way:
 //  - R', B' and G' never tie: their numerators are odd and D is even.
-//  - Y, V and U do tie (n mod 1000 == 0). A pixel with a tie in Y, V or U is
-//    recomputed by the plain code. A tie of V or U at n <= 0 needs nothing:
-//    every value at or below 0 truncates to at most 0 and clamps to 0.
+//  - V and U tie, but their double results at the ties equal the integer
+//    quotients (checked at compile time below, over every R - Y and B - Y).
+//  - Y ties (n mod 1000 == 0, one pixel in a thousand); such a pixel is
+//    recomputed by the plain code.
 // A negative n with a clamp after it also needs only "at most 0": V, U and
 // G' are then 0 whatever the exact quotient. R' and B' are used unclamped
 // in G', so their quotients are truncated toward zero exactly.
@@ -171,63 +172,32 @@ struct BlockLoads
 
 // (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (B - O, -).
 //
-// A register with a tie recomputes the tied quantity for all its lanes in
-// doubles, in the plain order (where there is no tie that gives the integer
-// result anyway): Y from the components, then V and U from R - Y and B - Y
-// (each depends on that difference alone).
+// V and U depend on the difference R - Y (B - Y) alone, and for every
+// difference a component can give, the plain double expression equals the
+// integer form, ties included: checked here at compile time over the whole
+// range (compile-time double arithmetic rounds as at run time). So only Y
+// has ties, which the row redoes by the plain code.
 
-inline __m256i Low16(__m256i pairs) { return _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16); }
-inline __m256i High16(__m256i pairs) { return _mm256_srai_epi32(pairs, 16); }
-inline bool Any(__m256i mask) { return !_mm256_testz_si256(mask, mask); }
-
-inline void ToDoubles(__m256i v, __m256d& lo, __m256d& hi)
-{
-    lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
-    hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
-}
-
-inline __m256i Truncate(__m256d lo, __m256d hi)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
-}
-
-// trunc(((G*0.587 + R*0.299) + B*0.114) + 0.5); lies in 0..M, so the clamp
-// of the plain code changes nothing.
 template <class Form>
-inline __m256i YOfDoubles(__m256i gr, __m256i b)
+constexpr int ClampTo(long long v)
 {
-    const __m256i o = Splat(Form::kOffset);
-    __m256d g[2], r[2], bl[2], y[2];
-    ToDoubles(_mm256_add_epi32(Low16(gr), o), g[0], g[1]);
-    ToDoubles(_mm256_add_epi32(High16(gr), o), r[0], r[1]);
-    ToDoubles(_mm256_add_epi32(Low16(b), o), bl[0], bl[1]);
-    for (int h = 0; h < 2; ++h)
-        y[h] = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g[h], _mm256_set1_pd(0.587)),
-                                                         _mm256_mul_pd(r[h], _mm256_set1_pd(0.299))),
-                                           _mm256_mul_pd(bl[h], _mm256_set1_pd(0.114))),
-                             _mm256_set1_pd(0.5));
-    return Truncate(y[0], y[1]);
+    return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : static_cast<int>(v));
 }
 
-// trunc((d*k + O) + 0.5), clamped later by the packing.
 template <class Form>
-inline __m256i DifferenceOfDoubles(__m256i d, double k)
+constexpr bool DifferenceNeedsNoTies(int weight, double factor)
 {
-    __m256d x[2];
-    ToDoubles(d, x[0], x[1]);
-    for (int h = 0; h < 2; ++h)
-        x[h] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x[h], _mm256_set1_pd(k)), _mm256_set1_pd(Form::kOffset)),
-                             _mm256_set1_pd(0.5));
-    return Truncate(x[0], x[1]);
+    for (int d = -Form::kMax; d <= Form::kMax; ++d) {
+        const int plain = static_cast<int>((d * factor + Form::kOffset) + 0.5);
+        const long long n = static_cast<long long>(weight) * d + 1000LL * Form::kOffset + 500;
+        if (ClampTo<Form>(plain) != ClampTo<Form>(n > 0 ? n / 1000 : 0))
+            return false;
+    }
+    return true;
 }
 
-// V and U in doubles from the pairs and Y - O.
-template <class Form>
-inline void VuOfDoubles(__m256i gr, __m256i b, __m256i yo, __m256i out[3])
-{
-    out[1] = DifferenceOfDoubles<Form>(_mm256_sub_epi32(High16(gr), yo), 0.713);
-    out[2] = DifferenceOfDoubles<Form>(_mm256_sub_epi32(Low16(b), yo), 0.564);
-}
+static_assert(DifferenceNeedsNoTies<ByteForm>(713, 0.713) && DifferenceNeedsNoTies<ByteForm>(564, 0.564), "");
+static_assert(DifferenceNeedsNoTies<WordForm>(713, 0.713) && DifferenceNeedsNoTies<WordForm>(564, 0.564), "");
 
 // 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
 // whose weighted sums are 713(R - Y) and 564(B - Y).
@@ -248,10 +218,8 @@ inline __m256i UNumerator(__m256i b, __m256i yo, int offset)
                             Splat(1000 * offset + 500));
 }
 
-// Words: Y by exact integer division, a tie where the remainder is 0 (left
-// to the row, which recomputes such pixels by the plain code). V and U in
-// doubles, as the plain code computes them from R - Y and B - Y: as cheap as
-// the integer form with its ties.
+// Words: exact integer division; a negative numerator of V or U gives 0.
+// Returns the lanes whose Y ties.
 struct RgbToYuvWordLanes
 {
     static constexpr bool kTies = true;
@@ -260,11 +228,13 @@ struct RgbToYuvWordLanes
     static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
     {
         constexpr int O = WordForm::kOffset;
+        const __m256i zero = _mm256_setzero_si256();
         const __m256i n = LumaNumerator(gr, b, O);
         const __m256i y = DivideBy<1000>(n);
-        const __m256i yo = _mm256_sub_epi32(y, Splat(O));
+        const __m256i yo = _mm256_sub_epi32(y, Splat(O));  // fits 16 bits
         out[0] = y;
-        VuOfDoubles<WordForm>(gr, b, yo, out);
+        out[1] = DivideBy<1000>(_mm256_max_epi32(VNumerator(gr, yo, O), zero));
+        out[2] = DivideBy<1000>(_mm256_max_epi32(UNumerator(b, yo, O), zero));
         return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat(1000)));
     }
 };
@@ -331,13 +301,10 @@ inline __m256i FloatQuotient(__m256i n, __m256 reciprocal)
     return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), reciprocal));
 }
 
-// Bytes: Y in float, a tie left to the row as for words. Over all byte
-// inputs V never ties (that needs R - Y = 500 modulo 1000), and U ties only
-// at B - Y = +-125, numerators 199000 and 58000; U depends on B - Y alone,
-// so those two results are the plain expression evaluated here once
-// (compile-time double arithmetic rounds as at run time).
-constexpr int ByteU(int bMinusY) { return static_cast<int>((bMinusY * 0.564 + ByteForm::kOffset) + 0.5); }
-
+// Bytes: quotients in float. The ties of U (B - Y = +-125, numerators
+// 199000 and 58000; V has none) come out as the exact quotient, which the
+// float product reaches there, and a negative numerator gives at most 0.
+// Returns the lanes whose Y ties.
 struct RgbToYuvByteLanes
 {
     static constexpr bool kTies = true;
@@ -346,17 +313,15 @@ struct RgbToYuvByteLanes
     static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
     {
         constexpr int O = ByteForm::kOffset;
-        static_assert(564 * 125 + 1000 * O + 500 == 199000 && 564 * -125 + 1000 * O + 500 == 58000, "");
-        const __m256 k = Reciprocal(1000.0f);
+        constexpr float kPerMille = 1.0f / 1000.0f;
+        static_assert(199000.0f * kPerMille >= 199.0f && 58000.0f * kPerMille >= 58.0f, "");
+        const __m256 k = _mm256_set1_ps(kPerMille);
         const __m256 n = _mm256_cvtepi32_ps(LumaNumerator(gr, b, O)), q = _mm256_mul_ps(n, k);
         const __m256i y = _mm256_cvttps_epi32(q);
         const __m256i yo = _mm256_sub_epi32(y, Splat(O));
-        const __m256i nu = UNumerator(b, yo, O);
-        const __m256i u = FloatQuotient(nu, k);
-        const __m256i u125 = _mm256_blendv_epi8(u, Splat(ByteU(125)), _mm256_cmpeq_epi32(nu, Splat(199000)));
         out[0] = y;
-        out[1] = FloatQuotient(VNumerator(gr, yo, O), k);  // negative: at most 0, clamped to 0
-        out[2] = _mm256_blendv_epi8(u125, Splat(ByteU(-125)), _mm256_cmpeq_epi32(nu, Splat(58000)));
+        out[1] = FloatQuotient(VNumerator(gr, yo, O), k);
+        out[2] = FloatQuotient(UNumerator(b, yo, O), k);
         // A multiple of 1000 is 1000 times its quotient rounded to nearest
         // (exact in float: at most 1000 * 256).
         const __m256 nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
