@@ -52,6 +52,18 @@
 namespace bxpicbuf {
 namespace {
 
+// Constants as 32-byte blocks in memory, which the arithmetic reads as
+// operands (set1 would rebuild them in the loop once registers run out).
+template <std::int32_t V>
+struct Lanes32
+{
+    alignas(32) static constexpr std::int32_t v[8] = {V, V, V, V, V, V, V, V};
+};
+template <std::int32_t V>
+inline __m256i Splat()
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes32<V>::v));
+}
 // ---- Division by a constant ----
 //
 // For 0 <= n < 2^28, floor(n / D) = (n * m) >> 39 with m = ceil(2^39 / D):
@@ -74,16 +86,20 @@ template <std::uint64_t D>
 inline __m256i DivideBy(__m256i n)
 {
     static_assert(MagicIsExact(D), "the multiplier must be exact over the whole range");
-    const __m256i m = _mm256_set1_epi32(static_cast<int>(Magic(D)));
+    const __m256i m = Splat<static_cast<std::int32_t>(Magic(D))>();
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kDivShift);
     // The odd lanes' quotients land in the high halves of the 64-bit lanes.
     const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), kDivShift - 32);
     return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
-inline __m256i Splat(int v) { return _mm256_set1_epi32(v); }
-// Two 16-bit factors per 32-bit lane: lo for the low half, hi for the high.
-inline __m256i Factors(short lo, short hi) { return _mm256_unpacklo_epi16(_mm256_set1_epi16(lo), _mm256_set1_epi16(hi)); }
+// Two 16-bit factors per 32-bit lane: Lo for the low half, Hi for the high.
+template <int Lo, int Hi>
+inline __m256i Factors()
+{
+    static_assert(Lo >= -32768 && Lo < 32768 && Hi >= -32768 && Hi < 32768, "");
+    return Splat<static_cast<std::int32_t>(static_cast<std::int64_t>(Hi) * 65536 + (Lo + 65536) % 65536)>();
+}
 
 // ---- Loading pixels into lanes ----
 //
@@ -201,21 +217,24 @@ static_assert(DifferenceNeedsNoTies<WordForm>(713, 0.713) && DifferenceNeedsNoTi
 
 // 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
 // whose weighted sums are 713(R - Y) and 564(B - Y).
-inline __m256i LumaNumerator(__m256i gr, __m256i b, int offset)
+template <int O>
+inline __m256i LumaNumerator(__m256i gr, __m256i b)
 {
     return _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_madd_epi16(gr, Factors(587, 299)), _mm256_madd_epi16(b, Factors(114, 0))),
-        Splat(1000 * offset + 500));
+        _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<114, 0>())),
+        Splat<1000 * O + 500>());
 }
-inline __m256i VNumerator(__m256i gr, __m256i yo, int offset)
+template <int O>
+inline __m256i VNumerator(__m256i gr, __m256i yo)
 {
-    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors(-713, 713)),
-                            Splat(1000 * offset + 500));
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()),
+                            Splat<1000 * O + 500>());
 }
-inline __m256i UNumerator(__m256i b, __m256i yo, int offset)
+template <int O>
+inline __m256i UNumerator(__m256i b, __m256i yo)
 {
-    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors(564, -564)),
-                            Splat(1000 * offset + 500));
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
+                            Splat<1000 * O + 500>());
 }
 
 // Words: exact integer division; a negative numerator of V or U gives 0.
@@ -229,13 +248,13 @@ struct RgbToYuvWordLanes
     {
         constexpr int O = WordForm::kOffset;
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i n = LumaNumerator(gr, b, O);
+        const __m256i n = LumaNumerator<O>(gr, b);
         const __m256i y = DivideBy<1000>(n);
-        const __m256i yo = _mm256_sub_epi32(y, Splat(O));  // fits 16 bits
+        const __m256i yo = _mm256_sub_epi32(y, Splat<O>());  // fits 16 bits
         out[0] = y;
-        out[1] = DivideBy<1000>(_mm256_max_epi32(VNumerator(gr, yo, O), zero));
-        out[2] = DivideBy<1000>(_mm256_max_epi32(UNumerator(b, yo, O), zero));
-        return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat(1000)));
+        out[1] = DivideBy<1000>(_mm256_max_epi32(VNumerator<O>(gr, yo), zero));
+        out[2] = DivideBy<1000>(_mm256_max_epi32(UNumerator<O>(b, yo), zero));
+        return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat<1000>()));
     }
 };
 
@@ -257,8 +276,8 @@ static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 31), "");
 template <std::uint64_t D, std::int64_t Lift>
 inline __m256i TruncatedQuotient(__m256i n)
 {
-    const __m256i lifted = _mm256_add_epi32(n, Splat(static_cast<int>(D * Lift)));
-    const __m256i floor = _mm256_sub_epi32(DivideBy<D>(lifted), Splat(static_cast<int>(Lift)));
+    const __m256i lifted = _mm256_add_epi32(n, Splat<static_cast<std::int32_t>(D * Lift)>());
+    const __m256i floor = _mm256_sub_epi32(DivideBy<D>(lifted), Splat<static_cast<std::int32_t>(Lift)>());
     return _mm256_add_epi32(floor, _mm256_srli_epi32(n, 31));
 }
 
@@ -273,15 +292,15 @@ struct YuvToRgbLanes
     {
         constexpr int O = Form::kOffset;
         // 2000(V - O) + 1426Y + 713 and 500(U - O) + 282Y + 141.
-        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors(2000, 1426)), Splat(1426 * O + 713));
-        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors(500, 282)), Splat(282 * O + 141));
+        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<2000, 1426>()), Splat<1426 * O + 713>());
+        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors<500, 282>()), Splat<282 * O + 141>());
         const __m256i r = TruncatedQuotient<1426, kLiftR>(nr);
         const __m256i b = TruncatedQuotient<282, kLiftB>(nb);
         // 2000Y - 228B' - 598R' + 587; at or below 0 it gives G = 0.
         const __m256i ng = _mm256_sub_epi32(
-            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors(0, 2000)), Splat(2000 * O + 587)),
-                             _mm256_mullo_epi32(b, Splat(228))),
-            _mm256_mullo_epi32(r, Splat(598)));
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O + 587>()),
+                             _mm256_mullo_epi32(b, Splat<228>())),
+            _mm256_mullo_epi32(r, Splat<598>()));
         out[0] = b;
         out[1] = DivideBy<1174>(_mm256_max_epi32(ng, _mm256_setzero_si256()));
         out[2] = r;
@@ -316,12 +335,12 @@ struct RgbToYuvByteLanes
         constexpr float kPerMille = 1.0f / 1000.0f;
         static_assert(199000.0f * kPerMille >= 199.0f && 58000.0f * kPerMille >= 58.0f, "");
         const __m256 k = _mm256_set1_ps(kPerMille);
-        const __m256 n = _mm256_cvtepi32_ps(LumaNumerator(gr, b, O)), q = _mm256_mul_ps(n, k);
+        const __m256 n = _mm256_cvtepi32_ps(LumaNumerator<O>(gr, b)), q = _mm256_mul_ps(n, k);
         const __m256i y = _mm256_cvttps_epi32(q);
-        const __m256i yo = _mm256_sub_epi32(y, Splat(O));
+        const __m256i yo = _mm256_sub_epi32(y, Splat<O>());
         out[0] = y;
-        out[1] = FloatQuotient(VNumerator(gr, yo, O), k);
-        out[2] = FloatQuotient(UNumerator(b, yo, O), k);
+        out[1] = FloatQuotient(VNumerator<O>(gr, yo), k);
+        out[2] = FloatQuotient(UNumerator<O>(b, yo), k);
         // A multiple of 1000 is 1000 times its quotient rounded to nearest
         // (exact in float: at most 1000 * 256).
         const __m256 nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -339,14 +358,14 @@ struct YuvToRgbByteLanes
     static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
     {
         constexpr int O = ByteForm::kOffset;
-        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors(2000, 1426)), Splat(1426 * O + 713));
-        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors(500, 282)), Splat(282 * O + 141));
+        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<2000, 1426>()), Splat<1426 * O + 713>());
+        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors<500, 282>()), Splat<282 * O + 141>());
         const __m256i r = FloatQuotient(nr, Reciprocal(1426.0f));
         const __m256i b = FloatQuotient(nb, Reciprocal(282.0f));
         const __m256i br = _mm256_blend_epi16(b, _mm256_slli_epi32(r, 16), 0xAA);
-        const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors(0, 2000)),
-                                                             _mm256_madd_epi16(br, Factors(-228, -598))),
-                                            Splat(2000 * O + 587));
+        const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()),
+                                                             _mm256_madd_epi16(br, Factors<-228, -598>())),
+                                            Splat<2000 * O + 587>());
         out[0] = b;
         out[1] = FloatQuotient(ng, Reciprocal(1174.0f));  // negative: at most 0, clamped to 0
         out[2] = r;
@@ -444,19 +463,29 @@ inline void StoreBytes(unsigned char* d, const __m256i out[2][3])
 
 // ---- Rows ----
 
-// Bit i set for pixel i of the block whose lane of register g is set in mask.
+// The pixels of a block that lane l of its registers holds: bytes l < 4:
+// 4g + l, l >= 4: 8 + 4g + l - 4 for registers g = 0, 1; words: l.
 template <int E>
-inline unsigned PixelBits(__m256i mask, int g)
+constexpr int PixelOfLane(int l, int g)
 {
-    const unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
-    if constexpr (E == 1)
-        return ((m & 0xFu) << (4 * g)) | ((m >> 4) << (8 + 4 * g));
-    else
-        return m;
+    return E == 2 ? l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
+}
+
+// One pixel by the plain pixel code.
+template <class Form>
+inline void RedoPixel(unsigned char* d, const unsigned char* s)
+{
+    using T = typename Form::T;
+    constexpr int kE = sizeof(T);
+    const int in[3] = {LoadElement<T>(s), LoadElement<T>(s + kE), LoadElement<T>(s + 2 * kE)};
+    int out[3];
+    RgbToYuv<Form>(in, out);
+    for (int c = 0; c < 3; ++c)
+        StoreElement(d + c * kE, static_cast<T>(out[c]));
 }
 
 // One block of 48 bytes from s to d, read whole before it is written (so d
-// may equal s); returns the pixels with a tie.
+// may equal s); returns the lanes with a tie in any register.
 template <class Form, class Lanes>
 inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
 {
@@ -466,19 +495,17 @@ inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
     static constexpr PairControls kB = MakePair(kE, Lanes::kPairB[0], Lanes::kPairB[1]);
     const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
     __m256i out[kRegisters][3];
-    unsigned ties = 0;
+    __m256i ties = _mm256_setzero_si256();
     for (int g = 0; g < kRegisters; ++g) {
         const BlockLoads<kE> loads(s, g);
-        const __m256i tie = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset),
-                                          _mm256_sub_epi16(loads.Pair(kB, g), offset), out[g]);
-        if constexpr (Lanes::kTies)
-            ties |= PixelBits<kE>(tie, g);
+        ties = _mm256_or_si256(ties, Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset),
+                                                   _mm256_sub_epi16(loads.Pair(kB, g), offset), out[g]));
     }
     if constexpr (kE == 1)
         StoreBytes(d, out);
     else
         StoreWords(d, out[0]);
-    return ties;
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ties)));
 }
 
 // A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels
@@ -492,6 +519,7 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
     constexpr std::int64_t kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 16 / kE;
     constexpr std::int64_t kChunk = 32;  // blocks
+    constexpr int kRegisters = 2 / kE;
     std::int64_t x = 0;
     if constexpr (!Lanes::kTies) {
         for (; x + kBlock <= n; x += kBlock)
@@ -514,10 +542,12 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
                 any |= ties[b];
             }
             for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
-                for (unsigned t = ties[b]; t != 0; t &= t - 1) {
-                    const std::int64_t at = 48 * b + 3 * kE * _bit_scan_forward(static_cast<int>(t));
-                    Plain(dc + at, in + at, 1);
-                }
+                for (unsigned t = ties[b]; t != 0; t &= t - 1)
+                    for (int g = 0; g < kRegisters; ++g) {
+                        // Redoing a pixel without a tie gives its bytes again.
+                        const int p = PixelOfLane<kE>(_bit_scan_forward(static_cast<int>(t)), g);
+                        RedoPixel<Form>(dc + 48 * b + 3 * kE * p, in + 48 * b + 3 * kE * p);
+                    }
             x += blocks * kBlock;
         }
     }
