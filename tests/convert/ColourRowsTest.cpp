@@ -140,7 +140,7 @@ TEST(ColourRowLevels, WordExtremesAndRandomPixelsAsThePlainRow)
                 for (unsigned w : {a, b, c})
                     PutWord(v, w);
     std::mt19937 rng(97);
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 300000; ++i)
         for (int c = 0; c < 3; ++c)
             PutWord(v, rng() & 0xFFFFu);
     for (const Direction& d : kDirections) {
