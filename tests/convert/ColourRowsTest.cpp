@@ -116,10 +116,10 @@ TEST(ColourRowLevels, EveryBytePixelExhaustivelyAsThePlainRow)
     }
 }
 
-// Every remainder of each numerator (ties and their neighbours) occurs along
-// a line, because each step of the swept component moves the numerator by a
-// factor prime to the divisor (or to half of it, for the odd numerators of
-// the inverse).
+// Along a line of G or R the luma numerator 587G + 299R + 114B + 500 takes
+// every remainder modulo 1000 (587 and 299 are prime to 1000), ties and
+// their neighbours included; along a line of V or U the numerators of R' and
+// B' take every odd remainder modulo 1426 and 282 (steps 2000 and 500).
 TEST(ColourRowLevels, WordLinesThroughEveryRemainderAsThePlainRow)
 {
     std::mt19937 rng(4321);
