@@ -4,7 +4,8 @@
 # A test program's own replacement of operator new (used to make allocations
 # fail) is left in place rather than intercepted, and GoogleTest's raw-byte
 # printing of test parameters, padding included, is suppressed
-# (scripts/valgrind.supp).
+# (scripts/valgrind.supp). Tests named "*Exhaustively*" (a second or more
+# natively, every input of a routine) are left to the other runs.
 # Usage: scripts/valgrind.sh [build dir, default build/valgrind]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,8 @@ for prog in "$dir"/tests/test_*; do
   if valgrind --quiet --error-exitcode=99 --suppressions=scripts/valgrind.supp \
        --soname-synonyms=somalloc=nouserintercepts \
        --leak-check=full --show-leak-kinds=definite,indirect,possible \
-       --errors-for-leak-kinds=definite,indirect,possible --log-file="$log" "$prog" >/dev/null 2>&1; then
+       --errors-for-leak-kinds=definite,indirect,possible --log-file="$log" "$prog" \
+       --gtest_filter='-*Exhaustively*' >/dev/null 2>&1; then
     echo "ok      $(basename "$prog")"
   else
     echo "FAILED  $(basename "$prog") (log: $log)"

@@ -154,8 +154,9 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
 // ---- Colour space ----
 //
 // Four pixels at a time in double precision, through a vector type of four
-// doubles that the including file supplies as Q (one 256-bit register, or a
-// pair of 128-bit ones); Q::LoadGroup<E, g> gives the three components of
+// doubles that the including file supplies as Q (the SSE4.1 level: a pair of
+// 128-bit registers; AVX2 has integer rows of its own, ColourAvx2.cpp);
+// Q::LoadGroup<E, g> gives the three components of
 // group g of a block as doubles. The operations are those of the plain
 // pixel code in the same order; integer steps are done on doubles that hold
 // integers, where they are exact:

@@ -1,0 +1,578 @@
+// The colour-space rows of the AVX2 level, in 32-bit integer lanes, eight
+// pixels per register. (Compiled with -mavx2 alone: no fused multiply-add.)
+//
+// Why integers give the bytes of the double code in PlainRows.h
+// ----------------------------------------------------------------
+// Each step of the plain code truncates a double expression whose exact
+// real value is a fraction X = n / D with an integer n and a small D:
+//
+//   Y  = trunc(((G*0.587 + R*0.299) + B*0.114) + 0.5)
+//        X = (587G + 299R + 114B + 500) / 1000
+//   V  = trunc(((R - Y)*0.713 + O) + 0.5)      X = (713(R - Y) + 1000 O + 500) / 1000
+//   U  = trunc(((B - Y)*0.564 + O) + 0.5)      X = (564(B - Y) + 1000 O + 500) / 1000
+//   R' = trunc(((V - O)*kFromV + Y) + 0.5)     X = (2000(V - O) + 1426 Y + 713) / 1426
+//   B' = trunc(((U - O)*kFromU + Y) + 0.5)     X = (500(U - O) + 282 Y + 141) / 282
+//   G' = trunc(((Y - B'*0.114) - R'*0.299)*kFromG + 0.5)
+//        X = (2000 Y - 228 B' - 598 R' + 587) / 1174
+//
+// The double constants differ from the exact decimals 0.587 ... and from
+// 1000/713, 1000/564, 1000/587 by less than one unit in the last place
+// (relative 2^-53, checked for each of the eight). Every operand and every
+// partial result has a magnitude below 2^18 (components <= 65535, R' and B'
+// within -58098..123634, each sum below 2.0e5), and there are at most six
+// roundings plus the constant errors, each at most 2^-53 * 2^18 = 2^-35 in
+// absolute terms, scaled by at most 1.8 where a later product multiplies
+// them: the double differs from X by less than 16 * 2^-35 < 5e-10.
+//
+// X is a multiple of 1/D with D <= 1426, so when n is not a multiple of D, X
+// lies at least 1/1426 > 7e-4 from every integer, the double lies strictly
+// between the same two integers, and truncation gives trunc(n / D) exactly.
+// Only when n is a multiple of D (a tie) may the double fall just below or
+// above the integer X and truncate either way:
+//  - R', B' and G' never tie: their numerators are odd and D is even.
+//  - V and U tie, but their double results at the ties equal the integer
+//    quotients (checked at compile time below, over every R - Y and B - Y).
+//  - Y ties (n mod 1000 == 0, one pixel in a thousand); such a pixel is
+//    recomputed by the plain code.
+// A negative n with a clamp after it also needs only "at most 0": V, U and
+// G' are then 0 whatever the exact quotient. R' and B' are used unclamped
+// in G', so their quotients are truncated toward zero exactly.
+#if defined(__x86_64__) || defined(_M_X64)
+
+#include "convert/simd/ColourAvx2.h"
+#include "convert/simd/Sse41Rows.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace bxpicbuf {
+namespace {
+
+// Constants as 32-byte blocks in memory, which the arithmetic reads as
+// operands (set1 would rebuild them in the loop once registers run out).
+template <std::int32_t V>
+struct Lanes32
+{
+    alignas(32) static constexpr std::int32_t v[8] = {V, V, V, V, V, V, V, V};
+};
+template <std::int32_t V>
+inline __m256i Splat()
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes32<V>::v));
+}
+// ---- Division by a constant ----
+//
+// For 0 <= n < 2^28, floor(n / D) = (n * m) >> 39 with m = ceil(2^39 / D):
+// writing n = qD + r and e = mD - 2^39 (0 <= e < D), n*m / 2^39 =
+// n/D + n*e / (D * 2^39), and n*e < 2^28 * e <= 2^39 keeps the extra term
+// below 1/D, so the quotient stays in [q + r/D, q + (r+1)/D) within [q, q+1).
+constexpr int kDivShift = 39;
+constexpr std::uint64_t kDivLimit = std::uint64_t{1} << 28;
+
+constexpr std::uint64_t Magic(std::uint64_t d) { return ((std::uint64_t{1} << kDivShift) + d - 1) / d; }
+
+constexpr bool MagicIsExact(std::uint64_t d)
+{
+    const std::uint64_t e = Magic(d) * d - (std::uint64_t{1} << kDivShift);
+    return Magic(d) < (std::uint64_t{1} << 31) && kDivLimit * e <= (std::uint64_t{1} << kDivShift);
+}
+
+// Unsigned quotients of eight lanes in 0 .. 2^28 - 1.
+template <std::uint64_t D>
+inline __m256i DivideBy(__m256i n)
+{
+    static_assert(MagicIsExact(D), "the multiplier must be exact over the whole range");
+    const __m256i m = Splat<static_cast<std::int32_t>(Magic(D))>();
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kDivShift);
+    // The odd lanes' quotients land in the high halves of the 64-bit lanes.
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), kDivShift - 32);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// Two 16-bit factors per 32-bit lane: Lo for the low half, Hi for the high.
+template <int Lo, int Hi>
+inline __m256i Factors()
+{
+    static_assert(Lo >= -32768 && Lo < 32768 && Hi >= -32768 && Hi < 32768, "");
+    return Splat<static_cast<std::int32_t>(static_cast<std::int64_t>(Hi) * 65536 + (Lo + 65536) % 65536)>();
+}
+
+// ---- Loading pixels into lanes ----
+//
+// Each 32-bit lane holds one pixel as a pair of components, one per 16-bit
+// half (a byte zero-extended, or a word). Bytes: a block of 16 pixels (48
+// bytes) gives two registers; register g holds pixels 4g..4g+3 in its low
+// 128 bits and 8+4g..11+4g in its high 128 bits, loaded from 16 bytes at
+// 12g and at 24 (g = 0) or 32 (g = 1, so as not to read past the block).
+// Words: a block of 8 pixels (48 bytes) gives one register, pixels 0..3 low
+// and 4..7 high; each half is put together from 16 bytes at its start
+// (pixels 0, 1 of the half) and 16 bytes 8 further on (pixels 2, 3).
+using LaneControl = std::array<std::int8_t, 32>;
+
+// lo and hi name the components of the two halves (-1: none, left 0). Lanes
+// first..last of each 128-bit half take pixel l from byte start[h] + 3*e*l
+// of that half's 16 loaded bytes.
+constexpr LaneControl MakeControl(int e, int lo, int hi, int start0, int start1, int first, int last)
+{
+    LaneControl c{};
+    for (int h = 0; h < 2; ++h)
+        for (int l = 0; l < 4; ++l)
+            for (int q = 0; q < 4; ++q) {
+                const int comp = q < 2 ? lo : hi, b = q % 2;
+                const bool used = comp >= 0 && b < e && l >= first && l <= last;
+                const int at = (h == 0 ? start0 : start1) + 3 * e * l + comp * e + b;
+                c[16 * h + 4 * l + q] = static_cast<std::int8_t>(used ? at : -128);
+            }
+    return c;
+}
+
+// The two controls (bytes: one per register; words: one per 16-byte load)
+// that form the pair (lo, hi).
+struct PairControls
+{
+    LaneControl c[2];
+};
+
+constexpr PairControls MakePair(int e, int lo, int hi)
+{
+    if (e == 1)
+        return {{MakeControl(1, lo, hi, 0, 0, 0, 3), MakeControl(1, lo, hi, 0, 4, 0, 3)}};
+    return {{MakeControl(2, lo, hi, 0, 0, 0, 1), MakeControl(2, lo, hi, -8, -8, 2, 3)}};
+}
+
+inline __m256i Load2x16(const unsigned char* lo, const unsigned char* hi)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(lo)), Load16(hi), 1);
+}
+
+inline __m256i Shuffle(__m256i v, const LaneControl& c)
+{
+    return _mm256_shuffle_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data())));
+}
+
+// The raw 16-byte loads of register g of the block at s.
+template <int E>
+struct BlockLoads
+{
+    __m256i a, b;
+    BlockLoads(const unsigned char* s, int g)
+    {
+        if constexpr (E == 1) {
+            a = Load2x16(s + 12 * g, s + (g == 0 ? 24 : 32));
+            b = a;
+        } else {
+            (void)g;
+            a = Load2x16(s, s + 24);
+            b = Load2x16(s + 8, s + 32);
+        }
+    }
+    __m256i Pair(const PairControls& k, int g) const
+    {
+        if constexpr (E == 1)
+            return Shuffle(a, k.c[g]);
+        else
+            return _mm256_or_si256(Shuffle(a, k.c[0]), Shuffle(b, k.c[1]));
+    }
+};
+
+// ---- The pixel arithmetic ----
+//
+// Pairs arrive with the offset O subtracted from both halves (as signed
+// 16-bit values; for words that is the top bit flipped), so that
+// _mm256_madd_epi16 forms the weighted sums; the offsets are added back in
+// the constants.
+
+// (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (B - O, -).
+//
+// V and U depend on the difference R - Y (B - Y) alone, and for every
+// difference a component can give, the plain double expression equals the
+// integer form, ties included: checked here at compile time over the whole
+// range (compile-time double arithmetic rounds as at run time). So only Y
+// has ties, which the row redoes by the plain code.
+
+template <class Form>
+constexpr int ClampTo(long long v)
+{
+    return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : static_cast<int>(v));
+}
+
+template <class Form>
+constexpr bool DifferenceNeedsNoTies(int weight, double factor)
+{
+    for (int d = -Form::kMax; d <= Form::kMax; ++d) {
+        const int plain = static_cast<int>((d * factor + Form::kOffset) + 0.5);
+        const long long n = static_cast<long long>(weight) * d + 1000LL * Form::kOffset + 500;
+        if (ClampTo<Form>(plain) != ClampTo<Form>(n > 0 ? n / 1000 : 0))
+            return false;
+    }
+    return true;
+}
+
+static_assert(DifferenceNeedsNoTies<ByteForm>(713, 0.713) && DifferenceNeedsNoTies<ByteForm>(564, 0.564), "");
+static_assert(DifferenceNeedsNoTies<WordForm>(713, 0.713) && DifferenceNeedsNoTies<WordForm>(564, 0.564), "");
+
+// 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
+// whose weighted sums are 713(R - Y) and 564(B - Y).
+template <int O>
+inline __m256i LumaNumerator(__m256i gr, __m256i b)
+{
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<114, 0>())),
+        Splat<1000 * O + 500>());
+}
+template <int O>
+inline __m256i VNumerator(__m256i gr, __m256i yo)
+{
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()),
+                            Splat<1000 * O + 500>());
+}
+template <int O>
+inline __m256i UNumerator(__m256i b, __m256i yo)
+{
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
+                            Splat<1000 * O + 500>());
+}
+
+// Words: exact integer division; a negative numerator of V or U gives 0.
+// Returns the lanes whose Y ties.
+struct RgbToYuvWordLanes
+{
+    static constexpr bool kTies = true;
+    static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
+
+    static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
+    {
+        constexpr int O = WordForm::kOffset;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i n = LumaNumerator<O>(gr, b);
+        const __m256i y = DivideBy<1000>(n);
+        const __m256i yo = _mm256_sub_epi32(y, Splat<O>());  // fits 16 bits
+        out[0] = y;
+        out[1] = DivideBy<1000>(_mm256_max_epi32(VNumerator<O>(gr, yo), zero));
+        out[2] = DivideBy<1000>(_mm256_max_epi32(UNumerator<O>(b, yo), zero));
+        return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat<1000>()));
+    }
+};
+
+// Bounds of the inverse's numerators for words (bytes lie inside them).
+constexpr std::int64_t kMinR = 2000LL * -32768 + 713, kMaxR = 2000LL * 32767 + 1426LL * 65535 + 713;
+constexpr std::int64_t kMinB = 500LL * -32768 + 141, kMaxB = 500LL * 32767 + 282LL * 65535 + 141;
+// Whole multiples of the divisors that lift the numerators to 0 or more.
+constexpr std::int64_t kLiftR = 45958, kLiftB = 58099;
+static_assert(kMinR + 1426 * kLiftR >= 0 && kMaxR + 1426 * kLiftR < static_cast<std::int64_t>(kDivLimit), "");
+static_assert(kMinB + 282 * kLiftB >= 0 && kMaxB + 282 * kLiftB < static_cast<std::int64_t>(kDivLimit), "");
+// R' and B' (truncated toward zero) and the numerator of G' with them.
+constexpr std::int64_t kLoR = -(-kMinR / 1426), kHiR = kMaxR / 1426, kLoB = -(-kMinB / 282), kHiB = kMaxB / 282;
+static_assert(2000LL * 65535 - 228 * kLoB - 598 * kLoR + 587 < static_cast<std::int64_t>(kDivLimit), "");
+static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 31), "");
+
+// n / d truncated toward zero, for a numerator in kMin.. below 2^28 that is
+// never a multiple of d: the floor of the lifted numerator, one more when
+// n is negative.
+template <std::uint64_t D, std::int64_t Lift>
+inline __m256i TruncatedQuotient(__m256i n)
+{
+    const __m256i lifted = _mm256_add_epi32(n, Splat<static_cast<std::int32_t>(D * Lift)>());
+    const __m256i floor = _mm256_sub_epi32(DivideBy<D>(lifted), Splat<static_cast<std::int32_t>(Lift)>());
+    return _mm256_add_epi32(floor, _mm256_srli_epi32(n, 31));
+}
+
+// (Y, V, U) -> (B, G, R). Input pairs (V, Y) and (U, Y).
+template <class Form>
+struct YuvToRgbLanes
+{
+    static constexpr bool kTies = false;
+    static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
+
+    static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
+    {
+        constexpr int O = Form::kOffset;
+        // 2000(V - O) + 1426Y + 713 and 500(U - O) + 282Y + 141.
+        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<2000, 1426>()), Splat<1426 * O + 713>());
+        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors<500, 282>()), Splat<282 * O + 141>());
+        const __m256i r = TruncatedQuotient<1426, kLiftR>(nr);
+        const __m256i b = TruncatedQuotient<282, kLiftB>(nb);
+        // 2000Y - 228B' - 598R' + 587; at or below 0 it gives G = 0.
+        const __m256i ng = _mm256_sub_epi32(
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O + 587>()),
+                             _mm256_mullo_epi32(b, Splat<228>())),
+            _mm256_mullo_epi32(r, Splat<598>()));
+        out[0] = b;
+        out[1] = DivideBy<1174>(_mm256_max_epi32(ng, _mm256_setzero_si256()));
+        out[2] = r;
+        return _mm256_setzero_si256();
+    }
+};
+
+// Bytes: every numerator lies within +-2^20, so it converts to a float
+// exactly, and with the float reciprocal c of D (relative error at most
+// 2^-24) the product n * c, rounded once more, differs from n / D by at most
+// |n / D| * 2^-23 * 1.0001 < 1 / (8D). That is less than the distance 1/D
+// from every integer of a numerator that is not a multiple of D, so
+// truncating the float product gives trunc(n / D), negative ones included.
+inline __m256 Reciprocal(float d) { return _mm256_set1_ps(1.0f / d); }
+inline __m256i FloatQuotient(__m256i n, __m256 reciprocal)
+{
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), reciprocal));
+}
+
+// Bytes: quotients in float. The ties of U (B - Y = +-125, numerators
+// 199000 and 58000; V has none) come out as the exact quotient, which the
+// float product reaches there, and a negative numerator gives at most 0.
+// Returns the lanes whose Y ties.
+struct RgbToYuvByteLanes
+{
+    static constexpr bool kTies = true;
+    static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
+
+    static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
+    {
+        constexpr int O = ByteForm::kOffset;
+        constexpr float kPerMille = 1.0f / 1000.0f;
+        static_assert(199000.0f * kPerMille >= 199.0f && 58000.0f * kPerMille >= 58.0f, "");
+        const __m256 k = _mm256_set1_ps(kPerMille);
+        const __m256 n = _mm256_cvtepi32_ps(LumaNumerator<O>(gr, b)), q = _mm256_mul_ps(n, k);
+        const __m256i y = _mm256_cvttps_epi32(q);
+        const __m256i yo = _mm256_sub_epi32(y, Splat<O>());
+        out[0] = y;
+        out[1] = FloatQuotient(VNumerator<O>(gr, yo), k);
+        out[2] = FloatQuotient(UNumerator<O>(b, yo), k);
+        // A multiple of 1000 is 1000 times its quotient rounded to nearest
+        // (exact in float: at most 1000 * 256).
+        const __m256 nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        return _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(nearest, _mm256_set1_ps(1000.0f)), n, _CMP_EQ_OQ));
+    }
+};
+
+// R' and B' of bytes lie within -226..480 and pair up in 16 bits for G'.
+struct YuvToRgbByteLanes
+{
+    static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
+
+    static constexpr bool kTies = false;
+
+    static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
+    {
+        constexpr int O = ByteForm::kOffset;
+        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<2000, 1426>()), Splat<1426 * O + 713>());
+        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors<500, 282>()), Splat<282 * O + 141>());
+        const __m256i r = FloatQuotient(nr, Reciprocal(1426.0f));
+        const __m256i b = FloatQuotient(nb, Reciprocal(282.0f));
+        const __m256i br = _mm256_blend_epi16(b, _mm256_slli_epi32(r, 16), 0xAA);
+        const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()),
+                                                             _mm256_madd_epi16(br, Factors<-228, -598>())),
+                                            Splat<2000 * O + 587>());
+        out[0] = b;
+        out[1] = FloatQuotient(ng, Reciprocal(1174.0f));  // negative: at most 0, clamped to 0
+        out[2] = r;
+        return _mm256_setzero_si256();
+    }
+};
+
+// ---- Storing ----
+//
+// Lanes to components clamped to 0..M by saturation (bytes: int32 -> int16
+// -> uint8; words: int32 -> uint16), then interleaved by byte shuffles
+// within each 128-bit half, where the packing leaves the four pixels of that
+// half: words as Y0..Y3 V0..V3 | U0..U3 U0..U3 (two registers), bytes as
+// Y0..Y3 V0..V3 U0..U3 U0..U3 (one register). (Names for the RGB order are
+// B, G, R in place of Y, V, U.)
+
+// The bytes of the p-th pixel-ordered byte of four packed pixels: byte j is
+// component j % 3 of pixel j / 3 (words: element j / 2 of that order).
+constexpr int PackedByte(int e, int j)
+{
+    const int elem = j / e, pixel = elem / 3, comp = elem % 3;
+    return (4 * comp + pixel) * e + j % e;
+}
+
+// Control that moves pixel-ordered bytes first..first+count-1 of the packed
+// four pixels (taken from the register holding component `which`: words 0 =
+// the Y/V register, 1 = the U register) to bytes to..to+count-1 of the half.
+// Bytes not moved become 0.
+struct HalfMove
+{
+    int first, count, to;
+};
+
+constexpr LaneControl MakeStoreControl(int e, int which, HalfMove lo, HalfMove hi)
+{
+    LaneControl c{};
+    for (int h = 0; h < 2; ++h) {
+        const HalfMove m = h == 0 ? lo : hi;
+        for (int q = 0; q < 16; ++q) {
+            std::int8_t v = -128;
+            const int j = m.first + q - m.to;
+            if (q >= m.to && q < m.to + m.count) {
+                const int at = PackedByte(e, j);
+                // Words: Y and V bytes lie in the first register, U in the second.
+                const int reg = e == 2 ? (at >= 16 ? 1 : 0) : 0;
+                if (reg == which)
+                    v = static_cast<std::int8_t>(e == 2 && at >= 16 ? at - 16 : at);
+            }
+            c[16 * h + q] = v;
+        }
+    }
+    return c;
+}
+
+// Words: eight pixels, 48 bytes, 24 per half.
+inline void StoreWords(unsigned char* d, const __m256i out[3])
+{
+    static constexpr LaneControl kFirst[2] = {MakeStoreControl(2, 0, {0, 16, 0}, {0, 16, 0}),
+                                              MakeStoreControl(2, 1, {0, 16, 0}, {0, 16, 0})};
+    static constexpr LaneControl kRest[2] = {MakeStoreControl(2, 0, {16, 8, 0}, {16, 8, 0}),
+                                             MakeStoreControl(2, 1, {16, 8, 0}, {16, 8, 0})};
+    // The words of Y/V: packed Y at bytes 0..7, V at 8..15; of U: U at 0..7.
+    const __m256i yv = _mm256_packus_epi32(out[0], out[1]);
+    const __m256i uu = _mm256_packus_epi32(out[2], out[2]);
+    const __m256i first = _mm256_or_si256(Shuffle(yv, kFirst[0]), Shuffle(uu, kFirst[1]));
+    const __m256i rest = _mm256_or_si256(Shuffle(yv, kRest[0]), Shuffle(uu, kRest[1]));
+    Store16(d, _mm256_castsi256_si128(first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(rest));
+    Store16(d + 24, _mm256_extracti128_si256(first, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(rest, 1));
+}
+
+// Bytes: sixteen pixels; register g holds pixels 4g.. (low half) and 8+4g..
+// (high half), twelve bytes of output each: A = 0..3, B = 4..7, C = 8..11,
+// D = 12..15 in the low and high halves of registers 0 and 1. The block's
+// three 16-byte stores are A B[0..3] | B[4..11] C[0..7] | C[8..11] D.
+inline __m256i PackBytes(const __m256i out[3])
+{
+    return _mm256_packus_epi16(_mm256_packs_epi32(out[0], out[1]), _mm256_packs_epi32(out[2], out[2]));
+}
+
+inline void StoreBytes(unsigned char* d, const __m256i out[2][3])
+{
+    static constexpr LaneControl kOuter0 = MakeStoreControl(1, 0, {0, 12, 0}, {8, 4, 0});
+    static constexpr LaneControl kOuter1 = MakeStoreControl(1, 0, {0, 4, 12}, {0, 12, 4});
+    static constexpr LaneControl kMiddle0 = MakeStoreControl(1, 0, {0, 0, 0}, {0, 8, 8});
+    static constexpr LaneControl kMiddle1 = MakeStoreControl(1, 0, {4, 8, 0}, {0, 0, 0});
+    const __m256i r0 = PackBytes(out[0]), r1 = PackBytes(out[1]);
+    const __m256i outer = _mm256_or_si256(Shuffle(r0, kOuter0), Shuffle(r1, kOuter1));
+    const __m256i middle = _mm256_or_si256(Shuffle(r0, kMiddle0), Shuffle(r1, kMiddle1));
+    Store16(d, _mm256_castsi256_si128(outer));
+    Store16(d + 16, _mm_or_si128(_mm256_castsi256_si128(middle), _mm256_extracti128_si256(middle, 1)));
+    Store16(d + 32, _mm256_extracti128_si256(outer, 1));
+}
+
+// ---- Rows ----
+
+// The pixels of a block that lane l of its registers holds: bytes l < 4:
+// 4g + l, l >= 4: 8 + 4g + l - 4 for registers g = 0, 1; words: l.
+template <int E>
+constexpr int PixelOfLane(int l, int g)
+{
+    return E == 2 ? l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
+}
+
+// One pixel by the plain pixel code.
+template <class Form>
+inline void RedoPixel(unsigned char* d, const unsigned char* s)
+{
+    using T = typename Form::T;
+    constexpr int kE = sizeof(T);
+    const int in[3] = {LoadElement<T>(s), LoadElement<T>(s + kE), LoadElement<T>(s + 2 * kE)};
+    int out[3];
+    RgbToYuv<Form>(in, out);
+    for (int c = 0; c < 3; ++c)
+        StoreElement(d + c * kE, static_cast<T>(out[c]));
+}
+
+// One block of 48 bytes from s to d, read whole before it is written (so d
+// may equal s); returns the lanes with a tie in any register.
+template <class Form, class Lanes>
+inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
+{
+    constexpr int kE = sizeof(typename Form::T);
+    constexpr int kRegisters = 2 / kE;
+    static constexpr PairControls kA = MakePair(kE, Lanes::kPairA[0], Lanes::kPairA[1]);
+    static constexpr PairControls kB = MakePair(kE, Lanes::kPairB[0], Lanes::kPairB[1]);
+    const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
+    __m256i out[kRegisters][3];
+    __m256i ties = _mm256_setzero_si256();
+    for (int g = 0; g < kRegisters; ++g) {
+        const BlockLoads<kE> loads(s, g);
+        ties = _mm256_or_si256(ties, Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset),
+                                                   _mm256_sub_epi16(loads.Pair(kB, g), offset), out[g]));
+    }
+    if constexpr (kE == 1)
+        StoreBytes(d, out);
+    else
+        StoreWords(d, out[0]);
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ties)));
+}
+
+// A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels
+// go through the plain code. Pixels with a tie are redone by the plain code
+// after a chunk of blocks, so that the block loop itself never branches on
+// data (a mispredicted branch there costs more than the work it skips); a
+// chunk converted in place keeps a copy of its input for them.
+template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
+void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+{
+    constexpr std::int64_t kE = sizeof(typename Form::T);
+    constexpr std::int64_t kBlock = 16 / kE;
+    constexpr std::int64_t kChunk = 32;  // blocks
+    constexpr int kRegisters = 2 / kE;
+    std::int64_t x = 0;
+    if constexpr (!Lanes::kTies) {
+        for (; x + kBlock <= n; x += kBlock)
+            ColourBlock<Form, Lanes>(d + 3 * kE * x, s + 3 * kE * x);
+    } else {
+        while (x + kBlock <= n) {
+            const std::int64_t blocks = std::min(kChunk, (n - x) / kBlock);
+            unsigned char* dc = d + 3 * kE * x;
+            const unsigned char* sc = s + 3 * kE * x;
+            unsigned char copy[kChunk * 48];
+            const unsigned char* in = sc;
+            if (dc == sc) {
+                std::memcpy(copy, sc, static_cast<std::size_t>(48 * blocks));
+                in = copy;
+            }
+            unsigned ties[kChunk];
+            unsigned any = 0;
+            for (std::int64_t b = 0; b < blocks; ++b) {
+                ties[b] = ColourBlock<Form, Lanes>(dc + 48 * b, sc + 48 * b);
+                any |= ties[b];
+            }
+            for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
+                for (unsigned t = ties[b]; t != 0; t &= t - 1)
+                    for (int g = 0; g < kRegisters; ++g) {
+                        // Redoing a pixel without a tie gives its bytes again.
+                        const int p = PixelOfLane<kE>(_bit_scan_forward(static_cast<int>(t)), g);
+                        RedoPixel<Form>(dc + 48 * b + 3 * kE * p, in + 48 * b + 3 * kE * p);
+                    }
+            x += blocks * kBlock;
+        }
+    }
+    Plain(d + 3 * kE * x, s + 3 * kE * x, n - x);
+}
+
+}  // namespace
+
+void RgbToYuvBytesAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+{
+    ColourRowAvx2<ByteForm, RgbToYuvByteLanes, RgbToYuvBytesPlain>(d, s, n);
+}
+void YuvToRgbBytesAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+{
+    ColourRowAvx2<ByteForm, YuvToRgbByteLanes, YuvToRgbBytesPlain>(d, s, n);
+}
+void RgbToYuvWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+{
+    ColourRowAvx2<WordForm, RgbToYuvWordLanes, RgbToYuvWordsPlain>(d, s, n);
+}
+void YuvToRgbWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+{
+    ColourRowAvx2<WordForm, YuvToRgbLanes<WordForm>, YuvToRgbWordsPlain>(d, s, n);
+}
+
+}  // namespace bxpicbuf
+
+#endif
