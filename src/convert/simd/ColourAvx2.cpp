@@ -200,10 +200,12 @@ constexpr int ClampTo(long long v)
     return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : static_cast<int>(v));
 }
 
+// Every difference in first..last; the words' range is checked in pieces,
+// each within what a compiler evaluates in one constant expression.
 template <class Form>
-constexpr bool DifferenceNeedsNoTies(int weight, double factor)
+constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int last)
 {
-    for (int d = -Form::kMax; d <= Form::kMax; ++d) {
+    for (int d = first; d <= last; ++d) {
         const int plain = static_cast<int>((d * factor + Form::kOffset) + 0.5);
         const long long n = static_cast<long long>(weight) * d + 1000LL * Form::kOffset + 500;
         if (ClampTo<Form>(plain) != ClampTo<Form>(n > 0 ? n / 1000 : 0))
@@ -212,8 +214,28 @@ constexpr bool DifferenceNeedsNoTies(int weight, double factor)
     return true;
 }
 
-static_assert(DifferenceNeedsNoTies<ByteForm>(713, 0.713) && DifferenceNeedsNoTies<ByteForm>(564, 0.564), "");
-static_assert(DifferenceNeedsNoTies<WordForm>(713, 0.713) && DifferenceNeedsNoTies<WordForm>(564, 0.564), "");
+// Piece k of eight of the words' differences, for both factors.
+template <int kPiece>
+constexpr bool WordDifferencesNeedNoTies()
+{
+    constexpr int kPieceSize = (2 * WordForm::kMax + 1 + 7) / 8;
+    constexpr int first = -WordForm::kMax + kPiece * kPieceSize;
+    constexpr int last = first + kPieceSize - 1 < WordForm::kMax ? first + kPieceSize - 1 : WordForm::kMax;
+    return DifferenceNeedsNoTies<WordForm>(713, 0.713, first, last) &&
+           DifferenceNeedsNoTies<WordForm>(564, 0.564, first, last);
+}
+
+static_assert(DifferenceNeedsNoTies<ByteForm>(713, 0.713, -255, 255) &&
+                  DifferenceNeedsNoTies<ByteForm>(564, 0.564, -255, 255),
+              "");
+static_assert(WordDifferencesNeedNoTies<0>(), "");
+static_assert(WordDifferencesNeedNoTies<1>(), "");
+static_assert(WordDifferencesNeedNoTies<2>(), "");
+static_assert(WordDifferencesNeedNoTies<3>(), "");
+static_assert(WordDifferencesNeedNoTies<4>(), "");
+static_assert(WordDifferencesNeedNoTies<5>(), "");
+static_assert(WordDifferencesNeedNoTies<6>(), "");
+static_assert(WordDifferencesNeedNoTies<7>(), "");
 
 // 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
 // whose weighted sums are 713(R - Y) and 564(B - Y).
@@ -471,6 +493,15 @@ constexpr int PixelOfLane(int l, int g)
     return E == 2 ? l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
 }
 
+// The index of the lowest set bit of t (t != 0).
+inline int LowestBit(unsigned t)
+{
+    int i = 0;
+    for (; (t & 1u) == 0; t >>= 1)
+        ++i;
+    return i;
+}
+
 // One pixel by the plain pixel code.
 template <class Form>
 inline void RedoPixel(unsigned char* d, const unsigned char* s)
@@ -545,7 +576,7 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
                 for (unsigned t = ties[b]; t != 0; t &= t - 1)
                     for (int g = 0; g < kRegisters; ++g) {
                         // Redoing a pixel without a tie gives its bytes again.
-                        const int p = PixelOfLane<kE>(_bit_scan_forward(static_cast<int>(t)), g);
+                        const int p = PixelOfLane<kE>(LowestBit(t), g);
                         RedoPixel<Form>(dc + 48 * b + 3 * kE * p, in + 48 * b + 3 * kE * p);
                     }
             x += blocks * kBlock;
