@@ -5,6 +5,9 @@
 # Installs what is missing on a Debian machine first (the cross compiler,
 # Wine, GoogleTest's sources). Needs no display and no input. The tests run
 # in a Wine prefix of their own inside the build directory (build/windows).
+# A failed test is run once more (the test preset's "until-pass" of 2): on a
+# loaded machine Wine itself now and then loses a test program's connection
+# to its server; the tests are deterministic, so a fault of ours fails twice.
 #
 #   scripts/windows.sh            configure, build and test
 #   scripts/windows.sh --fresh    start from an empty build directory
