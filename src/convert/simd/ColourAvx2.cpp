@@ -264,6 +264,7 @@ inline __m256i QuotientsBy125(__m256i m)
 // Returns the lanes whose Y ties.
 struct RgbToYuvWordLanes
 {
+    static constexpr int kRegisters = 4;
     static constexpr bool kTies = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {-1, 0};
 
@@ -324,16 +325,17 @@ constexpr std::int64_t kLoB = -(16383859 / 282), kHiB = (500LL * 32767 + 282LL *
 static_assert(2000LL * 65535 - 228 * kLoB - 598 * kLoR + 587 < static_cast<std::int64_t>(kDivLimit), "");
 static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 31), "");
 
-inline __m256i GreenQuotient(__m256i ng)
+inline __m256i GreenQuotient(__m256i n)
 {
-    const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(ng, Splat<587>())), _mm256_set1_ps(1.0f / 1174.0f)));
-    const __m256i r = _mm256_sub_epi32(ng, _mm256_mullo_epi32(q0, Splat<1174>()));
-    return _mm256_sub_epi32(q0, _mm256_cmpgt_epi32(r, Splat<1173>()));
+    const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / 1174.0f)));
+    const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q0, Splat<1174>()));
+    return _mm256_sub_epi32(q0, _mm256_cmpgt_epi32(r, Splat<586>()));
 }
 
 // Input pairs (V - O, Y - O) and (U - O, Y - O).
 struct YuvToRgbWordLanes
 {
+    static constexpr int kRegisters = 2;
     static constexpr bool kTies = false;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
@@ -346,7 +348,7 @@ struct YuvToRgbWordLanes
                                                       Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
         // 2000Y - 228B' - 598R' + 587; at or below 0 it gives G = 0.
         const __m256i ng = _mm256_sub_epi32(
-            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O + 587>()),
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
                              _mm256_mullo_epi32(b, Splat<228>())),
             _mm256_mullo_epi32(r, Splat<598>()));
         out[0] = b;
@@ -374,6 +376,7 @@ inline __m256i FloatQuotient(__m256i n, __m256 reciprocal)
 // Returns the lanes whose Y ties.
 struct RgbToYuvByteLanes
 {
+    static constexpr int kRegisters = 2;
     static constexpr bool kTies = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
 
@@ -399,6 +402,7 @@ struct RgbToYuvByteLanes
 // R' and B' of bytes lie within -226..480 and pair up in 16 bits for G'.
 struct YuvToRgbByteLanes
 {
+    static constexpr int kRegisters = 2;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
     static constexpr bool kTies = false;
@@ -532,29 +536,46 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
         StoreElement(d + c * kE, static_cast<T>(out[c]));
 }
 
-// One block of 48 bytes from s to d, read whole before it is written (so d
-// may equal s); returns the lanes with a tie in any register.
+// Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
+// of half h of register g, pixel 8g + 4h + l of the block; otherwise bit l
+// stands for lane l of every register.
+template <int Registers>
+inline unsigned TieBits(const __m256i ties[Registers])
+{
+    if constexpr (Registers == 4) {
+        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
+        return static_cast<unsigned>(_mm256_movemask_epi8(words));
+    } else {
+        __m256i any = ties[0];
+        for (int g = 1; g < Registers; ++g)
+            any = _mm256_or_si256(any, ties[g]);
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any)));
+    }
+}
+
+// One block of kRegisters registers from s to d, read whole before it is
+// written (so d may equal s); returns its tie bits.
 template <class Form, class Lanes>
 inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
 {
     constexpr int kE = sizeof(typename Form::T);
-    constexpr int kRegisters = 2;
+    constexpr int kRegisters = Lanes::kRegisters;
     static constexpr PairControls kA = MakePair(kE, Lanes::kPairA[0], Lanes::kPairA[1]);
     static constexpr PairControls kB = MakePair(kE, Lanes::kPairB[0], Lanes::kPairB[1]);
     const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
     __m256i out[kRegisters][3];
-    __m256i ties = _mm256_setzero_si256();
+    __m256i ties[kRegisters];
     for (int g = 0; g < kRegisters; ++g) {
         const BlockLoads<kE> loads(s, g);
-        ties = _mm256_or_si256(ties, Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset),
-                                                   _mm256_sub_epi16(loads.Pair(kB, g), offset), out[g]));
+        ties[g] = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset), _mm256_sub_epi16(loads.Pair(kB, g), offset),
+                                out[g]);
     }
     if constexpr (kE == 1)
         StoreBytes(d, out);
     else
         for (int g = 0; g < kRegisters; ++g)
             StoreWords(d + 48 * g, out[g]);
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ties)));
+    return TieBits<kRegisters>(ties);
 }
 
 // A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels
@@ -566,10 +587,10 @@ template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned 
 void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr std::int64_t kE = sizeof(typename Form::T);
-    constexpr std::int64_t kBlock = 16;  // pixels
+    constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
     constexpr std::int64_t kBytes = 3 * kE * kBlock;
     constexpr std::int64_t kChunk = 32;  // blocks
-    constexpr int kRegisters = 2;
+    constexpr int kRegisters = Lanes::kRegisters;
     std::int64_t x = 0;
     if constexpr (!Lanes::kTies) {
         for (; x + kBlock <= n; x += kBlock)
@@ -592,12 +613,15 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
                 any |= ties[b];
             }
             for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
-                for (unsigned t = ties[b]; t != 0; t &= t - 1)
-                    for (int g = 0; g < kRegisters; ++g) {
+                for (unsigned t = ties[b]; t != 0; t &= t - 1) {
+                    const int bit = _bit_scan_forward(static_cast<int>(t));
+                    for (int g = 0; g < (kRegisters == 4 ? 1 : kRegisters); ++g) {
                         // Redoing a pixel without a tie gives its bytes again.
-                        const int p = PixelOfLane<kE>(_bit_scan_forward(static_cast<int>(t)), g);
+                        const int p = kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3)
+                                                      : PixelOfLane<kE>(bit, g);
                         RedoPixel<Form>(dc + kBytes * b + 3 * kE * p, in + kBytes * b + 3 * kE * p);
                     }
+                }
             x += blocks * kBlock;
         }
     }
