@@ -536,6 +536,18 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
         StoreElement(d + c * kE, static_cast<T>(out[c]));
 }
 
+// Words: the lines of a block 2 KiB ahead are asked for early, which keeps
+// more of the source in flight than the hardware's own prefetching does.
+// (A prefetch never faults, past the end of a block included; the address
+// is formed as an integer.)
+template <int Bytes>
+inline void PrefetchAhead(const unsigned char* s)
+{
+    constexpr std::uintptr_t kAhead = 2048;
+    for (int at = 0; at < Bytes; at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(s) + kAhead + at), _MM_HINT_T0);
+}
+
 // Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
 // of half h of register g, pixel 8g + 4h + l of the block; otherwise bit l
 // stands for lane l of every register.
@@ -565,6 +577,8 @@ inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
     const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
     __m256i out[kRegisters][3];
     __m256i ties[kRegisters];
+    if constexpr (kE == 2)
+        PrefetchAhead<48 * kRegisters>(s);
     for (int g = 0; g < kRegisters; ++g) {
         const BlockLoads<kE> loads(s, g);
         ties[g] = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset), _mm256_sub_epi16(loads.Pair(kB, g), offset),
