@@ -1,8 +1,8 @@
-// The colour-space rows of the AVX2 level, in 32-bit integer lanes, eight
-// pixels per register. (Compiled with -mavx2 alone: no fused multiply-add.)
+// The colour-space rows of the AVX2 level, in 32-bit lanes, eight pixels per
+// register. (Compiled with -mavx2 alone: no fused multiply-add.)
 //
-// Why integers give the bytes of the double code in PlainRows.h
-// ----------------------------------------------------------------
+// Why exact quotients give the bytes of the double code in PlainRows.h
+// --------------------------------------------------------------------
 // Each step of the plain code truncates a double expression whose exact
 // real value is a fraction X = n / D with an integer n and a small D:
 //
@@ -37,6 +37,11 @@
 // A negative n with a clamp after it also needs only "at most 0": V, U and
 // G' are then 0 whatever the exact quotient. R' and B' are used unclamped
 // in G', so their quotients are truncated toward zero exactly.
+//
+// The lanes form the integer numerators with _mm256_madd_epi16 and take the
+// quotients in single precision where that is exact (bytes: every quotient;
+// words: Y, V, U and the rounded parts of R' and B'), with a proof beside
+// each; G' of words is a float estimate corrected by one exact remainder.
 #if defined(__x86_64__) || defined(_M_X64)
 
 #include "convert/simd/ColourAvx2.h"
@@ -64,35 +69,6 @@ inline __m256i Splat()
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes32<V>::v));
 }
-// ---- Division by a constant ----
-//
-// For 0 <= n < 2^28, floor(n / D) = (n * m) >> 39 with m = ceil(2^39 / D):
-// writing n = qD + r and e = mD - 2^39 (0 <= e < D), n*m / 2^39 =
-// n/D + n*e / (D * 2^39), and n*e < 2^28 * e <= 2^39 keeps the extra term
-// below 1/D, so the quotient stays in [q + r/D, q + (r+1)/D) within [q, q+1).
-constexpr int kDivShift = 39;
-constexpr std::uint64_t kDivLimit = std::uint64_t{1} << 28;
-
-constexpr std::uint64_t Magic(std::uint64_t d) { return ((std::uint64_t{1} << kDivShift) + d - 1) / d; }
-
-constexpr bool MagicIsExact(std::uint64_t d)
-{
-    const std::uint64_t e = Magic(d) * d - (std::uint64_t{1} << kDivShift);
-    return Magic(d) < (std::uint64_t{1} << 31) && kDivLimit * e <= (std::uint64_t{1} << kDivShift);
-}
-
-// Unsigned quotients of eight lanes in 0 .. 2^28 - 1.
-template <std::uint64_t D>
-inline __m256i DivideBy(__m256i n)
-{
-    static_assert(MagicIsExact(D), "the multiplier must be exact over the whole range");
-    const __m256i m = Splat<static_cast<std::int32_t>(Magic(D))>();
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kDivShift);
-    // The odd lanes' quotients land in the high halves of the 64-bit lanes.
-    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), kDivShift - 32);
-    return _mm256_blend_epi32(even, odd, 0xAA);
-}
-
 // Two 16-bit factors per 32-bit lane: Lo for the low half, Hi for the high.
 template <int Lo, int Hi>
 inline __m256i Factors()
@@ -108,8 +84,8 @@ inline __m256i Factors()
 // bytes) gives two registers; register g holds pixels 4g..4g+3 in its low
 // 128 bits and 8+4g..11+4g in its high 128 bits, loaded from 16 bytes at
 // 12g and at 24 (g = 0) or 32 (g = 1, so as not to read past the block).
-// Words: a block of 8 pixels (48 bytes) gives one register, pixels 0..3 low
-// and 4..7 high; each half is put together from 16 bytes at its start
+// Words: every 8 pixels (48 bytes) give one register, register g of a
+// block pixels 8g..8g+3 low and 8g+4..8g+7 high; each half is put together from 16 bytes at its start
 // (pixels 0, 1 of the half) and 16 bytes 8 further on (pixels 2, 3).
 using LaneControl = std::array<std::int8_t, 32>;
 
@@ -322,8 +298,18 @@ inline __m256i TowardZero(__m256i floor) { return _mm256_add_epi32(floor, _mm256
 // Bounds of R' and B' and of the numerator of G' with them.
 constexpr std::int64_t kLoR = -(65535287 / 1426), kHiR = (2000LL * 32767 + 1426LL * 65535 + 713) / 1426;
 constexpr std::int64_t kLoB = -(16383859 / 282), kHiB = (500LL * 32767 + 282LL * 65535 + 141) / 282;
-static_assert(2000LL * 65535 - 228 * kLoB - 598 * kLoR + 587 < static_cast<std::int64_t>(kDivLimit), "");
-static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 31), "");
+static_assert(2000LL * 65535 - 228 * kLoB - 598 * kLoR + 587 < (1LL << 28), "");
+static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 27), "");
+
+// G' = floor(n' / 1174) with n' = n + 587 the numerator of G' above, from
+// n = 2000Y - 228B' - 598R' (the 587 left out), -2^27 < n < 2^28: the float
+// estimate q0 = trunc(float(n) * RN(1/1174)) of n / 1174 = x - 1/2, x = n'/1174,
+// is off by less than 0.03 (float(n): 8 / 1174; the reciprocal: 2^-24 of at
+// most 2.3e5; the product: half a unit of 2^-6), so for x >= 0.53 it is
+// floor(x) - 1 or floor(x), and the exact remainder r = n - 1174 q0 tells
+// which: floor(x) = q0 + (r >= 587). For 0 <= x < 0.53, q0 = 0 and r < 587.
+// For x < 0, q0 <= 0 and again r < 587: the result is at most 0 and clamps
+// to 0. Quotients above 65535 saturate in the pack.
 
 inline __m256i GreenQuotient(__m256i n)
 {
@@ -346,7 +332,7 @@ struct YuvToRgbWordLanes
                                                       Nearest(_mm256_madd_epi16(vy, Factors<287, 0>()), 1.0f / 713.0f)));
         const __m256i b = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(uy, Factors<1, 1>()), Splat<O>()),
                                                       Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
-        // 2000Y - 228B' - 598R' + 587; at or below 0 it gives G = 0.
+        // 2000Y - 228B' - 598R'.
         const __m256i ng = _mm256_sub_epi32(
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
                              _mm256_mullo_epi32(b, Splat<228>())),
@@ -592,8 +578,8 @@ inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
     return TieBits<kRegisters>(ties);
 }
 
-// A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels
-// go through the plain code. Pixels with a tie are redone by the plain code
+// A row of n pixels in blocks of Lanes::kRegisters registers, eight pixels
+// each; the last n mod (8 kRegisters) pixels go through the plain code. Pixels with a tie are redone by the plain code
 // after a chunk of blocks, so that the block loop itself never branches on
 // data (a mispredicted branch there costs more than the work it skips); a
 // chunk converted in place keeps a copy of its input for them.
