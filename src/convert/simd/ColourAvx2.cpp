@@ -522,11 +522,10 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
         StoreElement(d + c * kE, static_cast<T>(out[c]));
 }
 
-// Words: the lines 2 KiB ahead of a block, in the source and in the
-// destination, are asked for early, which keeps more of both in flight than
-// the hardware's own prefetching does (the destination's lines are then in
-// the cache when the stores come). A prefetch never faults, past the end of
-// a block included; the address is formed as an integer.
+// Words: the lines of a block 2 KiB ahead are asked for early, which keeps
+// more of the source in flight than the hardware's own prefetching does.
+// (A prefetch never faults, past the end of a block included; the address
+// is formed as an integer.)
 template <int Bytes>
 inline void PrefetchAhead(const unsigned char* s)
 {
@@ -564,10 +563,8 @@ inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
     const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
     __m256i out[kRegisters][3];
     __m256i ties[kRegisters];
-    if constexpr (kE == 2) {
+    if constexpr (kE == 2)
         PrefetchAhead<48 * kRegisters>(s);
-        PrefetchAhead<48 * kRegisters>(d);
-    }
     for (int g = 0; g < kRegisters; ++g) {
         const BlockLoads<kE> loads(s, g);
         ties[g] = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset), _mm256_sub_epi16(loads.Pair(kB, g), offset),
