@@ -289,6 +289,8 @@ constexpr bool NearestIsExact(int k, int d, int a, int b)
 }
 static_assert(NearestIsExact(287, 713, 1000, 713) && NearestIsExact(109, 141, 250, 141), "");
 
+// Rounds to nearest in the current rounding mode: the default one, which
+// the double arithmetic of the plain rows takes as well.
 inline __m256i Nearest(__m256i n, float reciprocal)
 {
     return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(reciprocal)));
