@@ -7,10 +7,12 @@
 //
 // The exhaustive byte cases take about a second; the valgrind run skips
 // tests named "*Exhaustively*".
+#include "convert/simd/ColourAvx2.h"
 #include "convert/simd/ConvertRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -145,6 +147,27 @@ TEST(ColourRowLevels, WordExtremesAndRandomPixelsAsThePlainRow)
             PutWord(v, rng() & 0xFFFFu);
     for (const Direction& d : kDirections) {
         SCOPED_TRACE(d.name);
-        ExpectEveryLevelAsPlain(v, 2, 333, d.words);
+        // Rows of 64 pixels end exactly where a block does.
+        for (std::int64_t width : {333, 64})
+            ExpectEveryLevelAsPlain(v, 2, width, d.words);
     }
+}
+
+// The word rows take floor(m / 125) for 0 <= m < 2^23 as a truncated float
+// product; the margin is thin, so every such m is checked. The sample (which
+// valgrind runs) takes the multiples of 125 and their neighbours, where the
+// product is nearest to an integer.
+TEST(ColourRowLevels, FloatQuotientBy125ExhaustivelyExact)
+{
+    for (std::int32_t m = 0; m < (1 << 23); ++m)
+        if (QuotientBy125(m) != m / 125)
+            FAIL() << "m = " << m;
+}
+
+TEST(ColourRowLevels, FloatQuotientBy125ExactNextToMultiples)
+{
+    for (std::int32_t k = 0; 125 * k < (1 << 23); ++k)
+        for (std::int32_t m = std::max(0, 125 * k - 1); m <= 125 * k + 1 && m < (1 << 23); ++m)
+            ASSERT_EQ(QuotientBy125(m), m / 125) << "m = " << m;
+    ASSERT_EQ(QuotientBy125((1 << 23) - 1), ((1 << 23) - 1) / 125);
 }

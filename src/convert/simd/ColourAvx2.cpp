@@ -1,8 +1,8 @@
-// The colour-space rows of the AVX2 level, in 32-bit integer lanes, eight
-// pixels per register. (Compiled with -mavx2 alone: no fused multiply-add.)
+// The colour-space rows of the AVX2 level, in 32-bit lanes, eight pixels per
+// register. (Compiled with -mavx2 alone: no fused multiply-add.)
 //
-// Why integers give the bytes of the double code in PlainRows.h
-// ----------------------------------------------------------------
+// Why exact quotients give the bytes of the double code in PlainRows.h
+// --------------------------------------------------------------------
 // Each step of the plain code truncates a double expression whose exact
 // real value is a fraction X = n / D with an integer n and a small D:
 //
@@ -37,6 +37,11 @@
 // A negative n with a clamp after it also needs only "at most 0": V, U and
 // G' are then 0 whatever the exact quotient. R' and B' are used unclamped
 // in G', so their quotients are truncated toward zero exactly.
+//
+// The lanes form the integer numerators with _mm256_madd_epi16 and take the
+// quotients in single precision where that is exact (bytes: every quotient;
+// words: Y, V, U and the rounded parts of R' and B'), with a proof beside
+// each; G' of words is a float estimate corrected by one exact remainder.
 #if defined(__x86_64__) || defined(_M_X64)
 
 #include "convert/simd/ColourAvx2.h"
@@ -64,35 +69,6 @@ inline __m256i Splat()
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes32<V>::v));
 }
-// ---- Division by a constant ----
-//
-// For 0 <= n < 2^28, floor(n / D) = (n * m) >> 39 with m = ceil(2^39 / D):
-// writing n = qD + r and e = mD - 2^39 (0 <= e < D), n*m / 2^39 =
-// n/D + n*e / (D * 2^39), and n*e < 2^28 * e <= 2^39 keeps the extra term
-// below 1/D, so the quotient stays in [q + r/D, q + (r+1)/D) within [q, q+1).
-constexpr int kDivShift = 39;
-constexpr std::uint64_t kDivLimit = std::uint64_t{1} << 28;
-
-constexpr std::uint64_t Magic(std::uint64_t d) { return ((std::uint64_t{1} << kDivShift) + d - 1) / d; }
-
-constexpr bool MagicIsExact(std::uint64_t d)
-{
-    const std::uint64_t e = Magic(d) * d - (std::uint64_t{1} << kDivShift);
-    return Magic(d) < (std::uint64_t{1} << 31) && kDivLimit * e <= (std::uint64_t{1} << kDivShift);
-}
-
-// Unsigned quotients of eight lanes in 0 .. 2^28 - 1.
-template <std::uint64_t D>
-inline __m256i DivideBy(__m256i n)
-{
-    static_assert(MagicIsExact(D), "the multiplier must be exact over the whole range");
-    const __m256i m = Splat<static_cast<std::int32_t>(Magic(D))>();
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), kDivShift);
-    // The odd lanes' quotients land in the high halves of the 64-bit lanes.
-    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), kDivShift - 32);
-    return _mm256_blend_epi32(even, odd, 0xAA);
-}
-
 // Two 16-bit factors per 32-bit lane: Lo for the low half, Hi for the high.
 template <int Lo, int Hi>
 inline __m256i Factors()
@@ -108,8 +84,8 @@ inline __m256i Factors()
 // bytes) gives two registers; register g holds pixels 4g..4g+3 in its low
 // 128 bits and 8+4g..11+4g in its high 128 bits, loaded from 16 bytes at
 // 12g and at 24 (g = 0) or 32 (g = 1, so as not to read past the block).
-// Words: a block of 8 pixels (48 bytes) gives one register, pixels 0..3 low
-// and 4..7 high; each half is put together from 16 bytes at its start
+// Words: every 8 pixels (48 bytes) give one register, register g of a
+// block pixels 8g..8g+3 low and 8g+4..8g+7 high; each half is put together from 16 bytes at its start
 // (pixels 0, 1 of the half) and 16 bytes 8 further on (pixels 2, 3).
 using LaneControl = std::array<std::int8_t, 32>;
 
@@ -165,7 +141,7 @@ struct BlockLoads
             a = Load2x16(s + 12 * g, s + (g == 0 ? 24 : 32));
             b = a;
         } else {
-            (void)g;
+            s += 48 * g;
             a = Load2x16(s, s + 24);
             b = Load2x16(s + 8, s + 32);
         }
@@ -259,72 +235,134 @@ inline __m256i UNumerator(__m256i b, __m256i yo)
                             Splat<1000 * O + 500>());
 }
 
-// Words: exact integer division; a negative numerator of V or U gives 0.
+// ---- Words ----
+//
+// Quotients by 1000 in float. Every numerator n of Y, V and U has the offset
+// folded in, so that a negative one can only give 0, and
+// floor(n / 1000) = floor((n >> 3) / 125) (the floor of a floor). For
+// 0 <= m < 2^23, m is exact in float and truncating m * RN(1/125) gives
+// floor(m / 125): checked over every such m (QuotientBy125 in the header,
+// the same single-precision steps as each lane here), and it holds for a
+// reason too: RN(1/125) lies above 1/125 by a relative 4.8e-8, so at a
+// multiple 125k the product stays at or above the float k, and elsewhere it
+// stays below the next integer.
+//  - Y: 500 <= n <= 1000 * 65535 + 500, so m < 2^23.
+//  - V and U: -1.4e7 < n < 8.0e7. A negative m gives a product below 0,
+//    truncated to 0 or less, which the pack turns into 0. From m = 8192000
+//    (n = 65536 * 1000) the quotient is at least 65536 and the pack gives
+//    65535, as the clamp does; above 2^23 the float of m is rounded but stays
+//    at least 2^23, whose product is 2^23 * RN(1/125) > 67108.
+inline __m256i QuotientsBy125(__m256i m)
+{
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(kReciprocal125)));
+}
+
+// (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (-, B - O); the
+// low half of the second holds -O, which a factor 0 drops.
 // Returns the lanes whose Y ties.
 struct RgbToYuvWordLanes
 {
+    static constexpr int kRegisters = 4;
     static constexpr bool kTies = true;
-    static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
+    static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {-1, 0};
 
     static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
     {
         constexpr int O = WordForm::kOffset;
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i n = LumaNumerator<O>(gr, b);
-        const __m256i y = DivideBy<1000>(n);
+        const __m256i constant = Splat<1000 * O + 500>();
+        // 587G + 299R + 114B + 500.
+        const __m256i n = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<0, 114>())),
+            constant);
+        const __m256i y = QuotientsBy125(_mm256_srli_epi32(n, 3));
         const __m256i yo = _mm256_sub_epi32(y, Splat<O>());  // fits 16 bits
+        // 713(R - Y) and 564(B - Y) from the pairs (Y - O, R - O), (Y - O, B - O).
+        const __m256i nv = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()), constant);
+        const __m256i nu = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(yo, b, 0xAA), Factors<-564, 564>()), constant);
         out[0] = y;
-        out[1] = DivideBy<1000>(_mm256_max_epi32(VNumerator<O>(gr, yo), zero));
-        out[2] = DivideBy<1000>(_mm256_max_epi32(UNumerator<O>(b, yo), zero));
+        out[1] = QuotientsBy125(_mm256_srai_epi32(nv, 3));
+        out[2] = QuotientsBy125(_mm256_srai_epi32(nu, 3));
         return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat<1000>()));
     }
 };
 
-// Bounds of the inverse's numerators for words (bytes lie inside them).
-constexpr std::int64_t kMinR = 2000LL * -32768 + 713, kMaxR = 2000LL * 32767 + 1426LL * 65535 + 713;
-constexpr std::int64_t kMinB = 500LL * -32768 + 141, kMaxB = 500LL * 32767 + 282LL * 65535 + 141;
-// Whole multiples of the divisors that lift the numerators to 0 or more.
-constexpr std::int64_t kLiftR = 45958, kLiftB = 58099;
-static_assert(kMinR + 1426 * kLiftR >= 0 && kMaxR + 1426 * kLiftR < static_cast<std::int64_t>(kDivLimit), "");
-static_assert(kMinB + 282 * kLiftB >= 0 && kMaxB + 282 * kLiftB < static_cast<std::int64_t>(kDivLimit), "");
-// R' and B' (truncated toward zero) and the numerator of G' with them.
-constexpr std::int64_t kLoR = -(-kMinR / 1426), kHiR = kMaxR / 1426, kLoB = -(-kMinB / 282), kHiB = kMaxB / 282;
-static_assert(2000LL * 65535 - 228 * kLoB - 598 * kLoR + 587 < static_cast<std::int64_t>(kDivLimit), "");
-static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 31), "");
-
-// n / d truncated toward zero, for a numerator in kMin.. below 2^28 that is
-// never a multiple of d: the floor of the lifted numerator, one more when
-// n is negative.
-template <std::uint64_t D, std::int64_t Lift>
-inline __m256i TruncatedQuotient(__m256i n)
+// (Y, V, U) -> (B, G, R). With v = V - O and u = U - O,
+//   floor(R' numerator / 1426) = Y + floor((2000v + 713) / 1426)
+//                              = Y + v + round(287v / 713),
+//   floor(B' numerator / 282)  = Y + u + round(109u / 141),
+// since 1000/713 = 1 + 287/713 and 250/141 = 1 + 109/141, and neither
+// quotient is ever half an integer (that would need an even number to equal
+// an odd multiple of an odd divisor). 287v and 109u are exact in float, and
+// rounding their products with RN(1/713) and RN(1/141) to the nearest integer
+// gives the exact round for every v and u: checked at compile time below.
+// The numerators are odd and never multiples of their even divisors, so the
+// truncation toward zero is the floor, plus one where the floor is negative.
+constexpr bool NearestIsExact(int k, int d, int a, int b)
 {
-    const __m256i lifted = _mm256_add_epi32(n, Splat<static_cast<std::int32_t>(D * Lift)>());
-    const __m256i floor = _mm256_sub_epi32(DivideBy<D>(lifted), Splat<static_cast<std::int32_t>(Lift)>());
-    return _mm256_add_epi32(floor, _mm256_srli_epi32(n, 31));
+    const float c = 1.0f / static_cast<float>(d);
+    for (int v = -32768; v <= 32767; ++v) {
+        const double p = static_cast<double>(static_cast<float>(k * v) * c) + 0.5;
+        const long long nearest = static_cast<long long>(p + 65536.0) - 65536;
+        const long long n = static_cast<long long>(2 * a) * v + b, floor = (n >= 0 ? n : n - 2 * b + 1) / (2 * b);
+        if (p == static_cast<double>(nearest) || v + nearest != floor)
+            return false;
+    }
+    return true;
+}
+static_assert(NearestIsExact(287, 713, 1000, 713) && NearestIsExact(109, 141, 250, 141), "");
+
+// Rounds to nearest in the current rounding mode: the default one, which
+// the double arithmetic of the plain rows takes as well.
+inline __m256i Nearest(__m256i n, float reciprocal)
+{
+    return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(reciprocal)));
+}
+inline __m256i TowardZero(__m256i floor) { return _mm256_add_epi32(floor, _mm256_srli_epi32(floor, 31)); }
+
+// Bounds of R' and B' and of the numerator of G' with them.
+constexpr std::int64_t kLoR = -(65535287 / 1426), kHiR = (2000LL * 32767 + 1426LL * 65535 + 713) / 1426;
+constexpr std::int64_t kLoB = -(16383859 / 282), kHiB = (500LL * 32767 + 282LL * 65535 + 141) / 282;
+static_assert(2000LL * 65535 - 228 * kLoB - 598 * kLoR + 587 < (1LL << 28), "");
+static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 27), "");
+
+// G' = floor(n' / 1174) with n' = n + 587 the numerator of G' above, from
+// n = 2000Y - 228B' - 598R' (the 587 left out), -2^27 < n < 2^28: the float
+// estimate q0 = trunc(float(n) * RN(1/1174)) of n / 1174 = x - 1/2, x = n'/1174,
+// is off by less than 0.03 (float(n): 8 / 1174; the reciprocal: 2^-24 of at
+// most 2.3e5; the product: half a unit of 2^-6), so for x >= 0.53 it is
+// floor(x) - 1 or floor(x), and the exact remainder r = n - 1174 q0 tells
+// which: floor(x) = q0 + (r >= 587). For 0 <= x < 0.53, q0 = 0 and r < 587.
+// For x < 0, q0 <= 0 and again r < 587: the result is at most 0 and clamps
+// to 0. Quotients above 65535 saturate in the pack.
+
+inline __m256i GreenQuotient(__m256i n)
+{
+    const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / 1174.0f)));
+    const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q0, Splat<1174>()));
+    return _mm256_sub_epi32(q0, _mm256_cmpgt_epi32(r, Splat<586>()));
 }
 
-// (Y, V, U) -> (B, G, R). Input pairs (V, Y) and (U, Y).
-template <class Form>
-struct YuvToRgbLanes
+// Input pairs (V - O, Y - O) and (U - O, Y - O).
+struct YuvToRgbWordLanes
 {
+    static constexpr int kRegisters = 2;
     static constexpr bool kTies = false;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
     static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
     {
-        constexpr int O = Form::kOffset;
-        // 2000(V - O) + 1426Y + 713 and 500(U - O) + 282Y + 141.
-        const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<2000, 1426>()), Splat<1426 * O + 713>());
-        const __m256i nb = _mm256_add_epi32(_mm256_madd_epi16(uy, Factors<500, 282>()), Splat<282 * O + 141>());
-        const __m256i r = TruncatedQuotient<1426, kLiftR>(nr);
-        const __m256i b = TruncatedQuotient<282, kLiftB>(nb);
-        // 2000Y - 228B' - 598R' + 587; at or below 0 it gives G = 0.
+        constexpr int O = WordForm::kOffset;
+        const __m256i r = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<1, 1>()), Splat<O>()),
+                                                      Nearest(_mm256_madd_epi16(vy, Factors<287, 0>()), 1.0f / 713.0f)));
+        const __m256i b = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(uy, Factors<1, 1>()), Splat<O>()),
+                                                      Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
+        // 2000Y - 228B' - 598R'.
         const __m256i ng = _mm256_sub_epi32(
-            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O + 587>()),
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
                              _mm256_mullo_epi32(b, Splat<228>())),
             _mm256_mullo_epi32(r, Splat<598>()));
         out[0] = b;
-        out[1] = DivideBy<1174>(_mm256_max_epi32(ng, _mm256_setzero_si256()));
+        out[1] = GreenQuotient(ng);
         out[2] = r;
         return _mm256_setzero_si256();
     }
@@ -348,6 +386,7 @@ inline __m256i FloatQuotient(__m256i n, __m256 reciprocal)
 // Returns the lanes whose Y ties.
 struct RgbToYuvByteLanes
 {
+    static constexpr int kRegisters = 2;
     static constexpr bool kTies = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
 
@@ -373,6 +412,7 @@ struct RgbToYuvByteLanes
 // R' and B' of bytes lie within -226..480 and pair up in 16 bits for G'.
 struct YuvToRgbByteLanes
 {
+    static constexpr int kRegisters = 2;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
     static constexpr bool kTies = false;
@@ -490,7 +530,7 @@ inline void StoreBytes(unsigned char* d, const __m256i out[2][3])
 template <int E>
 constexpr int PixelOfLane(int l, int g)
 {
-    return E == 2 ? l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
+    return E == 2 ? 8 * g + l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
 }
 
 // The index of the lowest set bit of t (t != 0).
@@ -515,32 +555,64 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
         StoreElement(d + c * kE, static_cast<T>(out[c]));
 }
 
-// One block of 48 bytes from s to d, read whole before it is written (so d
-// may equal s); returns the lanes with a tie in any register.
+// Words: the lines of a block 2 KiB ahead are asked for early, which keeps
+// more of the source in flight than the hardware's own prefetching does.
+// (A prefetch never faults, past the end of a block included; the address
+// is formed as an integer.)
+template <int Bytes>
+inline void PrefetchAhead(const unsigned char* s)
+{
+    constexpr std::uintptr_t kAhead = 2048;
+    for (int at = 0; at < Bytes; at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(s) + kAhead + at), _MM_HINT_T0);
+}
+
+// Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
+// of half h of register g, pixel 8g + 4h + l of the block; otherwise bit l
+// stands for lane l of every register.
+template <int Registers>
+inline unsigned TieBits(const __m256i ties[Registers])
+{
+    if constexpr (Registers == 4) {
+        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
+        return static_cast<unsigned>(_mm256_movemask_epi8(words));
+    } else {
+        __m256i any = ties[0];
+        for (int g = 1; g < Registers; ++g)
+            any = _mm256_or_si256(any, ties[g]);
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any)));
+    }
+}
+
+// One block of kRegisters registers from s to d, read whole before it is
+// written (so d may equal s); returns its tie bits.
 template <class Form, class Lanes>
 inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
 {
     constexpr int kE = sizeof(typename Form::T);
-    constexpr int kRegisters = 2 / kE;
+    constexpr int kRegisters = Lanes::kRegisters;
     static constexpr PairControls kA = MakePair(kE, Lanes::kPairA[0], Lanes::kPairA[1]);
     static constexpr PairControls kB = MakePair(kE, Lanes::kPairB[0], Lanes::kPairB[1]);
     const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
     __m256i out[kRegisters][3];
-    __m256i ties = _mm256_setzero_si256();
+    __m256i ties[kRegisters];
+    if constexpr (kE == 2)
+        PrefetchAhead<48 * kRegisters>(s);
     for (int g = 0; g < kRegisters; ++g) {
         const BlockLoads<kE> loads(s, g);
-        ties = _mm256_or_si256(ties, Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset),
-                                                   _mm256_sub_epi16(loads.Pair(kB, g), offset), out[g]));
+        ties[g] = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset), _mm256_sub_epi16(loads.Pair(kB, g), offset),
+                                out[g]);
     }
     if constexpr (kE == 1)
         StoreBytes(d, out);
     else
-        StoreWords(d, out[0]);
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ties)));
+        for (int g = 0; g < kRegisters; ++g)
+            StoreWords(d + 48 * g, out[g]);
+    return TieBits<kRegisters>(ties);
 }
 
-// A row of n pixels in blocks of 48 bytes; the last n mod (16 / E) pixels
-// go through the plain code. Pixels with a tie are redone by the plain code
+// A row of n pixels in blocks of Lanes::kRegisters registers, eight pixels
+// each; the last n mod (8 kRegisters) pixels go through the plain code. Pixels with a tie are redone by the plain code
 // after a chunk of blocks, so that the block loop itself never branches on
 // data (a mispredicted branch there costs more than the work it skips); a
 // chunk converted in place keeps a copy of its input for them.
@@ -548,9 +620,10 @@ template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned 
 void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr std::int64_t kE = sizeof(typename Form::T);
-    constexpr std::int64_t kBlock = 16 / kE;
+    constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
+    constexpr std::int64_t kBytes = 3 * kE * kBlock;
     constexpr std::int64_t kChunk = 32;  // blocks
-    constexpr int kRegisters = 2 / kE;
+    constexpr int kRegisters = Lanes::kRegisters;
     std::int64_t x = 0;
     if constexpr (!Lanes::kTies) {
         for (; x + kBlock <= n; x += kBlock)
@@ -560,25 +633,28 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
             const std::int64_t blocks = std::min(kChunk, (n - x) / kBlock);
             unsigned char* dc = d + 3 * kE * x;
             const unsigned char* sc = s + 3 * kE * x;
-            unsigned char copy[kChunk * 48];
+            unsigned char copy[kChunk * kBytes];
             const unsigned char* in = sc;
             if (dc == sc) {
-                std::memcpy(copy, sc, static_cast<std::size_t>(48 * blocks));
+                std::memcpy(copy, sc, static_cast<std::size_t>(kBytes * blocks));
                 in = copy;
             }
             unsigned ties[kChunk];
             unsigned any = 0;
             for (std::int64_t b = 0; b < blocks; ++b) {
-                ties[b] = ColourBlock<Form, Lanes>(dc + 48 * b, sc + 48 * b);
+                ties[b] = ColourBlock<Form, Lanes>(dc + kBytes * b, sc + kBytes * b);
                 any |= ties[b];
             }
             for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
-                for (unsigned t = ties[b]; t != 0; t &= t - 1)
-                    for (int g = 0; g < kRegisters; ++g) {
+                for (unsigned t = ties[b]; t != 0; t &= t - 1) {
+                    const int bit = LowestBit(t);
+                    for (int g = 0; g < (kRegisters == 4 ? 1 : kRegisters); ++g) {
                         // Redoing a pixel without a tie gives its bytes again.
-                        const int p = PixelOfLane<kE>(LowestBit(t), g);
-                        RedoPixel<Form>(dc + 48 * b + 3 * kE * p, in + 48 * b + 3 * kE * p);
+                        const int p = kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3)
+                                                      : PixelOfLane<kE>(bit, g);
+                        RedoPixel<Form>(dc + kBytes * b + 3 * kE * p, in + kBytes * b + 3 * kE * p);
                     }
+                }
             x += blocks * kBlock;
         }
     }
@@ -601,7 +677,7 @@ void RgbToYuvWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 }
 void YuvToRgbWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<WordForm, YuvToRgbLanes<WordForm>, YuvToRgbWordsPlain>(d, s, n);
+    ColourRowAvx2<WordForm, YuvToRgbWordLanes, YuvToRgbWordsPlain>(d, s, n);
 }
 
 }  // namespace bxpicbuf

@@ -1,11 +1,20 @@
 // The colour-space rows of the AVX2 level (ColourAvx2.cpp): exact integer
-// forms of the double arithmetic in convert/PlainRows.h, same bytes.
+// and float forms of the double arithmetic in convert/PlainRows.h, same bytes.
 #ifndef BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
 #define BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
 
 #include <cstdint>
 
 namespace bxpicbuf {
+
+// The float step of the word rows' quotients by 1000, one lane's worth: for
+// 0 <= m < 2^23 the truncated single-precision product gives floor(m / 125)
+// (the tests check every such m; the lanes do the same operations).
+constexpr float kReciprocal125 = 1.0f / 125.0f;
+inline std::int32_t QuotientBy125(std::int32_t m)
+{
+    return static_cast<std::int32_t>(static_cast<float>(m) * kReciprocal125);
+}
 
 #if defined(__x86_64__) || defined(_M_X64)
 // n pixels of one row; dst may equal src.
