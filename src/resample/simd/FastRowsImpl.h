@@ -269,6 +269,21 @@ struct FastRows
         return Ops::ShuffleBytes(Ops::PackUs16(r[0], r[1]), compact);
     }
 
+    // The two tap rows of a span along one source row (stepY 0), and the
+    // last byte offset within a row from which a 16-byte read of the bottom
+    // row stays inside the source.
+    struct RowPair
+    {
+        explicit RowPair(const FastSpan& s)
+            : top(s.pSrc + (s.v >> 16) * s.srcStride), bottom(top + s.srcStride),
+              lastStart(s.srcReach - ((s.v >> 16) + 1) * s.srcStride - 16)
+        {
+        }
+        const unsigned char* top;
+        const unsigned char* bottom;
+        std::int64_t lastStart;
+    };
+
     // Rgb8 spans along a source row (stepY 0) with steps of at most one
     // pixel: the 4 pixels of a group take their taps from 15 consecutive
     // source bytes from the group's first index, read once per tap row as 16
@@ -280,10 +295,7 @@ struct FastRows
         constexpr std::int64_t kColumns = 4 * kGroups;
         if (s.srcReach < 0 || s.nCount < kColumns)
             return 0;
-        const std::int64_t iy = s.v >> 16;
-        const unsigned char* const top = s.pSrc + iy * s.srcStride;
-        const unsigned char* const bottom = top + s.srcStride;
-        const std::int64_t lastStart = s.srcReach - (iy + 1) * s.srcStride - 16;
+        const RowPair rows(s);
         const V fy = Ops::Set1x16(Low16(s.v));
         const V fys[2] = {fy, fy};
         const V steps = Ops::HalvesOf(0, Low32(s.stepX), Low32(2 * s.stepX), Low32(3 * s.stepX));
@@ -303,7 +315,7 @@ struct FastRows
                 first[g] = (u >> 16) * 3;
                 frac[g] = static_cast<std::int32_t>(u & 65535);
             }
-            if (first[kGroups - 1] > lastStart)
+            if (first[kGroups - 1] > rows.lastStart)
                 break;
             // Per lane frac + k * step < 4 * 65536: the tap index from the
             // group's first in the high half (0..3), the fraction in the low.
@@ -316,7 +328,7 @@ struct FastRows
                 left[j] = Ops::Add16(at[j], tapBytes);
                 right[j] = Ops::Add16(left[j], three);
             }
-            const V t = Ops::Load16Bytes(top, first), b = Ops::Load16Bytes(bottom, first);
+            const V t = Ops::Load16Bytes(rows.top, first), b = Ops::Load16Bytes(rows.bottom, first);
             const V ts[2] = {t, t}, bs[2] = {b, b};
             Ops::StorePixels3x4(d, Rgb8Pixels(ts, bs, left, right, fx, fys));
         }
@@ -349,11 +361,7 @@ struct FastRows
         constexpr std::int64_t kColumns = 8 * kHalves;
         if (s.srcReach < 0 || s.nCount < kColumns)
             return 0;
-        const std::int64_t iy = s.v >> 16;
-        const unsigned char* const top = s.pSrc + iy * s.srcStride;
-        const unsigned char* const bottom = top + s.srcStride;
-        // Reads start at index ix and end 16 bytes on, inside srcReach.
-        const std::int64_t lastStart = s.srcReach - (iy + 1) * s.srcStride - 16;
+        const RowPair rows(s);  // reads start at index ix and end 16 bytes on
         const V fy = Ops::Set1x16(Low16(s.v));
         const V fyHigh = Ops::template Srai16<15>(fy);
         // Lanes 0-3 and 4-7 of each block, as 32-bit steps from its start.
@@ -374,7 +382,7 @@ struct FastRows
                 ix[h] = u >> 16;
                 frac[h] = static_cast<std::int32_t>(u & 65535);
             }
-            if (ix[kHalves - 1] > lastStart)
+            if (ix[kHalves - 1] > rows.lastStart)
                 break;
             // Per lane frac + k * step < 8 * 65536: the tap index from the
             // block's first index in the high half, the fraction in the low.
@@ -385,7 +393,7 @@ struct FastRows
             // Shuffle indices whose high byte clears the lane's high byte.
             const V left = Ops::Or(rel, zeroHigh);
             const V right = Ops::Add16(left, one);
-            const V t = Ops::Load16Bytes(top, ix), b = Ops::Load16Bytes(bottom, ix);
+            const V t = Ops::Load16Bytes(rows.top, ix), b = Ops::Load16Bytes(rows.bottom, ix);
             const V fxHigh = Ops::template Srai16<15>(fx);
             const V rt = Lerp16(Ops::ShuffleBytes(t, left), Ops::ShuffleBytes(t, right), fx, fxHigh);
             const V rb = Lerp16(Ops::ShuffleBytes(b, left), Ops::ShuffleBytes(b, right), fx, fxHigh);
