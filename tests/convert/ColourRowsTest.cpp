@@ -153,6 +153,26 @@ TEST(ColourRowLevels, WordExtremesAndRandomPixelsAsThePlainRow)
     }
 }
 
+// Rows of every length up to seven blocks of the widest block loop (32
+// pixels): the loops keep two blocks in flight, so they start, run and
+// drain differently at each count of blocks, and the rest of the row goes
+// through the plain code.
+TEST(ColourRowLevels, EveryShortRowLengthAsThePlainRow)
+{
+    std::mt19937 rng(2024);
+    for (const Direction& d : kDirections)
+        for (int elementBytes : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << d.name << ", " << elementBytes << "-byte components");
+            for (std::int64_t n = 1; n <= 7 * 32 + 1; ++n) {
+                SCOPED_TRACE(::testing::Message() << n << " pixels");
+                std::vector<unsigned char> v(static_cast<std::size_t>(3 * elementBytes * n));
+                for (unsigned char& b : v)
+                    b = static_cast<unsigned char>(rng());
+                ExpectEveryLevelAsPlain(v, elementBytes, n, elementBytes == 1 ? d.bytes : d.words);
+            }
+        }
+}
+
 // The word rows take floor(m / 125) for 0 <= m < 2^23 as a truncated float
 // product; the margin is thin, so every such m is checked. The sample (which
 // valgrind runs) takes the multiples of 125 and their neighbours, where the

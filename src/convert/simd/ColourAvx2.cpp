@@ -84,40 +84,44 @@ inline __m256i Factors()
 // bytes) gives two registers; register g holds pixels 4g..4g+3 in its low
 // 128 bits and 8+4g..11+4g in its high 128 bits, loaded from 16 bytes at
 // 12g and at 24 (g = 0) or 32 (g = 1, so as not to read past the block).
-// Words: every 8 pixels (48 bytes) give one register, register g of a
-// block pixels 8g..8g+3 low and 8g+4..8g+7 high; each half is put together from 16 bytes at its start
-// (pixels 0, 1 of the half) and 16 bytes 8 further on (pixels 2, 3).
+// Words: every 8 pixels (48 bytes) give one register, register g of a block
+// pixels 8g..8g+3 low and 8g+4..8g+7 high. Each half comes from 16 bytes at
+// its start (pixels 0, 1) and 16 bytes 8 further on (pixels 2, 3); one
+// shuffle of each puts both pairs of its two pixels side by side, and two
+// unpacks sort them into the register of each pair.
 using LaneControl = std::array<std::int8_t, 32>;
 
-// lo and hi name the components of the two halves (-1: none, left 0). Lanes
-// first..last of each 128-bit half take pixel l from byte start[h] + 3*e*l
-// of that half's 16 loaded bytes.
-constexpr LaneControl MakeControl(int e, int lo, int hi, int start0, int start1, int first, int last)
+// Bytes: lo and hi name the components of the two 16-bit halves (-1: none,
+// left 0); lane l of each 128-bit half takes pixel l from byte 3l of the low
+// half's 16 loaded bytes, or byte start1 + 3l of the high half's.
+constexpr LaneControl MakeByteControl(int lo, int hi, int start1)
 {
     LaneControl c{};
     for (int h = 0; h < 2; ++h)
         for (int l = 0; l < 4; ++l)
             for (int q = 0; q < 4; ++q) {
-                const int comp = q < 2 ? lo : hi, b = q % 2;
-                const bool used = comp >= 0 && b < e && l >= first && l <= last;
-                const int at = (h == 0 ? start0 : start1) + 3 * e * l + comp * e + b;
+                const int comp = q < 2 ? lo : hi;
+                const bool used = comp >= 0 && q % 2 == 0;
+                const int at = (h == 0 ? 0 : start1) + 3 * l + comp;
                 c[16 * h + 4 * l + q] = static_cast<std::int8_t>(used ? at : -128);
             }
     return c;
 }
 
-// The two controls (bytes: one per register; words: one per 16-byte load)
-// that form the pair (lo, hi).
-struct PairControls
+// Words: lanes 0, 1 of each half take pair (a0, a1) of pixels first and
+// first + 1, lanes 2, 3 pair (b0, b1) of the same pixels; pixel p starts at
+// byte start + 6p of the 16 loaded bytes.
+constexpr LaneControl MakeWordControl(int a0, int a1, int b0, int b1, int first, int start)
 {
-    LaneControl c[2];
-};
-
-constexpr PairControls MakePair(int e, int lo, int hi)
-{
-    if (e == 1)
-        return {{MakeControl(1, lo, hi, 0, 0, 0, 3), MakeControl(1, lo, hi, 0, 4, 0, 3)}};
-    return {{MakeControl(2, lo, hi, 0, 0, 0, 1), MakeControl(2, lo, hi, -8, -8, 2, 3)}};
+    LaneControl c{};
+    for (int h = 0; h < 2; ++h)
+        for (int l = 0; l < 4; ++l)
+            for (int q = 0; q < 4; ++q) {
+                const int comp = l < 2 ? (q < 2 ? a0 : a1) : (q < 2 ? b0 : b1);
+                const int at = start + 6 * (first + l % 2) + 2 * comp + q % 2;
+                c[16 * h + 4 * l + q] = static_cast<std::int8_t>(comp >= 0 ? at : -128);
+            }
+    return c;
 }
 
 inline __m256i Load2x16(const unsigned char* lo, const unsigned char* hi)
@@ -130,30 +134,25 @@ inline __m256i Shuffle(__m256i v, const LaneControl& c)
     return _mm256_shuffle_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data())));
 }
 
-// The raw 16-byte loads of register g of the block at s.
-template <int E>
-struct BlockLoads
+// The pairs (A0, A1) and (B0, B1) of register g of the block at s.
+template <int E, int A0, int A1, int B0, int B1>
+inline void LoadPairs(const unsigned char* s, int g, __m256i& pa, __m256i& pb)
 {
-    __m256i a, b;
-    BlockLoads(const unsigned char* s, int g)
-    {
-        if constexpr (E == 1) {
-            a = Load2x16(s + 12 * g, s + (g == 0 ? 24 : 32));
-            b = a;
-        } else {
-            s += 48 * g;
-            a = Load2x16(s, s + 24);
-            b = Load2x16(s + 8, s + 32);
-        }
+    if constexpr (E == 1) {
+        static constexpr LaneControl kA[2] = {MakeByteControl(A0, A1, 0), MakeByteControl(A0, A1, 4)};
+        static constexpr LaneControl kB[2] = {MakeByteControl(B0, B1, 0), MakeByteControl(B0, B1, 4)};
+        const __m256i raw = Load2x16(s + 12 * g, s + (g == 0 ? 24 : 32));
+        pa = Shuffle(raw, kA[g]);
+        pb = Shuffle(raw, kB[g]);
+    } else {
+        static constexpr LaneControl kFirst = MakeWordControl(A0, A1, B0, B1, 0, 0);
+        static constexpr LaneControl kLast = MakeWordControl(A0, A1, B0, B1, 2, -8);
+        s += 48 * g;
+        const __m256i lo = Shuffle(Load2x16(s, s + 24), kFirst), hi = Shuffle(Load2x16(s + 8, s + 32), kLast);
+        pa = _mm256_unpacklo_epi64(lo, hi);
+        pb = _mm256_unpackhi_epi64(lo, hi);
     }
-    __m256i Pair(const PairControls& k, int g) const
-    {
-        if constexpr (E == 1)
-            return Shuffle(a, k.c[g]);
-        else
-            return _mm256_or_si256(Shuffle(a, k.c[0]), Shuffle(b, k.c[1]));
-    }
-};
+}
 
 // ---- The pixel arithmetic ----
 //
@@ -266,15 +265,26 @@ struct RgbToYuvWordLanes
     static constexpr bool kTies = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {-1, 0};
 
-    static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
+    struct State
+    {
+        __m256i gr, b, n, y;
+    };
+    static void Front(__m256i gr, __m256i b, State& st)
+    {
+        constexpr int O = WordForm::kOffset;
+        // 587G + 299R + 114B + 500.
+        st.gr = gr;
+        st.b = b;
+        st.n = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<0, 114>())),
+            Splat<1000 * O + 500>());
+        st.y = QuotientsBy125(_mm256_srli_epi32(st.n, 3));
+    }
+    static __m256i Back(const State& st, __m256i out[3])
     {
         constexpr int O = WordForm::kOffset;
         const __m256i constant = Splat<1000 * O + 500>();
-        // 587G + 299R + 114B + 500.
-        const __m256i n = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<0, 114>())),
-            constant);
-        const __m256i y = QuotientsBy125(_mm256_srli_epi32(n, 3));
+        const __m256i gr = st.gr, b = st.b, n = st.n, y = st.y;
         const __m256i yo = _mm256_sub_epi32(y, Splat<O>());  // fits 16 bits
         // 713(R - Y) and 564(B - Y) from the pairs (Y - O, R - O), (Y - O, B - O).
         const __m256i nv = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()), constant);
@@ -335,6 +345,16 @@ static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 27), "");
 // For x < 0, q0 <= 0 and again r < 587: the result is at most 0 and clamps
 // to 0. Quotients above 65535 saturate in the pack.
 
+// A constant the compiler cannot see into. Multiplied by a visible 228, a
+// lane becomes a chain of five shifts and additions, which here is slower
+// than the one multiply instruction it replaces.
+inline __m256i Opaque(__m256i v)
+{
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
+}
 inline __m256i GreenQuotient(__m256i n)
 {
     const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / 1174.0f)));
@@ -349,7 +369,11 @@ struct YuvToRgbWordLanes
     static constexpr bool kTies = false;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
-    static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
+    struct State
+    {
+        __m256i r, b, ng;
+    };
+    static void Front(__m256i vy, __m256i uy, State& st)
     {
         constexpr int O = WordForm::kOffset;
         const __m256i r = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<1, 1>()), Splat<O>()),
@@ -359,11 +383,17 @@ struct YuvToRgbWordLanes
         // 2000Y - 228B' - 598R'.
         const __m256i ng = _mm256_sub_epi32(
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
-                             _mm256_mullo_epi32(b, Splat<228>())),
+                             _mm256_mullo_epi32(b, Opaque(Splat<228>()))),
             _mm256_mullo_epi32(r, Splat<598>()));
-        out[0] = b;
-        out[1] = GreenQuotient(ng);
-        out[2] = r;
+        st.r = r;
+        st.b = b;
+        st.ng = ng;
+    }
+    static __m256i Back(const State& st, __m256i out[3])
+    {
+        out[0] = st.b;
+        out[1] = GreenQuotient(st.ng);
+        out[2] = st.r;
         return _mm256_setzero_si256();
     }
 };
@@ -390,13 +420,27 @@ struct RgbToYuvByteLanes
     static constexpr bool kTies = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
 
-    static __m256i Pixels(__m256i gr, __m256i b, __m256i out[3])
+    static constexpr float kPerMille = 1.0f / 1000.0f;
+    static_assert(199000.0f * kPerMille >= 199.0f && 58000.0f * kPerMille >= 58.0f, "");
+    struct State
+    {
+        __m256i gr, b;
+        __m256 n, q;
+    };
+    static void Front(__m256i gr, __m256i b, State& st)
     {
         constexpr int O = ByteForm::kOffset;
-        constexpr float kPerMille = 1.0f / 1000.0f;
-        static_assert(199000.0f * kPerMille >= 199.0f && 58000.0f * kPerMille >= 58.0f, "");
+        st.gr = gr;
+        st.b = b;
+        st.n = _mm256_cvtepi32_ps(LumaNumerator<O>(gr, b));
+        st.q = _mm256_mul_ps(st.n, _mm256_set1_ps(kPerMille));
+    }
+    static __m256i Back(const State& st, __m256i out[3])
+    {
+        constexpr int O = ByteForm::kOffset;
         const __m256 k = _mm256_set1_ps(kPerMille);
-        const __m256 n = _mm256_cvtepi32_ps(LumaNumerator<O>(gr, b)), q = _mm256_mul_ps(n, k);
+        const __m256i gr = st.gr, b = st.b;
+        const __m256 n = st.n, q = st.q;
         const __m256i y = _mm256_cvttps_epi32(q);
         const __m256i yo = _mm256_sub_epi32(y, Splat<O>());
         out[0] = y;
@@ -417,7 +461,11 @@ struct YuvToRgbByteLanes
 
     static constexpr bool kTies = false;
 
-    static __m256i Pixels(__m256i vy, __m256i uy, __m256i out[3])
+    struct State
+    {
+        __m256i r, b, ng;
+    };
+    static void Front(__m256i vy, __m256i uy, State& st)
     {
         constexpr int O = ByteForm::kOffset;
         const __m256i nr = _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<2000, 1426>()), Splat<1426 * O + 713>());
@@ -428,9 +476,15 @@ struct YuvToRgbByteLanes
         const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()),
                                                              _mm256_madd_epi16(br, Factors<-228, -598>())),
                                             Splat<2000 * O + 587>());
-        out[0] = b;
-        out[1] = FloatQuotient(ng, Reciprocal(1174.0f));  // negative: at most 0, clamped to 0
-        out[2] = r;
+        st.r = r;
+        st.b = b;
+        st.ng = ng;
+    }
+    static __m256i Back(const State& st, __m256i out[3])
+    {
+        out[0] = st.b;
+        out[1] = FloatQuotient(st.ng, Reciprocal(1174.0f));  // negative: at most 0, clamped to 0
+        out[2] = st.r;
         return _mm256_setzero_si256();
     }
 };
@@ -555,16 +609,15 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
         StoreElement(d + c * kE, static_cast<T>(out[c]));
 }
 
-// Words: the lines of a block 2 KiB ahead are asked for early, which keeps
-// more of the source in flight than the hardware's own prefetching does.
-// (A prefetch never faults, past the end of a block included; the address
-// is formed as an integer.)
-template <int Bytes>
-inline void PrefetchAhead(const unsigned char* s)
+// Words: the lines of the source 2 KiB ahead and of the destination 1 KiB
+// ahead are asked for early, which keeps more of both in flight than the
+// hardware's own prefetching does. (A prefetch never faults, past the end of
+// a block included; the address is formed as an integer.)
+template <std::uintptr_t Ahead, int Bytes>
+inline void PrefetchAhead(const unsigned char* p)
 {
-    constexpr std::uintptr_t kAhead = 2048;
     for (int at = 0; at < Bytes; at += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(s) + kAhead + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + Ahead + at), _MM_HINT_T0);
 }
 
 // Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
@@ -584,31 +637,82 @@ inline unsigned TieBits(const __m256i ties[Registers])
     }
 }
 
-// One block of kRegisters registers from s to d, read whole before it is
-// written (so d may equal s); returns its tie bits.
+// A block of kRegisters registers in two halves: the front reads it and does
+// the first part of the arithmetic, the back finishes and stores it and
+// returns its tie bits.
 template <class Form, class Lanes>
-inline unsigned ColourBlock(unsigned char* d, const unsigned char* s)
+struct BlockStages
 {
-    constexpr int kE = sizeof(typename Form::T);
-    constexpr int kRegisters = Lanes::kRegisters;
-    static constexpr PairControls kA = MakePair(kE, Lanes::kPairA[0], Lanes::kPairA[1]);
-    static constexpr PairControls kB = MakePair(kE, Lanes::kPairB[0], Lanes::kPairB[1]);
-    const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
-    __m256i out[kRegisters][3];
-    __m256i ties[kRegisters];
-    if constexpr (kE == 2)
-        PrefetchAhead<48 * kRegisters>(s);
-    for (int g = 0; g < kRegisters; ++g) {
-        const BlockLoads<kE> loads(s, g);
-        ties[g] = Lanes::Pixels(_mm256_sub_epi16(loads.Pair(kA, g), offset), _mm256_sub_epi16(loads.Pair(kB, g), offset),
-                                out[g]);
+    static constexpr int kE = sizeof(typename Form::T);
+    static constexpr int kRegisters = Lanes::kRegisters;
+    using State = typename Lanes::State;
+
+    static void Front(const unsigned char* s, State st[kRegisters])
+    {
+        const __m256i offset = _mm256_set1_epi16(static_cast<short>(Form::kOffset));
+        if constexpr (kE == 2)
+            PrefetchAhead<2048, 48 * kRegisters>(s);
+        for (int g = 0; g < kRegisters; ++g) {
+            __m256i pa, pb;
+            LoadPairs<kE, Lanes::kPairA[0], Lanes::kPairA[1], Lanes::kPairB[0], Lanes::kPairB[1]>(s, g, pa, pb);
+            Lanes::Front(_mm256_sub_epi16(pa, offset), _mm256_sub_epi16(pb, offset), st[g]);
+        }
     }
-    if constexpr (kE == 1)
-        StoreBytes(d, out);
-    else
+    static unsigned Back(unsigned char* d, const State st[kRegisters])
+    {
+        if constexpr (kE == 2)
+            PrefetchAhead<1024, 48 * kRegisters>(d);
+        __m256i out[kRegisters][3];
+        __m256i ties[kRegisters];
         for (int g = 0; g < kRegisters; ++g)
-            StoreWords(d + 48 * g, out[g]);
-    return TieBits<kRegisters>(ties);
+            ties[g] = Lanes::Back(st[g], out[g]);
+        if constexpr (kE == 1)
+            StoreBytes(d, out);
+        else
+            for (int g = 0; g < kRegisters; ++g)
+                StoreWords(d + 48 * g, out[g]);
+        return TieBits<kRegisters>(ties);
+    }
+};
+
+// Blocks 0..count-1 from s to d, software-pipelined: the front of block
+// i + 2 is issued before the back of block i, so that the long chains of two
+// blocks overlap instead of waiting on each other. Every block is read
+// before any later block is stored, and a block's own reads come before its
+// stores, so d may equal s. Tie bits of block i go to ties(i, bits).
+template <class Form, class Lanes, class Ties>
+inline void PipelinedBlocks(unsigned char* d, const unsigned char* s, std::int64_t count, Ties ties)
+{
+    using Stages = BlockStages<Form, Lanes>;
+    using State = typename Lanes::State;
+    constexpr std::int64_t kBytes = 3 * Stages::kE * 8 * Lanes::kRegisters;
+    if (count < 2) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            State st[Lanes::kRegisters];
+            Stages::Front(s + kBytes * i, st);
+            ties(i, Stages::Back(d + kBytes * i, st));
+        }
+        return;
+    }
+    State a[Lanes::kRegisters], b[Lanes::kRegisters];
+    Stages::Front(s, a);
+    Stages::Front(s + kBytes, b);
+    std::int64_t i = 0;
+    for (; i + 3 < count; i += 2) {
+        ties(i, Stages::Back(d + kBytes * i, a));
+        Stages::Front(s + kBytes * (i + 2), a);
+        ties(i + 1, Stages::Back(d + kBytes * (i + 1), b));
+        Stages::Front(s + kBytes * (i + 3), b);
+    }
+    if (i + 2 < count) {
+        ties(i, Stages::Back(d + kBytes * i, a));
+        Stages::Front(s + kBytes * (i + 2), a);
+        ties(i + 1, Stages::Back(d + kBytes * (i + 1), b));
+        ties(i + 2, Stages::Back(d + kBytes * (i + 2), a));
+    } else {
+        ties(i, Stages::Back(d + kBytes * i, a));
+        ties(i + 1, Stages::Back(d + kBytes * (i + 1), b));
+    }
 }
 
 // A row of n pixels in blocks of Lanes::kRegisters registers, eight pixels
@@ -626,8 +730,9 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
     constexpr int kRegisters = Lanes::kRegisters;
     std::int64_t x = 0;
     if constexpr (!Lanes::kTies) {
-        for (; x + kBlock <= n; x += kBlock)
-            ColourBlock<Form, Lanes>(d + 3 * kE * x, s + 3 * kE * x);
+        const std::int64_t blocks = n / kBlock;
+        PipelinedBlocks<Form, Lanes>(d, s, blocks, [](std::int64_t, unsigned) {});
+        x = blocks * kBlock;
     } else {
         while (x + kBlock <= n) {
             const std::int64_t blocks = std::min(kChunk, (n - x) / kBlock);
@@ -641,10 +746,10 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
             }
             unsigned ties[kChunk];
             unsigned any = 0;
-            for (std::int64_t b = 0; b < blocks; ++b) {
-                ties[b] = ColourBlock<Form, Lanes>(dc + kBytes * b, sc + kBytes * b);
-                any |= ties[b];
-            }
+            PipelinedBlocks<Form, Lanes>(dc, sc, blocks, [&](std::int64_t b, unsigned bits) {
+                ties[b] = bits;
+                any |= bits;
+            });
             for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
                 for (unsigned t = ties[b]; t != 0; t &= t - 1) {
                     const int bit = LowestBit(t);
