@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #ifdef BXBENCH_OPENCV
@@ -76,6 +77,53 @@ double TimeOnce(const Job& job)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// The pictures of the workload whose two sides are being built. Blocks of
+// the same size can differ in speed by where the system places them (two
+// 128 MB blocks taken first ran 5-8 % slower than two taken after them,
+// whatever code used them), so both sides work on the same blocks: the n-th
+// RandomPic request of one side for a size, format and seed gets the same
+// picture as the n-th such request of the other.
+class SharedPictures
+{
+public:
+    using Key = std::tuple<int, int, int, int, std::uint64_t>;
+
+    void Begin()
+    {
+        active_ = true;
+        pictures_.clear();
+        used_.clear();
+    }
+    void NextSide() { used_.clear(); }
+    void End()
+    {
+        active_ = false;
+        pictures_.clear();
+        used_.clear();
+    }
+    bool Active() const { return active_; }
+
+    std::shared_ptr<Pic> Take(const Key& key, const std::function<std::shared_ptr<Pic>()>& make)
+    {
+        std::vector<std::shared_ptr<Pic>>& list = pictures_[key];
+        const std::size_t n = used_[key]++;
+        if (n == list.size())
+            list.push_back(make());
+        return list[n];
+    }
+
+private:
+    bool active_ = false;
+    std::map<Key, std::vector<std::shared_ptr<Pic>>> pictures_;
+    std::map<Key, std::size_t> used_;
+};
+
+SharedPictures& Shared()
+{
+    static SharedPictures shared;
+    return shared;
+}
+
 std::string OursKey(const Entry& e) { return e.family + "/" + e.name + "/bxpicbuf"; }
 std::string RefKey(const Entry& e) { return e.family + "/" + e.name + "/" + e.refName; }
 
@@ -99,8 +147,11 @@ int RunsFor(double warmUpSeconds)
 // ratio are counters. One warm-up run of each side comes first.
 void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, const MakeJob& makeRef)
 {
+    Shared().Begin();
     const Job ours = makeOurs();
+    Shared().NextSide();
     const Job ref = makeRef ? makeRef() : Job{};
+    Shared().End();
     const double warm = TimeOnce(ours);
     if (ref.run)
         TimeOnce(ref);
@@ -207,9 +258,14 @@ void FillRandom(SBxPicBuf& pic, std::uint64_t seed)
 
 std::shared_ptr<Pic> RandomPic(int width, int height, int comp, int bpc, std::uint64_t seed)
 {
-    auto p = std::make_shared<Pic>(width, height, comp, bpc);
-    FillRandom(p->pic, seed);
-    return p;
+    const auto make = [=] {
+        auto p = std::make_shared<Pic>(width, height, comp, bpc);
+        FillRandom(p->pic, seed);
+        return p;
+    };
+    if (!Shared().Active())
+        return make();
+    return Shared().Take(SharedPictures::Key(width, height, comp, bpc, seed), make);
 }
 
 void Restore(SBxPicBuf& pic, const SBxPicBuf& model)

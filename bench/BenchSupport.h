@@ -3,8 +3,10 @@
 //
 // A workload is measured on two sides in the same process: bxpicbuf, and a
 // reference that does the same work (an OpenCV call, or memcpy / memset of
-// the same bytes). Each side builds its own inputs from the same seed, so both
-// see the same bytes; the summary prints bxpicbuf median / reference median.
+// the same bytes). Both sides ask for their pictures from the same seed and
+// are handed the same pictures (see RandomPic), so both work on the same
+// bytes in the same memory; the summary prints bxpicbuf median / reference
+// median.
 #ifndef BXPICBUF_BENCH_SUPPORT_H
 #define BXPICBUF_BENCH_SUPPORT_H
 
@@ -37,6 +39,8 @@ public:
 
 // A picture whose bytes come from the seed: 8-bit and word samples take any
 // value, doubles lie in [0, 256).
+// While the two sides of a workload are being built, the n-th request of
+// each side for one size, format and seed returns the same picture.
 std::shared_ptr<Pic> RandomPic(int width, int height, int comp, int bpc, std::uint64_t seed);
 void FillRandom(SBxPicBuf& pic, std::uint64_t seed);
 // Gives pic the format and bytes of model (a fresh block when the size differs).
