@@ -7,6 +7,7 @@
 // a failed allocation leaves the record and its pixels exactly as they were.
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
+#include "buffer/FreshPages.h"
 #include "buffer/ProcessHeap.h"
 #include "convert/PlainRows.h"
 #include "convert/simd/ConvertRows.h"
@@ -203,6 +204,8 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
         HeapFreeBlock(work);
         return 1;
     }
+    // Every byte of the new block is written below.
+    BackPagesForWriting(block, static_cast<std::size_t>(plan.newSize));
 
     // The working block holds the picture at its old depth and new count.
     // When one of the two stages only copies, the other one writes straight
@@ -214,6 +217,7 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
     } else if (plan.reqComps == plan.comps) {
         DepthStage(block, pic.pData, pic.nBpc, nBpc, plan);
     } else {
+        BackPagesForWriting(work, static_cast<std::size_t>(plan.workSize));
         ComponentStage(work, pic, plan);
         DepthStage(block, work, pic.nBpc, nBpc, plan);
     }
