@@ -238,23 +238,33 @@ void Row(DoubleRun& run)
     double u = run.u, v = run.v;
     unsigned char* out = run.out;
     std::int64_t count = run.count;
-    for (; count >= 4; count -= 4) {
+    // The positions of each group of four columns are worked out one group
+    // ahead of its taps, so that the chain of additions and the loads of the
+    // group before overlap.
+    const auto positions = [&]() {
         FourColumns c;
-        {
-            const double u1 = u + dCos, u2 = u1 + dCos, u3 = u2 + dCos;
-            const double v1 = v + dSin, v2 = v1 + dSin, v3 = v2 + dSin;
-            // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
-            const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(u3, u2, u1, u), zero), uHi);
-            const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(v3, v2, v1, v), zero), vHi);
-            u = u3 + dCos;
-            v = v3 + dSin;
-            const __m128i ix = _mm256_cvttpd_epi32(ul);
-            const __m128i iy = _mm256_cvttpd_epi32(vl);
-            c.fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
-            c.fy = _mm256_sub_pd(vl, _mm256_cvtepi32_pd(iy));
-            const __m128i x = kBytes == 3 ? _mm_add_epi32(ix, _mm_add_epi32(ix, ix)) : ix;
-            c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), x);  // fits: the caller checked
-        }
+        const double u1 = u + dCos, u2 = u1 + dCos, u3 = u2 + dCos;
+        const double v1 = v + dSin, v2 = v1 + dSin, v3 = v2 + dSin;
+        // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
+        const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(u3, u2, u1, u), zero), uHi);
+        const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(v3, v2, v1, v), zero), vHi);
+        u = u3 + dCos;
+        v = v3 + dSin;
+        const __m128i ix = _mm256_cvttpd_epi32(ul);
+        const __m128i iy = _mm256_cvttpd_epi32(vl);
+        c.fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
+        c.fy = _mm256_sub_pd(vl, _mm256_cvtepi32_pd(iy));
+        const __m128i x = kBytes == 3 ? _mm_add_epi32(ix, _mm_add_epi32(ix, ix)) : ix;
+        c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), x);  // fits: the caller checked
+        return c;
+    };
+    FourColumns next{};
+    if (count >= 4)
+        next = positions();
+    for (; count >= 4; count -= 4) {
+        const FourColumns c = next;
+        if (count >= 8)
+            next = positions();
         const __m256d gx = _mm256_sub_pd(one, c.fx), gy = _mm256_sub_pd(one, c.fy);
         if (kBytes == 1) {
             const __m128i p = Pairs(top, stride, c.offsets);
