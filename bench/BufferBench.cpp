@@ -1,10 +1,9 @@
 // Fills, copies and the transparent copy. Fills and copies are held against
-// memset / memcpy / memmove of the same number of bytes; the transparent copy
-// against cv::addWeighted on the same pictures, in place.
+// memset / memcpy / memmove of the same number of bytes in the same blocks;
+// the transparent copy against cv::addWeighted on the same pictures, in place.
 #include "BenchSupport.h"
 
 #include <cstring>
-#include <vector>
 
 #ifdef BXBENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -17,21 +16,23 @@ namespace {
 constexpr int kSide = 4096;
 const char* const kFamily = "buffer";
 
-// memset / memcpy / memmove of n bytes between (or within) plain blocks.
+// memset / memcpy / memmove of n bytes within the blocks of the pictures that
+// our side works on (RandomPic hands both sides the same ones): whole 4096 x
+// 4096 Rgb8 pictures, or the 2048 x 2048 Gray64 picture of the move.
 Reference MemsetOf(std::size_t n)
 {
     return {"memset", [n] {
-                auto block = std::make_shared<std::vector<unsigned char>>(n, 1);
-                return Job{nullptr, [block] { std::memset(block->data(), 0x5A, block->size()); }};
+                auto p = RandomPic(kSide, kSide, 3, 8, kSeed);
+                return Job{nullptr, [p, n] { std::memset(p->pic.pData, 0x5A, n); }};
             }};
 }
 
 Reference MemcpyOf(std::size_t n)
 {
     return {"memcpy", [n] {
-                auto from = std::make_shared<std::vector<unsigned char>>(n, 1);
-                auto to = std::make_shared<std::vector<unsigned char>>(n, 2);
-                return Job{nullptr, [from, to] { std::memcpy(to->data(), from->data(), to->size()); }};
+                auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
+                auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
+                return Job{nullptr, [s, d, n] { std::memcpy(d->pic.pData, s->pic.pData, n); }};
             }};
 }
 
@@ -39,8 +40,8 @@ Reference MemcpyOf(std::size_t n)
 Reference MemmoveOf(std::size_t n, std::size_t shift)
 {
     return {"memmove", [n, shift] {
-                auto block = std::make_shared<std::vector<unsigned char>>(n + shift, 1);
-                return Job{nullptr, [block, n, shift] { std::memmove(block->data() + shift, block->data(), n); }};
+                auto p = RandomPic(kSide / 2, kSide / 2, 1, 64, kSeed);
+                return Job{nullptr, [p, n, shift] { std::memmove(p->pic.pData + shift, p->pic.pData, n); }};
             }};
 }
 
