@@ -88,19 +88,14 @@ class SharedPictures
 public:
     using Key = std::tuple<int, int, int, int, std::uint64_t>;
 
-    void Begin()
+    // Starts (true) or ends (false) the building of one workload's sides.
+    void Reset(bool active)
     {
-        active_ = true;
+        active_ = active;
         pictures_.clear();
         used_.clear();
     }
     void NextSide() { used_.clear(); }
-    void End()
-    {
-        active_ = false;
-        pictures_.clear();
-        used_.clear();
-    }
     bool Active() const { return active_; }
 
     std::shared_ptr<Pic> Take(const Key& key, const std::function<std::shared_ptr<Pic>()>& make)
@@ -147,11 +142,11 @@ int RunsFor(double warmUpSeconds)
 // ratio are counters. One warm-up run of each side comes first.
 void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, const MakeJob& makeRef)
 {
-    Shared().Begin();
+    Shared().Reset(true);
     const Job ours = makeOurs();
     Shared().NextSide();
     const Job ref = makeRef ? makeRef() : Job{};
-    Shared().End();
+    Shared().Reset(false);
     const double warm = TimeOnce(ours);
     if (ref.run)
         TimeOnce(ref);
