@@ -1,9 +1,12 @@
 # Checks the binary surface of bxpicbuf.dll: it exports exactly the entry
-# points listed in EXPECTED (demangled, one a line, # starts a comment) and
-# imports from system DLLs only, so it runs on a bare Windows.
+# points listed in EXPECTED (demangled, one a line, # starts a comment) and,
+# when EXPECTED_MSVC is given, the Microsoft-decorated names in the first
+# column of that file, and it imports from system DLLs only, so it runs on a
+# bare Windows.
 #
 #   cmake -DDLL=bxpicbuf.dll -DOBJDUMP=x86_64-w64-mingw32-objdump
 #         -DCXXFILT=x86_64-w64-mingw32-c++filt -DEXPECTED=DllExports.txt
+#         [-DEXPECTED_MSVC=abi/MsvcExports.txt]
 #         -DWORK_DIR=<scratch folder> -P CheckDllExports.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -13,28 +16,18 @@ foreach(var IN ITEMS DLL OBJDUMP CXXFILT EXPECTED WORK_DIR)
   endif()
 endforeach()
 
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed (${rc})")
-endif()
-string(REPLACE ";" "\\;" dump "${dump}")
-string(REPLACE "\n" ";" dump_lines "${dump}")
+include(${CMAKE_CURRENT_LIST_DIR}/DllExportNames.cmake)
+bxpicbuf_read_dll_exports(${DLL} ${OBJDUMP} names imports)
 
-# The export name table follows its heading, one "[ ordinal] name" a line,
-# up to the first empty line. The DLL names of the import tables are on
-# "DLL Name:" lines.
-set(in_names FALSE)
+# Microsoft-decorated names (they start with "?") are compared as they are;
+# the GNU names after demangling.
+set(msvc_exported "")
 set(mangled "")
-set(imports "")
-foreach(line IN LISTS dump_lines)
-  if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
-    set(in_names TRUE)
-  elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
-    string(APPEND mangled "${CMAKE_MATCH_1}\n")
-  elseif(in_names)
-    set(in_names FALSE)
-  elseif(line MATCHES "^[ \t]*DLL Name: (.+)$")
-    list(APPEND imports "${CMAKE_MATCH_1}")
+foreach(name IN LISTS names)
+  if(name MATCHES "^\\?")
+    list(APPEND msvc_exported "${name}")
+  else()
+    string(APPEND mangled "${name}\n")
   endif()
 endforeach()
 
@@ -47,9 +40,17 @@ if(NOT rc EQUAL 0)
 endif()
 string(REPLACE "\n" ";" exported "${demangled}")
 list(FILTER exported EXCLUDE REGEX "^$")
+list(APPEND exported ${msvc_exported})
 list(SORT exported)
 
 file(STRINGS ${EXPECTED} expected REGEX "^[^#]")
+if(DEFINED EXPECTED_MSVC)
+  file(STRINGS ${EXPECTED_MSVC} msvc_pairs REGEX "^[^#]")
+  foreach(pair IN LISTS msvc_pairs)
+    string(REGEX REPLACE " .*$" "" msvc_name "${pair}")
+    list(APPEND expected "${msvc_name}")
+  endforeach()
+endif()
 list(SORT expected)
 
 set(missing ${expected})

@@ -84,8 +84,9 @@ struct SBxPicBuf
 
 // Rectangle of pixels: columns left..right-1, rows top..bottom-1.
 template <class T>
-struct CBxRect
+class CBxRect
 {
+public:
     T left, top, right, bottom;
 
     CBxRect() = default;
@@ -95,8 +96,9 @@ struct CBxRect
 };
 
 template <class T>
-struct CBxPoint
+class CBxPoint
 {
+public:
     T x, y;
 
     CBxPoint() = default;
@@ -104,8 +106,9 @@ struct CBxPoint
 };
 
 template <class T>
-struct CBxSize
+class CBxSize
 {
+public:
     T cx, cy;
 
     CBxSize() = default;
@@ -135,12 +138,9 @@ public:
     double dSin;  // sin(angle) / scale
 
     // The identity: destination pixel (i, j) samples the centre of source pixel (i, j).
-    CBxPicMap() : dX0(0.5), dY0(0.5), dCos(1.0), dSin(0.0) {}
+    BXPICBUF_API CBxPicMap();
     // Same as Compute with these arguments.
-    CBxPicMap(double dDstX, double dDstY, double dSrcX, double dSrcY, double dAngle, double dScale)
-    {
-        Compute(dDstX, dDstY, dSrcX, dSrcY, dAngle, dScale);
-    }
+    BXPICBUF_API CBxPicMap(double dDstX, double dDstY, double dSrcX, double dSrcY, double dAngle, double dScale);
     CBxPicMap(const CBxPicMap&) = default;
     CBxPicMap& operator=(const CBxPicMap&) = default;
 

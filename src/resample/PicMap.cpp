@@ -3,9 +3,17 @@
 #include "resample/ResampleCommon.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 constexpr double kPi = 3.141592653589793;
+}
+
+CBxPicMap::CBxPicMap() : dX0(0.5), dY0(0.5), dCos(1.0), dSin(0.0) {}
+
+CBxPicMap::CBxPicMap(double dDstX, double dDstY, double dSrcX, double dSrcY, double dAngle, double dScale)
+{
+    Compute(dDstX, dDstY, dSrcX, dSrcY, dAngle, dScale);
 }
 
 void CBxPicMap::Compute(double dDstX, double dDstY, double dSrcX, double dSrcY, double dAngle, double dScale)
@@ -39,3 +47,20 @@ void CBxPicMap::MapPointSrcToDst(int* pnDstX, int* pnDstY, double dSrcX, double 
     if (pnDstY)
         *pnDstY = bxpicbuf::TruncToIntSaturated((v * dCos - u * dSin) / d + 0.5);
 }
+
+#if defined(_WIN32) && !defined(_MSC_VER)
+// Hosts built with Microsoft's compiler expect a constructor to hand `this`
+// back in rax, and may use it; the GNU constructors return nothing. The
+// DLL's Microsoft-decorated constructor names lead here instead (see
+// cmake/MsvcAliases.cmake). Same registers in, `this` out.
+extern "C" CBxPicMap* BxPicMapConstructMsvc_v(CBxPicMap* self)
+{
+    return new (self) CBxPicMap();
+}
+
+extern "C" CBxPicMap* BxPicMapConstructMsvc_dddddd(CBxPicMap* self, double dDstX, double dDstY, double dSrcX,
+                                                     double dSrcY, double dAngle, double dScale)
+{
+    return new (self) CBxPicMap(dDstX, dDstY, dSrcX, dSrcY, dAngle, dScale);
+}
+#endif
