@@ -9,6 +9,10 @@ install(TARGETS bxpicbuf EXPORT bxpicbufTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The Microsoft-format import library for hosts built with MSVC (Windows DLL builds).
+if(BXPICBUF_MSVC_IMPORT_LIB)
+  install(FILES ${BXPICBUF_MSVC_IMPORT_LIB} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(EXPORT bxpicbufTargets NAMESPACE bxpicbuf:: DESTINATION ${BXPICBUF_CMAKE_DIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/bxpicbufConfig.cmake.in

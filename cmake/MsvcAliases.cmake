@@ -9,13 +9,14 @@
 # makes from the declarations a host writes; the test dll.msvc-names makes it
 # again and compares.
 
-# Adds the aliases to target. A linker script fragment defines each
-# Microsoft name at the address of its GNU entry point, and a generated
-# source exports it with an -export directive. (GNU ld's module-definition
-# files read "@" as a decoration and would garble these names.)
+# Adds the Microsoft names to target: a generated source in which each name
+# is an entry that jumps straight to the code of its GNU name, exported with
+# an -export directive. (GNU ld cannot export a plain alias of a symbol of
+# another object: its module-definition files read "@" as a decoration and
+# garble these names, and it places symbols assigned by a linker script at
+# a wrong address in the export table.)
 function(bxpicbuf_add_msvc_aliases target)
   file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/abi/MsvcExports.txt pairs REGEX "^[^#]")
-  set(script "/* Made by cmake/MsvcAliases.cmake from cmake/abi/MsvcExports.txt. */\n")
   set(code "// Made by cmake/MsvcAliases.cmake from cmake/abi/MsvcExports.txt.\n")
   foreach(pair IN LISTS pairs)
     if(NOT pair MATCHES "^([^ ]+) ([^ ]+)$")
@@ -28,18 +29,17 @@ function(bxpicbuf_add_msvc_aliases target)
     if(gnu MATCHES "^_ZN9CBxPicMapC1E(.+)$")
       set(gnu BxPicMapConstructMsvc_${CMAKE_MATCH_1})
     endif()
-    string(APPEND script "\"${msvc}\" = ${gnu};\n")
-    string(APPEND code "asm(\"\\t.section .drectve\\n\\t.ascii \\\" -export:\\\\\\\"${msvc}\\\\\\\"\\\"\\n\\t.text\\n\");\n")
+    set(q "\\\"")
+    string(APPEND code
+      "asm(\"\\t.section .text$bxpicbuf_msvc,\\\"x\\\"\\n\\t.p2align 4\\n\"\n"
+      "    \"\\t.globl ${q}${msvc}${q}\\n${q}${msvc}${q}:\\n\\tjmp ${gnu}\\n\"\n"
+      "    \"\\t.section .drectve\\n\\t.ascii \\\" -export:\\\\${q}${msvc}\\\\${q}\\\"\\n\\t.text\\n\");\n")
   endforeach()
-  # Both are rewritten only when they change, so that a configure does not relink.
-  set(base ${PROJECT_BINARY_DIR}/MsvcNames)
-  file(WRITE ${base}.ld.new "${script}")
-  configure_file(${base}.ld.new ${base}.ld COPYONLY)
-  file(WRITE ${base}.cpp.new "${code}")
-  configure_file(${base}.cpp.new ${base}.cpp COPYONLY)
-  target_sources(${target} PRIVATE ${base}.cpp)
-  target_link_options(${target} PRIVATE ${base}.ld)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${base}.ld)
+  # Rewritten only when it changes, so that a configure does not rebuild.
+  set(source ${PROJECT_BINARY_DIR}/MsvcNames.cpp)
+  file(WRITE ${source}.new "${code}")
+  configure_file(${source}.new ${source} COPYONLY)
+  target_sources(${target} PRIVATE ${source})
 endfunction()
 
 # Makes lib/bxpicbuf.lib, the Microsoft-format import library of every name

@@ -14,7 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++-mingw-w64-x86-64-posix wine64 wine googletest
+bash scripts/ensure-packages.sh cmake make g++-mingw-w64-x86-64-posix wine64 wine googletest \
+  clang-14 clang-tools-14 lld-14 llvm-14
 
 if [ "${1:-}" = "--fresh" ]; then
   rm -rf build/windows

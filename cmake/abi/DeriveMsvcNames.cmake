@@ -6,10 +6,11 @@
 #
 #   cmake -DOUTPUT=MsvcExports.txt -DWORK_DIR=/tmp/derive
 #         [-DCLANG_CL=clang-cl-14] [-DCLANGXX=clang++-14] [-DNM=llvm-nm-14]
-#         -P DeriveMsvcNames.cmake
+#         [-DCOMPARE=MsvcExports.txt] -P DeriveMsvcNames.cmake
 #
 # The committed cmake/abi/MsvcExports.txt is this script's output; the
-# Windows build's test dll.msvc-names runs it again and compares.
+# Windows build's test dll.msvc-names runs it again with COMPARE, which fails
+# when the names made now differ from that file.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var IN ITEMS OUTPUT WORK_DIR)
@@ -69,7 +70,7 @@ foreach(call IN LISTS calls)
       "             unsigned char b, EBxInterpolation e, bool f, double* pd, int* pi)\n"
       "{\n    ${call}\n}\n")
     execute_process(COMMAND ${CLANG_CL} --target=x86_64-pc-windows-msvc /nologo /c /GS- /Zl
-                            /Fo${WORK_DIR}/probe${index}-msvc.obj ${probe} RESULT_VARIABLE rc)
+                            /Fo${WORK_DIR}/probe${index}-msvc.obj /Tp${probe} RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${CLANG_CL} could not compile ${probe}")
     endif()
@@ -89,3 +90,9 @@ file(WRITE ${OUTPUT}
   "# DeriveMsvcNames.cmake from HostDeclarations.h and EntryPoints.txt.\n"
   "${result}")
 message(STATUS "DeriveMsvcNames: ${index} names written to ${OUTPUT}")
+if(DEFINED COMPARE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${COMPARE} RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${COMPARE} is out of date: the declarations give ${OUTPUT}")
+  endif()
+endif()

@@ -119,6 +119,24 @@ TEST(ReinitHeap, ModelOfOtherSizeGetsAFreshBlock)
     EXPECT_EQ(heap.Leaked(), 2);  // the two pictures, nothing else
 }
 
+// A model of no bytes (a 0 x 0 picture) still gets a block, as the dimension
+// form gives one for the same request; DoneHeap releases it.
+TEST(ReinitHeap, ModelOfNoBytesGetsABlockLikeTheDimensionForm)
+{
+    testheap::Scope heap;
+    SBxPicBuf empty = Cleared();
+    CBxPicBufAPI::ReinitHeap(empty, 0, 0, 1, 8);
+    ASSERT_NE(empty.pData, nullptr);
+    OwnedPic pic(4, 3, 1, 8);
+    CBxPicBufAPI::ReinitHeap(pic.pic, empty);
+    EXPECT_NE(pic.pic.pData, nullptr);
+    EXPECT_NE(pic.pic.pData, empty.pData);
+    ExpectCounts(pic.pic, 0, 0, 0, 0, 1, 8);
+    EXPECT_EQ(heap.Leaked(), 2);
+    CBxPicBufAPI::DoneHeap(empty);
+    EXPECT_EQ(heap.Leaked(), 1);
+}
+
 TEST(ReinitHeap, SubPictureModelGivesParentSizeAndStride)
 {
     OwnedPic parent(10, 6, 3, 8);
