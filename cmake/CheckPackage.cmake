@@ -1,0 +1,31 @@
+# Makes the package of a build with cpack and checks that it holds the files
+# a host needs.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPACKAGE_NAME=bxpicbuf-0.1.0-win64 -DEXTENSION=zip
+#         -DEXPECTED=bin/bxpicbuf.dll,lib/bxpicbuf.lib,... -P CheckPackage.cmake
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(package ${WORK_DIR}/${PACKAGE_NAME}.${EXTENSION})
+if(NOT rc EQUAL 0 OR NOT EXISTS ${package})
+  message(FATAL_ERROR "cpack did not make ${package} (${rc}):\n${out}${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot list ${package}")
+endif()
+string(REPLACE "\n" ";" entries "${listing}")
+string(REPLACE "," ";" EXPECTED "${EXPECTED}")
+set(missing "")
+foreach(file IN LISTS EXPECTED)
+  list(FIND entries "${PACKAGE_NAME}/${file}" at)
+  if(at LESS 0)
+    list(APPEND missing ${file})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "${package} lacks: ${missing}\nit holds:\n${listing}")
+endif()
+list(LENGTH EXPECTED n)
+message(STATUS "${package}: the ${n} files a host needs are in it")
