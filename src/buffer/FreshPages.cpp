@@ -8,6 +8,30 @@
 
 namespace bxpicbuf {
 
+PageSpan HugePageInterior(const void* block, std::size_t bytes) noexcept
+{
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    constexpr std::uintptr_t kMask = kHugePageBytes - 1;
+    if (block == nullptr || bytes < kHugePageBytes || start > UINTPTR_MAX - bytes)
+        return {0, 0};
+    const std::uintptr_t first = (start + kMask) & ~kMask;
+    const std::uintptr_t end = (start + bytes) & ~kMask;
+    return end > first ? PageSpan{first, end} : PageSpan{0, 0};
+}
+
+void AdviseHugePages(void* block, std::size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const PageSpan span = HugePageInterior(block, bytes);
+    // A kernel without transparent huge pages refuses: nothing to undo.
+    if (span.end > span.first)
+        (void)madvise(reinterpret_cast<void*>(span.first), span.end - span.first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 void BackPagesForWriting(void* block, std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)

@@ -1,6 +1,7 @@
 // Picture records and their storage: Init, ReinitHeap, DoneHeap, SubPic.
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
+#include "buffer/FreshPages.h"
 #include "buffer/ProcessHeap.h"
 
 #include <climits>
@@ -28,6 +29,8 @@ void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, const SBxPicBuf& model)
         pic.pData = model.nSize >= 0 ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(model.nSize)))
                                      : nullptr;
         pic.nSize = model.nSize;
+        if (pic.pData != nullptr)
+            AdviseHugePages(pic.pData, static_cast<std::size_t>(model.nSize));
     }
     pic.nStride = model.nStride;
     pic.nWidth = model.nWidth;
@@ -85,6 +88,8 @@ void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, int nWidth, int nHeight, int nComp
     const bool fits = MulFits(bytesPerComp * nWidth, nComp, stride) && stride >= INT_MIN && stride <= INT_MAX &&
                       MulFits(stride, nHeight, size) && size >= 0 && size <= INT_MAX;
     pic.pData = fits ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(size))) : nullptr;
+    if (pic.pData != nullptr)
+        AdviseHugePages(pic.pData, static_cast<std::size_t>(size));
 }
 
 void CBxPicBufAPI::DoneHeap(SBxPicBuf& pic)

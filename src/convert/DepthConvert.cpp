@@ -204,7 +204,9 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
         HeapFreeBlock(work);
         return 1;
     }
-    // Every byte of the new block is written below.
+    // Every byte of the new block is written below: huge pages where the
+    // system gives them, backed in one request.
+    AdviseHugePages(block, static_cast<std::size_t>(plan.newSize));
     BackPagesForWriting(block, static_cast<std::size_t>(plan.newSize));
 
     // The working block holds the picture at its old depth and new count.
@@ -217,6 +219,7 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
     } else if (plan.reqComps == plan.comps) {
         DepthStage(block, pic.pData, pic.nBpc, nBpc, plan);
     } else {
+        AdviseHugePages(work, static_cast<std::size_t>(plan.workSize));
         BackPagesForWriting(work, static_cast<std::size_t>(plan.workSize));
         ComponentStage(work, pic, plan);
         DepthStage(block, work, pic.nBpc, nBpc, plan);

@@ -49,3 +49,37 @@ TEST(FreshPages, NullAndEmptyBlocksAreLeftAlone)
     BackPagesForWriting(&byte, 0);
     EXPECT_EQ(byte, 7);
 }
+
+// The advice covers exactly the whole 2 MiB pages of a block, and nothing
+// for blocks that span none (small ones, and larger ones that cross a
+// boundary without covering a page).
+TEST(FreshPages, HugePageInteriorIsTheWholeHugePages)
+{
+    constexpr std::uintptr_t kHuge = bxpicbuf::kHugePageBytes;
+    struct Case
+    {
+        std::uintptr_t start;
+        std::size_t bytes;
+        std::uintptr_t first, end;
+    };
+    const Case cases[] = {
+        {16 * kHuge, kHuge, 16 * kHuge, 17 * kHuge},                 // exactly one page
+        {16 * kHuge + 16, kHuge, 0, 0},                              // one page's size, straddling
+        {16 * kHuge + 16, 2 * kHuge - 32, 0, 0},                     // across one boundary: none whole
+        {16 * kHuge + 16, 2 * kHuge, 17 * kHuge, 18 * kHuge},        // one whole page inside
+        {16 * kHuge + 16, 3 * kHuge, 17 * kHuge, 19 * kHuge},
+        {16 * kHuge - 4096, 24 * kHuge + 4096, 16 * kHuge, 40 * kHuge},
+        {16 * kHuge, 4096, 0, 0},                                    // small blocks: none
+        {16 * kHuge, kHuge - 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const bxpicbuf::PageSpan span = bxpicbuf::HugePageInterior(reinterpret_cast<void*>(c.start), c.bytes);
+        const std::uintptr_t length = span.end - span.first;
+        const std::uintptr_t expected = c.end - c.first;
+        EXPECT_EQ(length, expected) << c.start << " + " << c.bytes;
+        if (expected != 0) {
+            EXPECT_EQ(span.first, c.first) << c.start << " + " << c.bytes;
+        }
+    }
+    EXPECT_EQ(bxpicbuf::HugePageInterior(nullptr, 8 * kHuge).end, 0u);
+}

@@ -41,14 +41,18 @@ TEST(HostHeap, LibraryReleasesAHostBlock)
     EXPECT_EQ(pic.nWidth, 0);
 }
 
+// Small blocks and blocks large enough for huge pages (advised on Linux)
+// alike: the host releases them with free.
 TEST(HostHeap, HostReleasesALibraryBlock)
 {
-    SBxPicBuf pic;
-    CBxPicBufAPI::Init(pic);
-    CBxPicBufAPI::ReinitHeap(pic, 5, 3, 3, 8);
-    ASSERT_NE(pic.pData, nullptr);
-    std::memset(pic.pData, 7, static_cast<std::size_t>(pic.nSize));
-    std::free(pic.pData);
+    for (int width : {5, 3000}) {
+        SBxPicBuf pic;
+        CBxPicBufAPI::Init(pic);
+        CBxPicBufAPI::ReinitHeap(pic, width, 3000 / width, 3, 8);
+        ASSERT_NE(pic.pData, nullptr);
+        std::memset(pic.pData, 7, static_cast<std::size_t>(pic.nSize));
+        std::free(pic.pData);
+    }
 }
 #endif
 
