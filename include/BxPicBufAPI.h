@@ -7,6 +7,10 @@
 //   no files, keeps no state between calls and starts no threads. Every
 //   result is defined to the bit.
 //
+//   No C++ exception leaves any entry point: a failed allocation is reported
+//   as the call describes (ReinitHeap, ConvertBpcComp), and nothing else
+//   allocates.
+//
 // PICTURES
 //   SBxPicBuf is a plain record: pData points at the pixel in column 0 of row
 //   0, rows lie nStride bytes apart, a pixel is nComp components of
