@@ -145,8 +145,8 @@ TEST(SplineWalk, PassingOverOutsideStretchesPaintsWhatTheLiteralWalkPaints)
                 s.p3 = CBxPoint<int>(far(20), far(20));
                 break;
             case kReentering:  // ends inside, the curve swinging far out between them
-                s.p1 = CBxPoint<int>(around(0, w - 1, 0), around(0, h - 1, 0));
-                s.p2 = CBxPoint<int>(around(0, w - 1, 0), around(0, h - 1, 0));
+                s.p1 = CBxPoint<int>(around(0, std::max(w - 1, 0), 0), around(0, std::max(h - 1, 0), 0));
+                s.p2 = CBxPoint<int>(around(0, std::max(w - 1, 0), 0), around(0, std::max(h - 1, 0), 0));
                 s.p0 = CBxPoint<int>(around(0, w, 4000), around(0, h, 4000));
                 s.p3 = CBxPoint<int>(s.p2.x - (s.p0.x - s.p1.x), s.p2.y - (s.p0.y - s.p1.y));
                 break;
