@@ -1,8 +1,12 @@
 // Lines on a 4096 x 4096 picture: 10000 thin lines into Gray8 and 2000 lines
 // of width 5 into Rgb8, end points drawn from the seed inside the picture,
-// held against cv::line (8-connected) with the same end points.
+// held against cv::line (8-connected) with the same end points. And spline
+// segments whose far control points swing the curve out through up to 10^9
+// pixels around a small picture (no reference: what counts is that the time
+// stays that of the few pixels painted).
 #include "BenchSupport.h"
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -14,11 +18,12 @@ namespace bxbench {
 
 namespace {
 
+[[maybe_unused]] const char* const kFamily = "draw";
+[[maybe_unused]] const CBxColor kColor(200, 120, 40);
+
 #if BXBENCH_HAS_DrawLine
 
 constexpr int kSide = 4096;
-const char* const kFamily = "draw";
-const CBxColor kColor(200, 120, 40);
 
 struct Segment
 {
@@ -82,6 +87,24 @@ void RegisterDrawWorkloads()
                            CBxPicBufAPI::DrawLine(p->pic, g.x0, g.y0, g.x1, g.y1, 5, kColor);
                    }};
     }, CvLines(3, 2000, 5));
+#endif
+#if BXBENCH_HAS_DrawSplineSegment
+    // The four calls 1000 times over: one round takes microseconds.
+    AddWorkload(kFamily, "1000 x 4 splines, far control points, 40 x 47", 1.0, [] {
+        auto p = RandomPic(40, 47, 1, 8, kSeed);
+        return Job{nullptr, [p] {
+                       for (int i = 0; i < 1000; ++i) {
+                           CBxPicBufAPI::DrawSplineSegment(p->pic, {-48, 48}, {-30, -25}, {-17, 0}, {51, -10000000},
+                                                           kColor);
+                           CBxPicBufAPI::DrawSplineSegment(p->pic, {-48, 48}, {-30, -25}, {-17, 0},
+                                                           {51, -1000000000}, kColor);
+                           CBxPicBufAPI::DrawSplineSegment(p->pic, {-48, 48}, {-30, -25}, {-17, 0}, {51, INT_MIN},
+                                                           kColor);
+                           CBxPicBufAPI::DrawSplineSegment(p->pic, {INT_MIN, INT_MIN}, {0, 0}, {39, 46},
+                                                           {INT_MAX, INT_MAX}, kColor);
+                       }
+                   }};
+    }, Reference{"", nullptr});
 #endif
 }
 

@@ -4,6 +4,9 @@
 // for pixel with a plain model walked in 64-bit arithmetic; long ones, which
 // the library clips before walking, must paint only pixels next to the ideal
 // line and one per column (or row) where the line crosses the picture.
+// Spline segments, with control points near the picture or anywhere, are
+// compared pixel for pixel with a model of the subdivision that passes over
+// the stretches outside the picture by a bound of its own.
 #include "FuzzSupport.h"
 
 #include <algorithm>
@@ -224,17 +227,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     default: {
-        // Control points within a small window placed anywhere in the 32-bit range,
-        // so that the curve is short (the walk's time grows with its length).
+        // Control points within a small window placed anywhere in the 32-bit
+        // range (a short curve), or, as often, each one anywhere at all, so
+        // that the curve swings out far beyond the picture and back.
+        const bool far = in.Bool();
         const int bx = in.AnyInt(-20, w + 20), by = in.AnyInt(-20, h + 20);
         CBxPoint<int> pts[4];
         for (CBxPoint<int>& pt : pts) {
             const i64 x = i64{bx} + in.Range(-40, 40), y = i64{by} + in.Range(-40, 40);
             pt = CBxPoint<int>(static_cast<int>(std::clamp<i64>(x, INT_MIN, INT_MAX)),
                                static_cast<int>(std::clamp<i64>(y, INT_MIN, INT_MAX)));
+            if (far && in.Bool())
+                pt = CBxPoint<int>(in.AnyInt(-40, w + 40), in.AnyInt(-40, h + 40));
         }
         CBxPicBufAPI::DrawSplineSegment(p.rec, pts[0], pts[1], pts[2], pts[3], c);
-        // The model: adaptive subdivision with a last-in-first-out stack.
+        // The model: adaptive subdivision with a last-in-first-out stack, in
+        // 64-bit pixels. A pending stretch with both ends outside the picture
+        // is passed over when a Taylor bound in long double puts the whole
+        // curve over it beyond one edge: |X(t) - X(c)| <= |X'(c)| h + max|X''| h^2 / 2.
         struct Pt { i64 x, y; double t; };
         const auto at = [&](double t) {
             const double t2 = t * t, t3 = t2 * t;
@@ -246,11 +256,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              static_cast<double>(pts[2].y) * cc + static_cast<double>(pts[3].y) * d + 0.5;
             return Pt{SaturatedTrunc(x), SaturatedTrunc(y), t};
         };
+        using ld = long double;
+        const auto beyond = [&](i64 c0, i64 c1, i64 c2, i64 c3, double t0, double t1, int size) {
+            // X(t) = c1 + (k1 t + k2 t^2 + k3 t^3) / 2
+            const ld k1 = c2 - c0, k2 = 2 * c0 - 5 * c1 + 4 * c2 - c3, k3 = -c0 + 3 * c1 - 3 * c2 + c3;
+            const ld t = t0, h = static_cast<ld>(t1) - t0;
+            const ld x = c1 + (k1 * t + k2 * t * t + k3 * t * t * t) / 2;
+            const ld slope = (k1 + 2 * k2 * t + 3 * k3 * t * t) / 2;
+            const ld reach = std::fabs(slope) * h + (std::fabs(k2) + 3 * std::fabs(k3)) * h * h / 2 + 1e-3L;
+            return x + reach <= -1.5L || x - reach >= size - 0.5L;
+        };
+        const auto outside = [&](const Pt& q) { return q.x < 0 || q.y < 0 || q.x >= w || q.y >= h; };
         Pt cur{pts[1].x, pts[1].y, 0.0};
         cv.Paint(cur.x, cur.y, c);
         std::vector<Pt> stack{Pt{pts[2].x, pts[2].y, 1.0}};
         while (!stack.empty()) {
             const Pt top = stack.back();
+            if (outside(cur) && outside(top) &&
+                (beyond(pts[0].x, pts[1].x, pts[2].x, pts[3].x, cur.t, top.t, w) ||
+                 beyond(pts[0].y, pts[1].y, pts[2].y, pts[3].y, cur.t, top.t, h))) {
+                cur = top;
+                stack.pop_back();
+                continue;
+            }
             const Pt m = at((top.t - cur.t) * 0.5 + cur.t);
             if ((m.x == cur.x && m.y == cur.y) || (m.x == top.x && m.y == top.y)) {
                 cur = top;

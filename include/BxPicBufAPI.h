@@ -7,6 +7,12 @@
 //   no files, keeps no state between calls and starts no threads. Every
 //   result is defined to the bit.
 //
+//   No C++ exception leaves any entry point: a failed allocation is reported
+//   as the call describes (ReinitHeap, ConvertBpcComp), and nothing else
+//   allocates. No call's running time depends on how far outside the picture
+//   its coordinates lie: it is bounded by the sizes of the pictures and the
+//   pixels read and written.
+//
 // PICTURES
 //   SBxPicBuf is a plain record: pData points at the pixel in column 0 of row
 //   0, rows lie nStride bytes apart, a pixel is nComp components of

@@ -3,9 +3,14 @@
 # corpus, every recorded regression input and program, and the 16-thread test
 # under ThreadSanitizer. Installs clang and its runtime when missing.
 # Usage: scripts/fuzz-smoke.sh [seconds per target, default 5]
+# A single input that runs longer than BXPICBUF_FUZZ_TIMEOUT seconds (default
+# 10: no input needs more than milliseconds, and the targets run under
+# AddressSanitizer + UndefinedBehaviorSanitizer, a few times slower than a
+# plain build) is reported as a finding, like a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-5}
+timeout=${BXPICBUF_FUZZ_TIMEOUT:-10}
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 
@@ -29,13 +34,13 @@ for bin in build/fuzz/fuzz_*; do
   corpus=build/fuzz-corpus/$target
   mkdir -p "$corpus" "$seeds/$target"
   log=build/fuzz-artifacts/$target.log
-  if "$bin" -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$bin" -max_total_time="$secs" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="build/fuzz-artifacts/$target-" "$corpus" "$seeds/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "ok      $target: $runs runs in ${secs}s"
   else
     echo "FAILED  $target (log: $log, inputs: build/fuzz-artifacts/$target-*)"
-    grep -E 'ERROR|runtime error|fuzz check failed' "$log" | head -5 || true
+    grep -E 'ERROR|runtime error|fuzz check failed|timeout' "$log" | head -5 || true
     failed=1
   fi
 done
@@ -44,7 +49,7 @@ done
 for input in fuzz/regressions/*.bin; do
   [ -e "$input" ] || continue
   target=$(basename "$input"); target=${target%%-*}
-  if "build/fuzz/$target" "$input" >"build/fuzz-artifacts/$(basename "$input").log" 2>&1; then
+  if "build/fuzz/$target" -timeout="$timeout" "$input" >"build/fuzz-artifacts/$(basename "$input").log" 2>&1; then
     echo "ok      $(basename "$input")"
   else
     echo "FAILED  $(basename "$input") (log: build/fuzz-artifacts/$(basename "$input").log)"

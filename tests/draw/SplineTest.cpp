@@ -1,4 +1,5 @@
 #include "DrawCanvas.h"
+#include "TestHeap.h"
 #include "draw/SplineWalk.h"
 
 #include <gtest/gtest.h>
@@ -159,25 +160,42 @@ TEST(SplineSegment, ExtremeControlPointsStayDefined)
     EXPECT_EQ(chain.back(), Pixel(INT_MAX - 1, 1));
 }
 
-TEST(SplineSegment, OutOfMemoryPassesToTheCallerAndReleasesTheStack)
+// The pending stack is fixed storage: with every allocation failing, both
+// the C++ allocator of this program and the library's heap, the call
+// returns normally and paints what it paints with allocation working.
+TEST(SplineSegment, NeedsNoAllocation)
 {
-    // A curve that needs a deeper stack than one record.
-    const CBxPoint<int> p0{0, 0}, p1{2, 2}, p2{60, 30}, p3{70, 0};
-    for (long successes : {0L, 1L, 2L}) {
+    struct Case
+    {
+        CBxPoint<int> p0, p1, p2, p3;
+    };
+    const Case cases[] = {
+        {{0, 0}, {2, 2}, {60, 30}, {70, 0}},                   // a deep stack
+        {{INT_MIN, 0}, {5, 5}, {30, 30}, {INT_MAX, 0}},        // far excursions, skipped
+        {{INT_MIN, INT_MIN}, {0, 0}, {39, 46}, {INT_MAX, INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        Canvas expected(80, 40, 1);
+        CBxPicBufAPI::DrawSplineSegment(expected.pic, c.p0, c.p1, c.p2, c.p3, kColor);
+        ASSERT_FALSE(expected.Painted().empty());
+
+        bxpicbuf::testheap::Scope heap;
         Canvas canvas(80, 40, 1);
         const long live = g_liveAllocations;
-        g_allocationsLeft = successes;
+        const long requests = bxpicbuf::testheap::Requests();
+        g_allocationsLeft = 0;
+        bxpicbuf::testheap::FailAfter(0);
         bool thrown = false;
         try {
-            CBxPicBufAPI::DrawSplineSegment(canvas.pic, p0, p1, p2, p3, kColor);
-        } catch (const std::bad_alloc&) {
+            CBxPicBufAPI::DrawSplineSegment(canvas.pic, c.p0, c.p1, c.p2, c.p3, kColor);
+        } catch (...) {
             thrown = true;
         }
         g_allocationsLeft = -1;
-        EXPECT_TRUE(thrown) << successes;
-        EXPECT_EQ(g_liveAllocations, live) << successes;
-        // The first pixel is painted before the stack is needed.
-        EXPECT_EQ(*canvas.At(2, 2), 200);
-        EXPECT_TRUE(canvas.MarginUntouched());
+        bxpicbuf::testheap::Reset();
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(g_liveAllocations, live);
+        EXPECT_EQ(bxpicbuf::testheap::Requests(), requests);
+        EXPECT_EQ(canvas.Block(), expected.Block());
     }
 }
