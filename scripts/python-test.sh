@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ python3-numpy python3-pytest python3-venv python3-setuptools \
-  python3-wheel
+bash scripts/ensure-packages.sh cmake make g++ libpng-dev python3-numpy python3-pytest python3-venv \
+  python3-setuptools python3-wheel python3-pil
 
 # Debian's interpreter, whatever else comes first on PATH: its numpy and pytest are the ones installed.
 python=/usr/bin/python3
@@ -17,7 +17,11 @@ build=build/release
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target bxpicbuf
+targets=(bxpicbuf)
+if grep -q '^BXPICBUF_TOOLS:BOOL=ON' "$build/CMakeCache.txt"; then
+  targets+=(bxpic)  # the C++ host the package's transform is compared with
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 library=$(find "$PWD/$build" -maxdepth 1 -name 'libbxpicbuf.so.[0-9]*' -type f | head -n 1)
 if [ -z "$library" ]; then
   echo "python-test.sh: no libbxpicbuf.so in $build" >&2
@@ -28,6 +32,11 @@ venv=$PWD/build/python-venv
 "$python" -m venv --system-site-packages --clear "$venv"
 "$venv/bin/pip" install --quiet --no-build-isolation --no-index ./python
 
+bxpic=""
+if [ -x "$build/tools/bxpic/bxpic" ]; then
+  bxpic=$PWD/$build/tools/bxpic/bxpic
+fi
+
 # From the build folder, so that the installed package is the one imported.
 cd build
-BXPICBUF_LIBRARY=$library "$venv/bin/python" -m pytest -p no:cacheprovider -q ../python/tests
+BXPICBUF_LIBRARY=$library BXPICBUF_BXPIC=$bxpic "$venv/bin/python" -m pytest -p no:cacheprovider -q ../python/tests

@@ -212,7 +212,6 @@ def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anch
         if d.array.dtype != s.array.dtype or d.comp != s.comp:
             raise ValueError("out: expected a picture of the source's type (%s with %d components), got %s %s"
                              % (s.array.dtype, s.comp, d.array.dtype, d.array.shape))
-        _no_partial_overlap(src, out, "src", "out")
         if np.may_share_memory(src, out):
             raise ValueError("out: shares memory with src; the kernels read the source while they write")
         if size is not None and _pair(size, "size", _int) != (d.width, d.height):

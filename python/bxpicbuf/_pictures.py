@@ -198,7 +198,10 @@ def real(v, name):
     """A float from any real number; bools are refused."""
     if isinstance(v, (bool, np.bool_)) or not isinstance(v, numbers.Real):
         raise TypeError("%s: expected a real number, got %s" % (name, type(v).__name__))
-    return float(v)
+    try:
+        return float(v)
+    except OverflowError:
+        raise ValueError("%s: %d is beyond the range of a double" % (name, v)) from None
 
 
 def flag(v, name):

@@ -66,6 +66,7 @@ BAD = [
     # Map
     (lambda: bxpicbuf.Map(1, 2, 3), TypeError, "Map"),
     (lambda: bxpicbuf.Map(1, 2, 3, 4, 5, "6"), TypeError, "scale"),
+    (lambda: bxpicbuf.Map(1, 2, 3, 4, 10**400, 1), ValueError, "angle"),
     (lambda: bxpicbuf.Map().dst_to_src(1.5, 0), TypeError, "dst_x"),
     (lambda: bxpicbuf.Map().dst_to_src(0, 2**31), ValueError, "dst_y"),
     (lambda: bxpicbuf.Map().src_to_dst(None, 0), TypeError, "src_x"),
