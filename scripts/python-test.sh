@@ -30,7 +30,12 @@ fi
 
 venv=$PWD/build/python-venv
 "$python" -m venv --system-site-packages --clear "$venv"
-"$venv/bin/pip" install --quiet --no-build-isolation --no-index ./python
+# pip builds in the folder it is given: a copy keeps the source tree clean
+# and no file left over from an earlier build gets into the package.
+rm -rf build/python-src
+cp -r python build/python-src
+rm -rf build/python-src/build build/python-src/*.egg-info
+"$venv/bin/pip" install --quiet --no-build-isolation --no-index ./build/python-src
 
 bxpic=""
 if [ -x "$build/tools/bxpic/bxpic" ]; then
