@@ -24,7 +24,10 @@ Gray64     float64 (H, W)         double-precision floats
 Arrays are used in place when their rows are contiguous pixels with a
 positive row step (any C-contiguous array, and views such as ``a[10:50,
 20:80]``); arrays the library only reads are copied otherwise, and arrays it
-writes are refused with a ValueError. Each function checks every argument
+writes are refused with a ValueError. Calls on different arrays may run
+at the same time on different threads; an array that one call writes must
+not be used by another call meanwhile (transform into disjoint rectangles of
+one array excepted). Each function checks every argument
 before it calls the library, raising TypeError or ValueError with the
 argument's name, so a bad argument leaves every array as it was. A request
 the library itself refuses raises RefusedError.
@@ -197,7 +200,10 @@ def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anch
       255); destination pixels without a source position keep it. Only
       without ``out``.
 
-    Returns the destination array.
+    Only the rectangle (or frame) of the destination is written, so threads
+    may resample into disjoint rectangles of one ``out`` at the same time
+    (bands of rows, for example); the bytes do not depend on how the work is
+    cut. Returns the destination array.
     """
     formats = ("Gray8", "Rgb8") if _flag(fast, "fast") else ("Gray8", "Rgb8", "Gray64")
     s = _picture(src, "src", formats)
