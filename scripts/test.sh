@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds bxpicbuf and runs every test: a Release build, the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, a short run of every fuzz
-# target with the regression inputs and the 16-thread test under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the Python package's tests
+# (scripts/python-test.sh), a short run of every fuzz target with the
+# regression inputs and the 16-thread test under
 # ThreadSanitizer, the unit tests under valgrind, then the Windows build of
 # the library and its tests under Wine. Installs what is missing on a fresh
 # Debian machine first.
@@ -23,6 +24,8 @@ run_suite build/release -DCMAKE_BUILD_TYPE=Release -DBXPICBUF_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBXPICBUF_SANITIZE=ON -DBXPICBUF_TESTS=ON
 
+echo "== python"
+bash scripts/python-test.sh
 echo "== fuzz smoke run and thread test"
 bash scripts/fuzz-smoke.sh
 echo "== valgrind"

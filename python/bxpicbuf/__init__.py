@@ -1,0 +1,487 @@
+"""bxpicbuf: bit-exact picture resampling, drawing and conversion on numpy arrays.
+
+A thin layer over the bxpicbuf shared library (its C interface, bxpicbuf.h),
+loaded with ctypes: every call runs in the library with the interpreter lock
+released, so threads working on different arrays run in parallel, and every
+result is the same bytes the C++ API gives on any machine.
+
+Pictures are numpy arrays:
+
+=========  =====================  ==========================================
+format     array                  components
+=========  =====================  ==========================================
+Gray8      uint8 (H, W)           one byte
+Rgb8       uint8 (H, W, 3)        bytes blue, green, red (as OpenCV keeps
+                                  them; a Pillow RGB array is turned around
+                                  with ``a[..., ::-1]``)
+Gray16     uint16 (H, W)          9 to 16 bits (``bits=``, default 16)
+Rgb16      uint16 (H, W, 3)       the same, blue, green, red
+Gray32     float32 (H, W)         single-precision floats
+Rgb32      float32 (H, W, 3)
+Gray64     float64 (H, W)         double-precision floats
+=========  =====================  ==========================================
+
+Arrays are used in place when their rows are contiguous pixels with a
+positive row step (any C-contiguous array, and views such as ``a[10:50,
+20:80]``); arrays the library only reads are copied otherwise, and arrays it
+writes are refused with a ValueError. Calls on different arrays may run
+at the same time on different threads; an array that one call writes must
+not be used by another call meanwhile (transform into disjoint rectangles of
+one array excepted). Each function checks every argument
+before it calls the library, raising TypeError or ValueError with the
+argument's name, so a bad argument leaves every array as it was. A request
+the library itself refuses raises RefusedError.
+
+The library is found through ``BXPICBUF_LIBRARY`` (a path), then beside this
+package, then the system loader; see ``bxpicbuf._lib``.
+"""
+
+import ctypes
+
+import numpy as np
+
+from . import _lib
+from ._pictures import (
+    color as _color,
+    dtype_for_bpc as _dtype_for_bpc,
+    flag as _flag,
+    _items,
+    integer as _int,
+    no_partial_overlap as _no_partial_overlap,
+    pair as _pair,
+    picture as _picture,
+    real as _real,
+    rect as _rect,
+    rect_inside as _rect_inside,
+    same_size as _same_size,
+)
+
+__all__ = [
+    "Map",
+    "RefusedError",
+    "transform",
+    "convert_bpc_comp",
+    "convert_rgb_to_yuv",
+    "convert_yuv_to_rgb",
+    "extract_component",
+    "insert_component",
+    "plus",
+    "transparent_copy",
+    "fill_rect",
+    "draw_rect_border",
+    "draw_rect_point",
+    "draw_line",
+    "draw_spline_segment",
+    "library_path",
+]
+
+#: The file the library was loaded from (or the name the system loader found).
+library_path = _lib.path
+_c = _lib.lib
+
+_ALL = ("Gray8", "Rgb8", "Gray16", "Rgb16", "Gray32", "Rgb32", "Gray64")
+_INTERP = {"nearest": 0, "bilinear": 1, "bicubic": 2}
+
+
+class RefusedError(RuntimeError):
+    """The library refused the request (its result 1), or had no memory for it."""
+
+
+def _refused(result, call):
+    if result != 0:
+        raise RefusedError("%s refused the request (result %d)" % (call, result))
+
+
+class Map:
+    """A similarity map from destination pixels to source coordinates (CBxPicMap).
+
+    Destination pixel (i, j) samples the source at
+    ``x = x0 + i*cos - j*sin``, ``y = y0 + j*cos + i*sin``; source pixel (k, l)
+    covers [k, k+1) x [l, l+1), so its centre is (k + 0.5, l + 0.5).
+
+    ``Map()`` is the identity (bxpicbuf_map_identity): pixel (i, j) samples the
+    centre of source pixel (i, j). ``Map(dst_x, dst_y, src_x, src_y, angle,
+    scale)`` is the six-value constructor, the same as :meth:`compute`.
+    """
+
+    __slots__ = ("_rec",)
+
+    def __init__(self, *args):
+        self._rec = _lib.MapRecord()
+        if not args:
+            _c.bxpicbuf_map_identity(ctypes.byref(self._rec))
+        elif len(args) == 6:
+            self.compute(*args)
+        else:
+            raise TypeError("Map: expected no arguments or six (dst_x, dst_y, src_x, src_y, angle, scale), "
+                            "got %d" % len(args))
+
+    def compute(self, dst_x, dst_y, src_x, src_y, angle, scale):
+        """Shows source point (src_x, src_y) at destination pixel (dst_x,
+        dst_y), turned by ``angle`` degrees and enlarged by ``scale``
+        (bxpicbuf_map_compute, CBxPicMap::Compute). To turn about the centres
+        of a W x H source and a Wd x Hd destination, pass ((Wd - 1) / 2,
+        (Hd - 1) / 2) and (W / 2, H / 2). Returns the map."""
+        values = [_real(v, n) for v, n in zip((dst_x, dst_y, src_x, src_y, angle, scale),
+                                              ("dst_x", "dst_y", "src_x", "src_y", "angle", "scale"))]
+        _c.bxpicbuf_map_compute(ctypes.byref(self._rec), *values)
+        return self
+
+    def dst_to_src(self, dst_x, dst_y):
+        """Source position (x, y) of destination pixel (dst_x, dst_y), 32-bit
+        ints (bxpicbuf_map_point_dst_to_src, CBxPicMap::MapPointDstToSrc)."""
+        dst_x, dst_y = _int(dst_x, "dst_x"), _int(dst_y, "dst_y")
+        x, y = ctypes.c_double(), ctypes.c_double()
+        _c.bxpicbuf_map_point_dst_to_src(ctypes.byref(self._rec), ctypes.byref(x), ctypes.byref(y), dst_x, dst_y)
+        return x.value, y.value
+
+    def src_to_dst(self, src_x, src_y):
+        """Destination pixel (i, j) whose sample position is (src_x, src_y),
+        rounded by adding 0.5 and truncating; NaN gives 0 and values beyond
+        the int range saturate (bxpicbuf_map_point_src_to_dst,
+        CBxPicMap::MapPointSrcToDst)."""
+        src_x, src_y = _real(src_x, "src_x"), _real(src_y, "src_y")
+        i, j = ctypes.c_int(), ctypes.c_int()
+        _c.bxpicbuf_map_point_src_to_dst(ctypes.byref(self._rec), ctypes.byref(i), ctypes.byref(j), src_x, src_y)
+        return i.value, j.value
+
+    def _field(name, public, doc):
+        def get(self):
+            return getattr(self._rec, name)
+
+        def set_(self, v):
+            setattr(self._rec, name, _real(v, public))
+
+        return property(get, set_, doc=doc)
+
+    x0 = _field("dX0", "x0", "Source x of destination pixel (0, 0).")
+    y0 = _field("dY0", "y0", "Source y of destination pixel (0, 0).")
+    cos = _field("dCos", "cos", "cos(angle) / scale.")
+    sin = _field("dSin", "sin", "sin(angle) / scale.")
+    del _field
+
+    def __eq__(self, other):
+        if not isinstance(other, Map):
+            return NotImplemented
+        return bytes(self._rec) == bytes(other._rec)
+
+    __hash__ = None
+
+    def __repr__(self):
+        return "Map(x0=%r, y0=%r, cos=%r, sin=%r)" % (self.x0, self.y0, self.cos, self.sin)
+
+
+def _bits_for(pic_array, bits):
+    return bits if pic_array.dtype == np.uint16 else None
+
+
+def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anchor=None, interp="bilinear",
+              fast=False, out=None, rect=None, frame=None, fill=0):
+    """Turns, scales and shifts ``src`` into a new picture (or into ``out``).
+
+    Calls bxpicbuf_transform_rect (CBxPicBufAPI::Transform into a rectangle),
+    or bxpicbuf_transform_frame with ``frame``. Formats: Gray8, Rgb8 and
+    Gray64; ``fast=True`` (the 16.16 fixed-point kernels) Gray8 and Rgb8.
+
+    - ``angle`` degrees anticlockwise, ``scale`` the enlargement (below 1
+      shrinks);
+    - ``size`` (width, height) of the destination, by default the source's
+      (or ``out``'s);
+    - ``dst_anchor`` (x, y): the destination pixel that shows ``src_anchor``,
+      by default the centre ((Wd - 1) / 2, (Hd - 1) / 2); ``src_anchor`` in
+      continuous source coordinates, by default the centre (W / 2, H / 2);
+    - ``interp`` "nearest", "bilinear" or "bicubic" (Catmull-Rom);
+    - ``out``: an array of the source's type to resample into; only the
+      rectangle (or frame) is written;
+    - ``rect`` (left, top, right, bottom) inside the destination, by default
+      all of it; ``frame`` (outer, inner): the band between two rectangles,
+      inner inside outer inside the destination;
+    - ``fill``: the byte every byte of a new destination starts as (0 to
+      255); destination pixels without a source position keep it. Only
+      without ``out``.
+
+    Only the rectangle (or frame) of the destination is written, so threads
+    may resample into disjoint rectangles of one ``out`` at the same time
+    (bands of rows, for example); the bytes do not depend on how the work is
+    cut. Returns the destination array.
+    """
+    formats = ("Gray8", "Rgb8") if _flag(fast, "fast") else ("Gray8", "Rgb8", "Gray64")
+    s = _picture(src, "src", formats)
+    if not isinstance(interp, str):
+        raise TypeError("interp: expected a str, got %s" % type(interp).__name__)
+    if interp not in _INTERP:
+        raise ValueError("interp: expected 'nearest', 'bilinear' or 'bicubic', got %r" % interp)
+    angle, scale = _real(angle, "angle"), _real(scale, "scale")
+    fill = _int(fill, "fill", 0, 255)
+    if out is not None:
+        d = _picture(out, "out", formats, writable=True)
+        if d.array.dtype != s.array.dtype or d.comp != s.comp:
+            raise ValueError("out: expected a picture of the source's type (%s with %d components), got %s %s"
+                             % (s.array.dtype, s.comp, d.array.dtype, d.array.shape))
+        if np.may_share_memory(src, out):
+            raise ValueError("out: shares memory with src; the kernels read the source while they write")
+        if size is not None and _pair(size, "size", _int) != (d.width, d.height):
+            raise ValueError("size: %r differs from out's (width, height) (%d, %d)" % (size, d.width, d.height))
+        if fill != 0:
+            raise ValueError("fill: applies to a new destination only; out already holds its pixels")
+        width, height = d.width, d.height
+    else:
+        d = None
+        width, height = (s.width, s.height) if size is None else _pair(size, "size", _int)
+        if width < 1 or height < 1:
+            raise ValueError("size: expected a positive width and height, got (%d, %d)" % (width, height))
+        if width * height * s.comp * s.array.dtype.itemsize > _lib_int_max():
+            raise ValueError("size: (%d, %d) exceeds the %d bytes a picture can hold" % (width, height,
+                                                                                          _lib_int_max()))
+    if rect is not None and frame is not None:
+        raise ValueError("rect, frame: give one of them, not both")
+    if frame is not None:
+        parts = _items(frame, "frame", "(outer, inner)")
+        if len(parts) != 2:
+            raise ValueError("frame: expected (outer, inner), got %d values" % len(parts))
+        outer, inner = _rect(parts[0], "frame outer"), _rect(parts[1], "frame inner")
+        _rect_inside(outer, "frame outer", width, height, "the destination")
+        _rect_inside(inner, "frame inner", width, height, "the destination")
+        if not (outer.left <= inner.left and outer.top <= inner.top and inner.right <= outer.right
+                and inner.bottom <= outer.bottom):
+            raise ValueError("frame inner: must lie inside frame outer")
+    else:
+        outer = _lib.Rect(0, 0, width, height) if rect is None else _rect(rect, "rect")
+        _rect_inside(outer, "rect", width, height, "the destination")
+    dx, dy = ((width - 1) / 2.0, (height - 1) / 2.0) if dst_anchor is None else _pair(dst_anchor, "dst_anchor", _real)
+    sx, sy = (s.width / 2.0, s.height / 2.0) if src_anchor is None else _pair(src_anchor, "src_anchor", _real)
+    m = Map(dx, dy, sx, sy, angle, scale)
+
+    if d is None:
+        shape = (height, width) if s.comp == 1 else (height, width, s.comp)
+        nbytes = width * height * s.comp * s.array.dtype.itemsize
+        dst = np.full(nbytes, fill, dtype=np.uint8).view(s.array.dtype).reshape(shape)
+        d = _picture(dst, "out", formats, writable=True)
+    kind, fast = _INTERP[interp], int(fast)
+    if frame is not None:
+        _c.bxpicbuf_transform_frame(d.ref(), ctypes.byref(outer), ctypes.byref(inner), s.ref(),
+                                    ctypes.byref(m._rec), kind, fast)
+    else:
+        _c.bxpicbuf_transform_rect(d.ref(), ctypes.byref(outer), s.ref(), ctypes.byref(m._rec), kind, fast)
+    return d.array
+
+
+def _lib_int_max():
+    return 2**31 - 1
+
+
+# Depth and component changes ConvertBpcComp supports: (from, to) kinds.
+def _kind(bpc):
+    return "8" if bpc == 8 else "16" if 9 <= bpc <= 16 else str(bpc)
+
+
+def convert_bpc_comp(pic, bpc, comp, *, bits=None):
+    """A new array of ``pic`` converted to ``bpc`` bits and ``comp``
+    components (bxpicbuf_convert_bpc_comp, CBxPicBufAPI::ConvertBpcComp).
+
+    Supported: 8 bits (uint8) to 8 or 9..16 bits; 9..16 bits (uint16, with
+    ``bits``) to 8 or 9..16 bits; 32 bits (float32) and 64 bits (float64)
+    keep their depth. Components: 1 to 3 repeats the value, 3 to 1 averages
+    (not for float64), or the count stays. The new depth gives the result's
+    dtype: uint8, uint16, float32 or float64. ``pic`` is not changed: the
+    library converts a copy of it in its own memory.
+    """
+    p = _picture(pic, "pic", _ALL, bits=bits)
+    bpc, comp = _int(bpc, "bpc"), _int(comp, "comp")
+    if comp not in (1, 3):
+        raise ValueError("comp: expected 1 or 3 components, got %d" % comp)
+    src_kind, dst_kind = _kind(p.bpc), _kind(bpc)
+    if dst_kind not in ("8", "16", "32", "64"):
+        raise ValueError("bpc: expected 8, 9 to 16, 32 or 64, got %d" % bpc)
+    if bpc != p.bpc and not (src_kind in ("8", "16") and dst_kind in ("8", "16")):
+        raise ValueError("bpc: a %d-bit picture converts to 8 or 9 to 16 bits only between those depths; "
+                         "got %d" % (p.bpc, bpc))
+    if comp > p.comp and src_kind not in ("8", "16"):
+        raise ValueError("comp: the components of a %d-bit picture are not repeated" % p.bpc)
+    if comp < p.comp and src_kind == "64":
+        raise ValueError("comp: a 64-bit picture has one component")
+    heap = _lib.Pic()
+    _c.bxpicbuf_init(ctypes.byref(heap))
+    try:
+        _c.bxpicbuf_reinit_heap(ctypes.byref(heap), p.width, p.height, p.comp, p.bpc)
+        if not heap.pData:
+            raise MemoryError("convert_bpc_comp: the library could not obtain a %d-byte block" % heap.nSize)
+        packed = np.ascontiguousarray(p.array)
+        ctypes.memmove(heap.pData, packed.ctypes.data, packed.nbytes)
+        _refused(_c.bxpicbuf_convert_bpc_comp(ctypes.byref(heap), bpc, comp), "ConvertBpcComp")
+        dtype = _dtype_for_bpc(bpc)
+        shape = (p.height, p.width) if comp == 1 else (p.height, p.width, comp)
+        result = np.empty(shape, dtype=dtype)
+        ctypes.memmove(result.ctypes.data, heap.pData, result.nbytes)
+        return result
+    finally:
+        _c.bxpicbuf_done_heap(ctypes.byref(heap))
+
+
+def _colour_space(src, out, bits, fn, call):
+    s = _picture(src, "src", ("Rgb8", "Rgb16"), bits=bits, packed=True)
+    if out is None:
+        out = np.empty_like(s.array)
+    d = _picture(out, "out", ("Rgb8", "Rgb16"), writable=True, bits=bits, packed=True)
+    _same_size(s, "src", d, "out")
+    _no_partial_overlap(src, out, "src", "out")
+    _refused(fn(d.ref(), s.ref()), call)
+    return d.array
+
+
+def convert_rgb_to_yuv(src, *, out=None, bits=None):
+    """YUV of an Rgb8 or Rgb16 picture (bxpicbuf_convert_rgb_to_yuv,
+    CBxPicBufAPI::ConvertRGBtoYUV): components Y, V, U with the colour
+    differences offset by 128 (bytes) or 32768 (words). ``out`` may be
+    ``src`` itself (converted in place) or an array of its shape and type;
+    both need rows back to back. Returns the destination."""
+    return _colour_space(src, out, bits, _c.bxpicbuf_convert_rgb_to_yuv, "ConvertRGBtoYUV")
+
+
+def convert_yuv_to_rgb(src, *, out=None, bits=None):
+    """Blue, green, red of a YUV picture (bxpicbuf_convert_yuv_to_rgb,
+    CBxPicBufAPI::ConvertYUVtoRGB); the inverse of convert_rgb_to_yuv, with
+    the same formats and rules."""
+    return _colour_space(src, out, bits, _c.bxpicbuf_convert_yuv_to_rgb, "ConvertYUVtoRGB")
+
+
+_PLANE_FORMATS = ("Gray8", "Rgb8", "Gray16", "Rgb16", "Gray32", "Rgb32")
+_GRAY = ("Gray8", "Gray16", "Gray32")
+
+
+def _plane_bits(p, name):
+    if p.bpc not in (8, 16, 32):
+        raise ValueError("bits: component planes are moved at 8, 16 or 32 bits, %s has %d" % (name, p.bpc))
+
+
+def extract_component(src, comp, *, out=None, bits=None):
+    """Component ``comp`` of every pixel of ``src`` as a one-component
+    picture (bxpicbuf_extract_component, CBxPicBufAPI::ExtractComponent):
+    0 blue, 1 green, 2 red. Formats: 8, 16 (uint16 at 16 bits) and 32 bits
+    (float32). ``out``, when given, is a one-component array of src's size
+    and type. Returns the plane."""
+    s = _picture(src, "src", _PLANE_FORMATS, bits=bits)
+    _plane_bits(s, "src")
+    comp = _int(comp, "comp", 0)
+    if comp >= s.comp:
+        raise ValueError("comp: expected 0 to %d for a picture of %d components, got %d" % (s.comp - 1, s.comp,
+                                                                                           comp))
+    if out is None:
+        out = np.empty((s.height, s.width), dtype=s.array.dtype)
+    d = _picture(out, "out", _GRAY, writable=True, bits=bits)
+    _same_size(s, "src", d, "out", comp=False)
+    _no_partial_overlap(src, out, "src", "out")
+    _refused(_c.bxpicbuf_extract_component(d.ref(), comp, s.ref()), "ExtractComponent")
+    return d.array
+
+
+def insert_component(dst, comp, plane, *, bits=None):
+    """Writes the one-component picture ``plane`` into component ``comp`` of
+    every pixel of ``dst``, in place, leaving the other components as they
+    were (bxpicbuf_insert_component, CBxPicBufAPI::InsertComponent). The
+    formats of extract_component. Returns ``dst``."""
+    d = _picture(dst, "dst", _PLANE_FORMATS, writable=True, bits=bits)
+    _plane_bits(d, "dst")
+    comp = _int(comp, "comp", 0)
+    if comp >= d.comp:
+        raise ValueError("comp: expected 0 to %d for a picture of %d components, got %d" % (d.comp - 1, d.comp,
+                                                                                           comp))
+    s = _picture(plane, "plane", _GRAY, bits=bits)
+    _same_size(d, "dst", s, "plane", comp=False)
+    _no_partial_overlap(dst, plane, "dst", "plane")
+    _refused(_c.bxpicbuf_insert_component(d.ref(), comp, s.ref()), "InsertComponent")
+    return d.array
+
+
+def plus(acc, addend):
+    """``acc`` += ``addend``, in place (bxpicbuf_plus, CBxPicBufAPI::Plus):
+    Gray8 sums saturate at 255, Gray64 sums are plain double sums. Both need
+    the same shape and type; ``acc`` needs rows back to back (``addend`` is
+    copied when it has not); ``addend`` may be ``acc`` itself. Returns ``acc``."""
+    a = _picture(acc, "acc", ("Gray8", "Gray64"), writable=True, packed=True)
+    b = _picture(addend, "addend", ("Gray8", "Gray64"), packed=True)
+    _same_size(a, "acc", b, "addend")
+    _no_partial_overlap(acc, addend, "acc", "addend")
+    _c.bxpicbuf_plus(a.ref(), b.ref())
+    return a.array
+
+
+def transparent_copy(dst, src, alpha, rect=None):
+    """``dst = alpha * dst + (1 - alpha) * src`` inside ``rect`` (by default
+    the whole picture), in place (bxpicbuf_transparent_copy,
+    CBxPicBufAPI::TransparentCopy). Formats Gray8 and Gray64; ``alpha`` from
+    0 to 1; ``rect`` inside both pictures. Returns ``dst``."""
+    d = _picture(dst, "dst", ("Gray8", "Gray64"), writable=True)
+    s = _picture(src, "src", ("Gray8", "Gray64"))
+    if s.array.dtype != d.array.dtype:
+        raise ValueError("src: expected dst's dtype %s, got %s" % (d.array.dtype, s.array.dtype))
+    alpha = _real(alpha, "alpha")
+    if not 0.0 <= alpha <= 1.0:
+        raise ValueError("alpha: expected a weight from 0 to 1, got %r" % alpha)
+    r = _lib.Rect(0, 0, d.width, d.height) if rect is None else _rect(rect, "rect")
+    _rect_inside(r, "rect", d.width, d.height, "dst")
+    _rect_inside(r, "rect", s.width, s.height, "src")
+    _no_partial_overlap(dst, src, "dst", "src")
+    _c.bxpicbuf_transparent_copy(d.ref(), s.ref(), ctypes.byref(r), alpha)
+    return d.array
+
+
+def fill_rect(pic, rect, color):
+    """Paints ``rect`` (left, top, right, bottom; clipped, any ints) of an
+    Rgb8 picture with ``color`` (r, g, b), in place (bxpicbuf_fill_rect,
+    CBxPicBufAPI::FillRect). Returns ``pic``."""
+    p = _picture(pic, "pic", ("Rgb8",), writable=True)
+    r, c = _rect(rect, "rect"), _color(color, "color")
+    _c.bxpicbuf_fill_rect(p.ref(), ctypes.byref(r), ctypes.byref(c))
+    return p.array
+
+
+def draw_rect_border(pic, rect, width, color):
+    """Paints a frame ``width`` pixels wide just outside ``rect`` of an Rgb8
+    picture, in place (bxpicbuf_draw_rect_border,
+    CBxPicBufAPI::DrawRectBorder). Clipped; any ints. Returns ``pic``."""
+    p = _picture(pic, "pic", ("Rgb8",), writable=True)
+    r, w, c = _rect(rect, "rect"), _int(width, "width"), _color(color, "color")
+    _c.bxpicbuf_draw_rect_border(p.ref(), ctypes.byref(r), w, ctypes.byref(c))
+    return p.array
+
+
+def draw_rect_point(pic, x, y, half_size, border, fill, border_color):
+    """Paints a square mark about (x, y) into an Rgb8 picture, in place
+    (bxpicbuf_draw_rect_point, CBxPicBufAPI::DrawRectPoint): ``fill`` inside,
+    ``border`` pixels of ``border_color`` around. Clipped; any ints. Returns
+    ``pic``."""
+    p = _picture(pic, "pic", ("Rgb8",), writable=True)
+    args = [_int(x, "x"), _int(y, "y"), _int(half_size, "half_size"), _int(border, "border")]
+    f, b = _color(fill, "fill"), _color(border_color, "border_color")
+    _c.bxpicbuf_draw_rect_point(p.ref(), *args, ctypes.byref(f), ctypes.byref(b))
+    return p.array
+
+
+def draw_line(pic, x0, y0, x1, y1, color, width=None):
+    """Paints the line from (x0, y0) to (x1, y1), in place, clipped, any ints.
+
+    Without ``width``: the thin line into a Gray8 picture, which receives the
+    largest byte of ``color`` (bxpicbuf_draw_line, CBxPicBufAPI::DrawLine).
+    With ``width``: the wide line into an Rgb8 picture (bxpicbuf_draw_wide_line,
+    DrawLine with a width). Returns ``pic``."""
+    p = _picture(pic, "pic", ("Gray8",) if width is None else ("Rgb8",), writable=True)
+    ends = [_int(x0, "x0"), _int(y0, "y0"), _int(x1, "x1"), _int(y1, "y1")]
+    c = _color(color, "color")
+    if width is None:
+        _c.bxpicbuf_draw_line(p.ref(), *ends, ctypes.byref(c))
+    else:
+        _c.bxpicbuf_draw_wide_line(p.ref(), *ends, _int(width, "width"), ctypes.byref(c))
+    return p.array
+
+
+def draw_spline_segment(pic, p0, p1, p2, p3, color):
+    """Paints the Catmull-Rom segment from ``p1`` to ``p2``, shaped by ``p0``
+    and ``p3`` ((x, y) ints, any values), into a Gray8 picture, in place
+    (bxpicbuf_draw_spline_segment, CBxPicBufAPI::DrawSplineSegment). Returns
+    ``pic``."""
+    p = _picture(pic, "pic", ("Gray8",), writable=True)
+    points = [_lib.Point(*_pair(v, n, _int)) for v, n in zip((p0, p1, p2, p3), ("p0", "p1", "p2", "p3"))]
+    c = _color(color, "color")
+    _c.bxpicbuf_draw_spline_segment(p.ref(), *(ctypes.byref(q) for q in points), ctypes.byref(c))
+    return p.array

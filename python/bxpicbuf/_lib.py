@@ -1,0 +1,140 @@
+"""Loading the bxpicbuf shared library and declaring its C interface.
+
+The library is found in this order, and nowhere else:
+
+1. the path in the environment variable ``BXPICBUF_LIBRARY``, when it is set
+   (it must name an existing file);
+2. beside this package (a copy of the library placed in the package folder);
+3. the system loader's own search (``libbxpicbuf.so.0`` through the
+   ``LD_LIBRARY_PATH``, the run-path and the loader cache; ``bxpicbuf.dll``
+   through the safe DLL search of Windows).
+
+The current directory is never searched on its own account.
+"""
+
+import ctypes
+import os
+import sys
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+
+if sys.platform == "win32":
+    _NAMES = ("bxpicbuf.dll", "libbxpicbuf.dll")
+elif sys.platform == "darwin":
+    _NAMES = ("libbxpicbuf.0.dylib", "libbxpicbuf.dylib")
+else:
+    _NAMES = ("libbxpicbuf.so.0", "libbxpicbuf.so")
+
+
+class Pic(ctypes.Structure):
+    """bxpicbuf_pic (SBxPicBuf): a pixel pointer and six counts."""
+
+    _fields_ = [
+        ("pData", ctypes.c_void_p),
+        ("nSize", ctypes.c_int),
+        ("nStride", ctypes.c_int),
+        ("nWidth", ctypes.c_int),
+        ("nHeight", ctypes.c_int),
+        ("nComp", ctypes.c_int),
+        ("nBpc", ctypes.c_uint),
+    ]
+
+
+class Rect(ctypes.Structure):
+    """bxpicbuf_rect (CBxRect<int>): right and bottom exclusive."""
+
+    _fields_ = [(n, ctypes.c_int) for n in ("left", "top", "right", "bottom")]
+
+
+class Point(ctypes.Structure):
+    """bxpicbuf_point (CBxPoint<int>)."""
+
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int)]
+
+
+class Color(ctypes.Structure):
+    """bxpicbuf_color (CBxColor): bytes r, g, b."""
+
+    _fields_ = [("r", ctypes.c_ubyte), ("g", ctypes.c_ubyte), ("b", ctypes.c_ubyte)]
+
+
+class MapRecord(ctypes.Structure):
+    """bxpicbuf_map (CBxPicMap): four doubles."""
+
+    _fields_ = [(n, ctypes.c_double) for n in ("dX0", "dY0", "dCos", "dSin")]
+
+
+for _record, _size in ((Pic, 32), (Rect, 16), (Point, 8), (Color, 3), (MapRecord, 32)):
+    assert ctypes.sizeof(_record) == _size, _record.__name__
+
+_P = ctypes.POINTER
+_pic, _rect, _point, _color, _map = _P(Pic), _P(Rect), _P(Point), _P(Color), _P(MapRecord)
+_int, _uint, _dbl, _char = ctypes.c_int, ctypes.c_uint, ctypes.c_double, ctypes.c_byte
+
+# name: (result, argument types). c_byte stands for the C char results (0 or 1).
+_SIGNATURES = {
+    "bxpicbuf_map_identity": (None, [_map]),
+    "bxpicbuf_map_compute": (None, [_map, _dbl, _dbl, _dbl, _dbl, _dbl, _dbl]),
+    "bxpicbuf_map_point_dst_to_src": (None, [_map, _P(_dbl), _P(_dbl), _int, _int]),
+    "bxpicbuf_map_point_src_to_dst": (None, [_map, _P(_int), _P(_int), _dbl, _dbl]),
+    "bxpicbuf_init": (None, [_pic]),
+    "bxpicbuf_reinit_heap": (None, [_pic, _int, _int, _int, _int]),
+    "bxpicbuf_done_heap": (None, [_pic]),
+    "bxpicbuf_transparent_copy": (None, [_pic, _pic, _rect, _dbl]),
+    "bxpicbuf_transform_constant": (None, [_pic, _pic, _map]),
+    "bxpicbuf_transform_constant_fast": (None, [_pic, _pic, _map]),
+    "bxpicbuf_transform_bilinear": (None, [_pic, _pic, _map]),
+    "bxpicbuf_transform_bilinear_fast": (None, [_pic, _pic, _map]),
+    "bxpicbuf_transform_bicubic": (None, [_pic, _pic, _map]),
+    "bxpicbuf_transform_bicubic_fast": (None, [_pic, _pic, _map]),
+    "bxpicbuf_transform_rect": (None, [_pic, _rect, _pic, _map, _int, _int]),
+    "bxpicbuf_transform_frame": (None, [_pic, _rect, _rect, _pic, _map, _int, _int]),
+    "bxpicbuf_fill_rect": (None, [_pic, _rect, _color]),
+    "bxpicbuf_draw_rect_border": (None, [_pic, _rect, _int, _color]),
+    "bxpicbuf_draw_rect_point": (None, [_pic, _int, _int, _int, _int, _color, _color]),
+    "bxpicbuf_draw_line": (None, [_pic, _int, _int, _int, _int, _color]),
+    "bxpicbuf_draw_wide_line": (None, [_pic, _int, _int, _int, _int, _int, _color]),
+    "bxpicbuf_draw_spline_segment": (None, [_pic, _point, _point, _point, _point, _color]),
+    "bxpicbuf_plus": (None, [_pic, _pic]),
+    "bxpicbuf_convert_bpc_comp": (_char, [_pic, _uint, _uint]),
+    "bxpicbuf_convert_rgb_to_yuv": (_char, [_pic, _pic]),
+    "bxpicbuf_convert_yuv_to_rgb": (_char, [_pic, _pic]),
+    "bxpicbuf_extract_component": (_char, [_pic, _uint, _pic]),
+    "bxpicbuf_insert_component": (_char, [_pic, _uint, _pic]),
+}
+
+
+def _candidates():
+    explicit = os.environ.get("BXPICBUF_LIBRARY")
+    if explicit:
+        if not os.path.isfile(explicit):
+            raise ImportError("BXPICBUF_LIBRARY names %r, which is not a file" % explicit)
+        return [os.path.abspath(explicit)]
+    beside = [os.path.join(_HERE, n) for n in _NAMES if os.path.isfile(os.path.join(_HERE, n))]
+    # Bare names: the loader searches its own paths, not the current directory.
+    return beside + list(_NAMES)
+
+
+def _load():
+    errors = []
+    for candidate in _candidates():
+        try:
+            lib = ctypes.CDLL(candidate)
+        except OSError as e:
+            errors.append("%s: %s" % (candidate, e))
+            continue
+        for name, (restype, argtypes) in _SIGNATURES.items():
+            fn = getattr(lib, name)
+            fn.restype = restype
+            fn.argtypes = argtypes
+        return lib, candidate
+    raise ImportError(
+        "the bxpicbuf library was not found; set BXPICBUF_LIBRARY to the path of "
+        + _NAMES[0]
+        + " or install it where the system loader finds it (tried: "
+        + "; ".join(errors)
+        + ")"
+    )
+
+
+lib, path = _load()
