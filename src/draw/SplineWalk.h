@@ -131,7 +131,7 @@ private:
 // Let s be the spacing of doubles at c. Every double at or above c is a
 // multiple of s, so the gap from c to each pending parameter is a whole
 // number g of units s, and from c to 1 it is at most 2^1074 (s >= 2^-1074 and
-// (1 - c) / s < 2^1074 in every binade). A strict push from a top at gap g
+// (1 - c) / s <= 2^1074 in every binade). A strict push from a top at gap g
 // gives g' <= ceil(g / 2) when m stays in c's binade, g' <= g / 2 + 1 when m
 // rounds onto the coarser grid just above it, and g' <= g / 2 (1 + 2^-50)
 // when the subtraction or the addition rounds relative to a gap of 2^52 units
@@ -144,7 +144,8 @@ private:
 // 1074 + 4 records. A curve built to go deep (tests/draw) reaches 1076.
 constexpr int kSplineHalvings = std::numeric_limits<double>::digits - std::numeric_limits<double>::min_exponent;
 constexpr int kSplineMaxPending = kSplineHalvings + 4;
-static_assert(std::numeric_limits<double>::is_iec559 && kSplineHalvings == 1074,
+static_assert(std::numeric_limits<double>::is_iec559 && kSplineHalvings == 1074 &&
+                  std::numeric_limits<double>::has_denorm == std::denorm_present,
               "the depth bound of the spline walk is derived for IEEE binary64 with subnormals");
 
 // Walks the chain from `first` (parameter 0) to `last` (parameter 1) and
