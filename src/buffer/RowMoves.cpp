@@ -1,7 +1,7 @@
 // The plain and SSE2 row primitives, and the choice of level.
 #include "buffer/RowMoves.h"
 
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 
 #include <cstring>
 

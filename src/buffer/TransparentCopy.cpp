@@ -7,7 +7,7 @@
 #include "PicFormat.h"
 #include "buffer/PixelLayout.h"
 #include "buffer/TransparentRows.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 
 #include <cmath>
 #include <cstdint>

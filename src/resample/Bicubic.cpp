@@ -85,11 +85,11 @@ void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Sim
 }
 void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<1, false>(dst, src, map, DetectedSimdLevel());
+    BicubicKernel<1, false>(dst, src, map, ActiveSimdLevel());
 }
 void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<3, false>(dst, src, map, DetectedSimdLevel());
+    BicubicKernel<3, false>(dst, src, map, ActiveSimdLevel());
 }
 void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
 {
@@ -97,7 +97,7 @@ void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
 }
 void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<1, true>(dst, src, map, DetectedSimdLevel());
+    BicubicKernel<1, true>(dst, src, map, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf

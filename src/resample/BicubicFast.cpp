@@ -77,7 +77,7 @@ void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BicubicFast<1>(dst, src, map, limit, DetectedSimdLevel());
+    BicubicFast<1>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
@@ -87,17 +87,17 @@ void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BicubicFast<3>(dst, src, map, limit, DetectedSimdLevel());
+    BicubicFast<3>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf

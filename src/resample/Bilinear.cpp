@@ -65,11 +65,11 @@ void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Si
 }
 void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearKernel<1, false>(dst, src, map, DetectedSimdLevel());
+    BilinearKernel<1, false>(dst, src, map, ActiveSimdLevel());
 }
 void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearKernel<3, false>(dst, src, map, DetectedSimdLevel());
+    BilinearKernel<3, false>(dst, src, map, ActiveSimdLevel());
 }
 void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {

@@ -73,22 +73,22 @@ void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BilinearFast<1>(dst, src, map, limit, DetectedSimdLevel());
+    BilinearFast<1>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BilinearFast<3>(dst, src, map, limit, DetectedSimdLevel());
+    BilinearFast<3>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf

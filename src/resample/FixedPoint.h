@@ -11,7 +11,7 @@
 #define BXPICBUF_FIXEDPOINT_H
 
 #include "BxPicBufAPI.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 #include "resample/ResampleCommon.h"
 #include "resample/RowSpan.h"
 

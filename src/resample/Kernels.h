@@ -5,7 +5,7 @@
 #define BXPICBUF_KERNELS_H
 
 #include "BxPicBufAPI.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 
 namespace bxpicbuf {
 

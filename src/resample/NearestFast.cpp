@@ -50,7 +50,7 @@ void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    NearestFast<1>(dst, src, map, limit, DetectedSimdLevel());
+    NearestFast<1>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
@@ -60,17 +60,17 @@ void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    NearestFast<3>(dst, src, map, limit, DetectedSimdLevel());
+    NearestFast<3>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf

@@ -5,7 +5,7 @@
 #define BXPICBUF_RESAMPLECOMMON_H
 
 #include "BxPicBufAPI.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 #include "Numeric.h"
 #include "resample/RowSpan.h"
 

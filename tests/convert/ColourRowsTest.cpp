@@ -9,6 +9,7 @@
 // tests named "*Exhaustively*".
 #include "convert/simd/ColourAvx2.h"
 #include "convert/simd/ConvertRows.h"
+#include "SimdTestLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 using namespace bxpicbuf;
 
 namespace {
-
-const SimdLevel kFastLevels[] = {SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2};
 
 struct Direction
 {
@@ -49,10 +48,8 @@ void ExpectEveryLevelAsPlain(const std::vector<unsigned char>& pixels, int eleme
     for (std::int64_t x = 0; x < count; x += width)
         plain(expected.data() + x * pixelBytes, pixels.data() + x * pixelBytes, std::min(width, count - x));
 
-    for (SimdLevel level : kFastLevels) {
-        if (!LevelAvailable(level))
-            continue;
-        SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level));
+    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
+        SCOPED_TRACE(::testing::Message() << "level " << LevelName(level));
         const RowFn fast = ConvertRowsFor(level).*row;
         std::vector<unsigned char> out(pixels.size()), same(pixels);
         for (std::int64_t x = 0; x < count; x += width) {

@@ -17,8 +17,7 @@ const ConvertRowTable kPlain = {
 
 const ConvertRowTable& ConvertRowsFor(SimdLevel level) noexcept
 {
-    if (!LevelAvailable(level))
-        level = DetectedSimdLevel();
+    level = AvailableAtOrBelow(level);
 #if defined(__x86_64__) || defined(_M_X64)
     switch (level) {
     case SimdLevel::kAvx2:
@@ -27,7 +26,7 @@ const ConvertRowTable& ConvertRowsFor(SimdLevel level) noexcept
         return ConvertRowsSse41();
     case SimdLevel::kSse2:
         return ConvertRowsSse2();
-    case SimdLevel::kPlain:
+    default:
         break;
     }
 #endif
@@ -36,8 +35,7 @@ const ConvertRowTable& ConvertRowsFor(SimdLevel level) noexcept
 
 const ConvertRowTable& ConvertRows() noexcept
 {
-    static const ConvertRowTable& table = ConvertRowsFor(DetectedSimdLevel());
-    return table;
+    return ConvertRowsFor(ActiveSimdLevel());
 }
 
 bool RowsOverlap(const unsigned char* w, std::int64_t wBytes, const unsigned char* r, std::int64_t rBytes) noexcept

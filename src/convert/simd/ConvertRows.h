@@ -6,7 +6,7 @@
 #ifndef BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
 #define BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
 
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 
 #include <cstdint>
 

@@ -2,15 +2,14 @@
 // constants, so choosing one is safe from any thread.
 #include "resample/simd/FastRows.h"
 
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 
 namespace bxpicbuf {
 
 const FastRowSet& FastRowsAt(SimdLevel level)
 {
     static const FastRowSet kPlain{};
-    if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
-        level = DetectedSimdLevel();
+    level = AvailableAtOrBelow(level);
 #ifdef BXPICBUF_RESAMPLE_X86
     static const FastRowSet kSse2{
         {nullptr, sse2::NearestRowRgb8},  // Gray8 nearest: no vector limits without SSE4.1
@@ -51,8 +50,7 @@ const DoubleRowSet& DoubleRowsAt(SimdLevel level)
         {nullptr, sse2::BilinearDoubleRowRgb8, nullptr},  // Gray8: no faster than the plain loop
         {sse2::BicubicDoubleRowGray8, sse2::BicubicDoubleRowRgb8, sse2::BicubicDoubleRowGray64},
     };
-    if (static_cast<int>(level) > static_cast<int>(DetectedSimdLevel()))
-        level = DetectedSimdLevel();
+    level = AvailableAtOrBelow(level);
     if (level == SimdLevel::kAvx2)
         return kAvx2;
     if (level != SimdLevel::kPlain)

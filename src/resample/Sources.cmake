@@ -1,0 +1,29 @@
+# Sources of geometric resampling: the plain kernels, then the vector rows of
+# each instruction set (compiled with that set's flags alone).
+set(BXPICBUF_SOURCES
+  Bicubic.cpp
+  BicubicFast.cpp
+  Bilinear.cpp
+  BilinearFast.cpp
+  Nearest.cpp
+  NearestFast.cpp
+  PicMap.cpp
+  RowSpan.cpp
+  Transform.cpp
+  simd/FastRows.cpp)
+set(BXPICBUF_SOURCES_SSE2
+  simd/BicubicFastSse2.cpp
+  simd/BicubicSse2.cpp
+  simd/BilinearFastSse2.cpp
+  simd/BilinearSse2.cpp
+  simd/NearestFastSse2.cpp)
+set(BXPICBUF_SOURCES_SSE41
+  simd/BicubicFastSse41.cpp
+  simd/BilinearFastSse41.cpp
+  simd/NearestFastSse41.cpp)
+set(BXPICBUF_SOURCES_AVX2
+  simd/BicubicAvx2.cpp
+  simd/BicubicFastAvx2.cpp
+  simd/BilinearAvx2.cpp
+  simd/BilinearFastAvx2.cpp
+  simd/NearestFastAvx2.cpp)
