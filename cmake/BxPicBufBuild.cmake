@@ -96,3 +96,21 @@ function(bxpicbuf_objects_of out)
   endforeach()
   set(${out} ${objects} PARENT_SCOPE)
 endfunction()
+
+# The command that checks the library's objects for weak symbols shared across
+# instruction sets (cmake/CheckIsaIsolation.cmake). Objects built without
+# optimisation show every such symbol; optimised ones only those left
+# out of line.
+function(bxpicbuf_isolation_command out)
+  set(args)
+  set(groups 0)
+  foreach(sub IN LISTS BXPICBUF_SUBSYSTEMS)
+    foreach(t IN LISTS BXPICBUF_${sub}_TARGETS)
+      get_target_property(isa ${t} BXPICBUF_ISA)
+      list(APPEND args -DISA_${groups}=${isa} "-DOBJECTS_${groups}=$<JOIN:$<TARGET_OBJECTS:${t}>,|>")
+      math(EXPR groups "${groups} + 1")
+    endforeach()
+  endforeach()
+  set(${out} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DGROUPS=${groups} ${args}
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckIsaIsolation.cmake PARENT_SCOPE)
+endfunction()

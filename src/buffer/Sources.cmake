@@ -6,7 +6,8 @@ set(BXPICBUF_SOURCES
   RowMoves.cpp
   Storage.cpp
   TransparentCopy.cpp)
-set(BXPICBUF_SOURCES_SSE2)
+set(BXPICBUF_SOURCES_SSE2
+  simd/RowMovesSse2.cpp)
 set(BXPICBUF_SOURCES_SSE41)
 set(BXPICBUF_SOURCES_AVX2
   simd/RowMovesAvx2.cpp

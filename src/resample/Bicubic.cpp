@@ -70,7 +70,7 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 }
             }
         },
-        DoubleRowsAt(level).bicubic[doubles ? 2 : comp == 1 ? 0 : 1]);
+        ResampleRowsAt(level).bicubic[doubles ? kGray64 : comp == 1 ? kGray8 : kRgb8]);
 }
 
 }  // namespace

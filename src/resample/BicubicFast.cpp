@@ -38,7 +38,7 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             BicubicRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = FastRowsAt(level).bicubic[kBytes == 1 ? 0 : 1];
+    const FastRowFn vectorRow = ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8];
     RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
         const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;

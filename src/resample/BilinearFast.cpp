@@ -29,7 +29,7 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
             BilinearRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = FastRowsAt(level).bilinear[kBytes == 1 ? 0 : 1];
+    const FastRowFn vectorRow = ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8];
     // Rows one by one: measured on turned pictures, faster than strips (the
     // Gray8 vector loop reads the next rows ahead).
     RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, 1, [vectorRow](const FastSpan& s, auto limited) {

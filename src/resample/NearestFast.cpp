@@ -21,7 +21,7 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             NearestRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = FastRowsAt(level).nearest[kBytes == 1 ? 0 : 1];
+    const FastRowFn vectorRow = ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8];
     // Gray8 copies too little per pixel to gain from strips; Rgb8 gains.
     RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, kBytes == 1 ? 1 : kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;

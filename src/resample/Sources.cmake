@@ -9,21 +9,15 @@ set(BXPICBUF_SOURCES
   NearestFast.cpp
   PicMap.cpp
   RowSpan.cpp
-  Transform.cpp
-  simd/FastRows.cpp)
+  ResampleRows.cpp
+  Transform.cpp)
 set(BXPICBUF_SOURCES_SSE2
-  simd/BicubicFastSse2.cpp
   simd/BicubicSse2.cpp
-  simd/BilinearFastSse2.cpp
   simd/BilinearSse2.cpp
-  simd/NearestFastSse2.cpp)
+  simd/ResampleSse2.cpp)
 set(BXPICBUF_SOURCES_SSE41
-  simd/BicubicFastSse41.cpp
-  simd/BilinearFastSse41.cpp
-  simd/NearestFastSse41.cpp)
+  simd/ResampleSse41.cpp)
 set(BXPICBUF_SOURCES_AVX2
   simd/BicubicAvx2.cpp
-  simd/BicubicFastAvx2.cpp
   simd/BilinearAvx2.cpp
-  simd/BilinearFastAvx2.cpp
-  simd/NearestFastAvx2.cpp)
+  simd/ResampleAvx2.cpp)

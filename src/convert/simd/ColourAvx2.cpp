@@ -49,7 +49,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -735,7 +734,9 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
         x = blocks * kBlock;
     } else {
         while (x + kBlock <= n) {
-            const std::int64_t blocks = std::min(kChunk, (n - x) / kBlock);
+            // (not std::min: its instances are shared with code for other instruction sets)
+            const std::int64_t left = (n - x) / kBlock;
+            const std::int64_t blocks = left < kChunk ? left : kChunk;
             unsigned char* dc = d + 3 * kE * x;
             const unsigned char* sc = s + 3 * kE * x;
             unsigned char copy[kChunk * kBytes];

@@ -1,9 +1,8 @@
 // Vector loops of the double-precision bicubic kernels for AVX2 (the file
 // gets -mavx2, never FMA): four columns per step, each lane computing what
 // the plain loop computes for its column, in the same order.
-#include "resample/simd/FastRows.h"
+#include "resample/simd/SimdRows.h"
 
-#ifdef BXPICBUF_RESAMPLE_X86
 #include "resample/simd/DoubleLanesAvx2.h"
 
 namespace bxpicbuf {
@@ -96,4 +95,3 @@ void BicubicDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf
-#endif

@@ -1,9 +1,8 @@
 // Vector loops of the double-precision bicubic kernels for SSE2: two
 // columns per step, each lane computing what the plain loop computes for its
 // column, in the same order.
-#include "resample/simd/FastRows.h"
+#include "resample/simd/SimdRows.h"
 
-#ifdef BXPICBUF_RESAMPLE_X86
 #include "resample/simd/DoubleLanesSse2.h"
 
 namespace bxpicbuf {
@@ -101,4 +100,3 @@ void BicubicDoubleRowGray64(DoubleRun& run) { RowGray64(run); }
 
 }  // namespace sse2
 }  // namespace bxpicbuf
-#endif

@@ -7,7 +7,7 @@
 #ifndef BXPICBUF_RESAMPLE_DOUBLELANESAVX2_H
 #define BXPICBUF_RESAMPLE_DOUBLELANESAVX2_H
 
-#include "resample/ResampleCommon.h"
+#include "resample/ResampleRows.h"
 
 #include <immintrin.h>
 

@@ -6,7 +6,7 @@
 #ifndef BXPICBUF_RESAMPLE_DOUBLELANESSSE2_H
 #define BXPICBUF_RESAMPLE_DOUBLELANESSSE2_H
 
-#include "resample/ResampleCommon.h"
+#include "resample/ResampleRows.h"
 
 #include <emmintrin.h>
 

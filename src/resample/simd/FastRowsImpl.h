@@ -10,7 +10,7 @@
 #ifndef BXPICBUF_RESAMPLE_FASTROWSIMPL_H
 #define BXPICBUF_RESAMPLE_FASTROWSIMPL_H
 
-#include "resample/FixedPoint.h"
+#include "resample/ResampleRows.h"
 
 #include <cstdint>
 #include <cstring>

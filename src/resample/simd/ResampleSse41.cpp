@@ -1,0 +1,35 @@
+// The resampling rows of the SSE4.1 level (the file gets -msse4.1): every
+// fixed-point row over the SSE4.1 lane operations. The double rows are
+// those of SSE2.
+#include "resample/simd/SimdRows.h"
+#include "resample/simd/SseOps.h"
+#include "resample/simd/FastRowsImpl.h"
+
+namespace bxpicbuf {
+namespace sse41 {
+namespace {
+
+using Rows = FastRows<Ops>;
+
+ResampleRows Make()
+{
+    ResampleRows r{};
+    r.nearestFast[kGray8] = Rows::NearestGray8;
+    r.nearestFast[kRgb8] = Rows::NearestRgb8;
+    r.bilinearFast[kGray8] = Rows::Bilinear<1>;
+    r.bilinearFast[kRgb8] = Rows::Bilinear<3>;
+    r.bicubicFast[kGray8] = Rows::Bicubic<1>;
+    r.bicubicFast[kRgb8] = Rows::Bicubic<3>;
+    return r;
+}
+
+}  // namespace
+
+const ResampleRows* ResampleRowsOf()
+{
+    static const ResampleRows rows = Make();
+    return &rows;
+}
+
+}  // namespace sse41
+}  // namespace bxpicbuf
