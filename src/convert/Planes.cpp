@@ -56,8 +56,8 @@ void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 template <bool kExtract>
 void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
-    const RowFnWith fast = kExtract ? ConvertRows().extractRgb8 : ConvertRows().insertRgb8;
-    const ConvertRowTable& plainRows = ConvertRowsFor(SimdLevel::kPlain);
+    const RowFnWith fast = kExtract ? ConvertRowsActive().extractRgb8 : ConvertRowsActive().insertRgb8;
+    const ConvertRowTable& plainRows = ConvertRowsAt(SimdLevel::kPlain);
     const RowFnWith plain = kExtract ? plainRows.extractRgb8 : plainRows.insertRgb8;
     std::int64_t width = multi.nWidth;
     std::int64_t height = multi.nHeight;

@@ -139,10 +139,10 @@ std::vector<std::int64_t> Widths()
 
 TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
 {
-    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
     std::mt19937 rng(20261222);
     for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
-        const ConvertRowTable& fast = ConvertRowsFor(level);
+        const ConvertRowTable& fast = ConvertRowsAt(level);
         for (const RowCase& c : RowCases()) {
             for (std::int64_t n : Widths()) {
                 for (std::size_t variant = 0; variant < 6; ++variant) {
@@ -214,7 +214,7 @@ TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
             acc.pData += bytes;
             CBxPicBufAPI::Plus(acc, addend);
 
-            const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+            const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
             for (int y = 0; y < height; ++y) {
                 unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
                 (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, width);
@@ -231,7 +231,7 @@ TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
     src.nWidth = dst.nWidth = 60;
     dst.pData += 3;
     ASSERT_EQ(0, CBxPicBufAPI::ConvertRGBtoYUV(dst, src));
-    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
     for (int y = 0; y < 2; ++y) {
         unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
         plain.rgbToYuvBytes(row + 3, row, 60);
