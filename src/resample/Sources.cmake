@@ -12,12 +12,10 @@ set(BXPICBUF_SOURCES
   ResampleRows.cpp
   Transform.cpp)
 set(BXPICBUF_SOURCES_SSE2
-  simd/BicubicSse2.cpp
   simd/BilinearSse2.cpp
   simd/ResampleSse2.cpp)
 set(BXPICBUF_SOURCES_SSE41
   simd/ResampleSse41.cpp)
 set(BXPICBUF_SOURCES_AVX2
-  simd/BicubicAvx2.cpp
   simd/BilinearAvx2.cpp
   simd/ResampleAvx2.cpp)

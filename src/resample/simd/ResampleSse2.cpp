@@ -1,29 +1,33 @@
 // The resampling rows of the SSE2 level: the fixed-point rows instantiated
 // over the SSE2 lane operations, and the double rows of BilinearSse2.cpp and
-// BicubicSse2.cpp. Gray8 nearest neighbour has no vector row without
+// BicubicDoubleRows.h. Gray8 nearest neighbour has no vector row without
 // SSE4.1's byte limits, and Gray8 bilinear (fixed point and double) is faster
 // in the plain loop without a 32-bit multiply.
 #include "resample/simd/SimdRows.h"
 #include "resample/simd/SseOps.h"
-#include "resample/simd/FastRowsImpl.h"
+#include "resample/simd/BicubicDoubleRows.h"
+#include "resample/simd/DoubleLanesSse2.h"
+#include "resample/simd/BicubicFastRows.h"
+#include "resample/simd/BilinearFastRows.h"
+#include "resample/simd/NearestFastRows.h"
 
 namespace bxpicbuf {
 namespace sse2 {
 namespace {
 
-using Rows = FastRows<Ops>;
+using Bicubic = BicubicDoubleRows<Lanes>;
 
 ResampleRows Make()
 {
     ResampleRows r{};
-    r.nearestFast[kRgb8] = Rows::NearestRgb8;
-    r.bilinearFast[kRgb8] = Rows::Bilinear<3>;
-    r.bicubicFast[kGray8] = Rows::Bicubic<1>;
-    r.bicubicFast[kRgb8] = Rows::Bicubic<3>;
+    r.nearestFast[kRgb8] = NearestFastRows<Ops>::NearestRgb8;
+    r.bilinearFast[kRgb8] = BilinearFastRows<Ops>::Bilinear<3>;
+    r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
+    r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
-    r.bicubic[kGray8] = BicubicDoubleRowGray8;
-    r.bicubic[kRgb8] = BicubicDoubleRowRgb8;
-    r.bicubic[kGray64] = BicubicDoubleRowGray64;
+    r.bicubic[kGray8] = Bicubic::Row<1>;
+    r.bicubic[kRgb8] = Bicubic::Row<3>;
+    r.bicubic[kGray64] = Bicubic::RowGray64;
     return r;
 }
 

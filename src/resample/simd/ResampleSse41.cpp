@@ -3,23 +3,24 @@
 // those of SSE2.
 #include "resample/simd/SimdRows.h"
 #include "resample/simd/SseOps.h"
-#include "resample/simd/FastRowsImpl.h"
+#include "resample/simd/BicubicFastRows.h"
+#include "resample/simd/BilinearFastRows.h"
+#include "resample/simd/NearestFastRows.h"
 
 namespace bxpicbuf {
 namespace sse41 {
 namespace {
 
-using Rows = FastRows<Ops>;
 
 ResampleRows Make()
 {
     ResampleRows r{};
-    r.nearestFast[kGray8] = Rows::NearestGray8;
-    r.nearestFast[kRgb8] = Rows::NearestRgb8;
-    r.bilinearFast[kGray8] = Rows::Bilinear<1>;
-    r.bilinearFast[kRgb8] = Rows::Bilinear<3>;
-    r.bicubicFast[kGray8] = Rows::Bicubic<1>;
-    r.bicubicFast[kRgb8] = Rows::Bicubic<3>;
+    r.nearestFast[kGray8] = NearestFastRows<Ops>::NearestGray8;
+    r.nearestFast[kRgb8] = NearestFastRows<Ops>::NearestRgb8;
+    r.bilinearFast[kGray8] = BilinearFastRows<Ops>::Bilinear<1>;
+    r.bilinearFast[kRgb8] = BilinearFastRows<Ops>::Bilinear<3>;
+    r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
+    r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
     return r;
 }
 

@@ -9,20 +9,14 @@
 namespace bxpicbuf {
 
 namespace sse2 {
-// The double-precision rows (BilinearSse2.cpp, BicubicSse2.cpp).
+// The double-precision bilinear row (BilinearSse2.cpp).
 void BilinearDoubleRowRgb8(DoubleRun& run);
-void BicubicDoubleRowGray8(DoubleRun& run);
-void BicubicDoubleRowRgb8(DoubleRun& run);
-void BicubicDoubleRowGray64(DoubleRun& run);
 }  // namespace sse2
 
 namespace avx2 {
-// The double-precision rows (BilinearAvx2.cpp, BicubicAvx2.cpp).
+// The double-precision bilinear rows (BilinearAvx2.cpp).
 void BilinearDoubleRowGray8(DoubleRun& run);
 void BilinearDoubleRowRgb8(DoubleRun& run);
-void BicubicDoubleRowGray8(DoubleRun& run);
-void BicubicDoubleRowRgb8(DoubleRun& run);
-void BicubicDoubleRowGray64(DoubleRun& run);
 }  // namespace avx2
 
 }  // namespace bxpicbuf
