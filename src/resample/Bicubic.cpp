@@ -104,10 +104,5 @@ void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 
 void CBxPicBufAPI::TransformBicubic(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BicubicGray8(dst, src, map);
-    else if (bxpicbuf::IsGray64(dst))
-        bxpicbuf::BicubicGray64(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BicubicRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBicubic, false, dst, src, map);
 }

@@ -104,8 +104,5 @@ void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 
 void CBxPicBufAPI::TransformBicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BicubicFastGray8(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BicubicFastRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBicubic, true, dst, src, map);
 }

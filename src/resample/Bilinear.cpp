@@ -80,10 +80,5 @@ void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 
 void CBxPicBufAPI::TransformBilinear(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BilinearGray8(dst, src, map);
-    else if (bxpicbuf::IsGray64(dst))
-        bxpicbuf::BilinearGray64(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BilinearRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBilinear, false, dst, src, map);
 }

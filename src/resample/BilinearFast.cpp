@@ -95,8 +95,5 @@ void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void CBxPicBufAPI::TransformBilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BilinearFastGray8(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BilinearFastRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBilinear, true, dst, src, map);
 }

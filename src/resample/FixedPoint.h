@@ -144,7 +144,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         s.u = ToFixed16(u);
         s.v = ToFixed16(v);
         s.nCount = static_cast<std::int64_t>(end) - first;
-        s.pDst = RowPtr(dst, j, dst.nStride) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        s.pDst = PixelPtr(dst, first, j, bytesPerPixel, 1);
         limited[pending] = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
         if (++pending >= stripRows)
             samplePending();

@@ -77,8 +77,5 @@ void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 
 void CBxPicBufAPI::TransformConstantFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::NearestFastGray8(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::NearestFastRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxConstant, true, dst, src, map);
 }

@@ -5,6 +5,7 @@
 #define BXPICBUF_RESAMPLECOMMON_H
 
 #include "BxPicBufAPI.h"
+#include "PicFormat.h"
 #include "core/CpuFeatures.h"
 #include "Numeric.h"
 #include "resample/ResampleRows.h"
@@ -31,14 +32,6 @@ inline double LimitPosition(double v, double hi)
 {
     const double low = v > 0.0 ? v : 0.0;
     return low < hi ? low : hi;
-}
-
-// Pictures of 8-byte components step rows in whole doubles.
-inline std::ptrdiff_t RowStepBytes(const SBxPicBuf& p, int bytesPerComponent)
-{
-    if (bytesPerComponent <= 1)
-        return p.nStride;
-    return static_cast<std::ptrdiff_t>(p.nStride / bytesPerComponent) * bytesPerComponent;
 }
 
 // Doubles are moved through memcpy: a host may hand over any alignment.
@@ -82,12 +75,6 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
     }
 }
 
-// First byte of row j of a picture whose rows lie rowStep bytes apart.
-inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
-{
-    return p.pData + static_cast<std::ptrdiff_t>(j) * rowStep;
-}
-
 // The sampling loop of a double-precision kernel whose samples read a block
 // of taps x taps source pixels (the source is at least that large). Along
 // each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
@@ -103,8 +90,7 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
 {
     const double uHi = PositionBelow(src.nWidth - (taps - 1));
     const double vHi = PositionBelow(src.nHeight - (taps - 1));
-    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
-    const std::ptrdiff_t dstStep = RowStepBytes(dst, bytesPerComponent);
+    const std::ptrdiff_t srcStep = RowStep(src, bytesPerComponent);
     const double dCos = map.dCos;
     const double dSin = map.dSin;
     const unsigned char* const in = src.pData;
@@ -113,7 +99,7 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         vectorRow = nullptr;
 
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        unsigned char* out = PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent);
         if (vectorRow != nullptr) {
             DoubleRun run{out, u, v, end - first, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
             vectorRow(run);
