@@ -42,12 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (double& v : start)
         v = Sample(in);
 
-    const bxpicbuf::Blend64Level* levels[8];
-    const std::size_t count = bxpicbuf::Blend64Levels(levels, 8);
-    FUZZ_CHECK(count >= 1 && levels[0] == &bxpicbuf::Blend64Plain());
+    // The rows of every level of the chain that this processor has.
+    const bxpicbuf::SimdLevel* chain = nullptr;
+    const int count = bxpicbuf::LevelChain(&chain);
+    const bxpicbuf::Blend64Rows* levels[bxpicbuf::kSimdLevelCount];
+    for (int k = 0; k < count; ++k)
+        levels[k] = &bxpicbuf::Blend64RowsAt(chain[k]);
     std::vector<double> plain = start;
-    bxpicbuf::Blend64Plain().rows[rule](plain.data() + dOff, plain.data() + sOff, n, f);
-    for (std::size_t k = 1; k < count; ++k) {
+    levels[0]->rows[rule](plain.data() + dOff, plain.data() + sOff, n, f);
+    for (int k = 1; k < count; ++k) {
         std::vector<double> got = start;
         levels[k]->rows[rule](got.data() + dOff, got.data() + sOff, n, f);
         // Which NaN a sum of two NaNs yields is not fixed even in the plain

@@ -4,7 +4,7 @@
 // where the kernels take an explicit level (resample/simd/FastRows.h).
 #include "FuzzSupport.h"
 #include "ResampleInputs.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
 

@@ -14,7 +14,7 @@ using namespace bxpicbuf;
 namespace bxpicbuf {
 
 RowWriter::RowWriter(std::int64_t totalBytes) noexcept
-    : level_(RowMovesBest()), streaming_(totalBytes >= kStreamingBytes)
+    : level_(RowMovesActive()), streaming_(totalBytes >= kStreamingBytes)
 {
 }
 

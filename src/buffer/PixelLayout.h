@@ -64,7 +64,7 @@ inline bool CopyLayout(const SBxPicBuf& p, PixelLayout& out)
 void MoveRowsDown(SBxPicBuf& dst, const SBxPicBuf& src, const PixelLayout& px, std::int64_t dx, std::int64_t dy,
                   std::int64_t sx, std::int64_t sy, std::int64_t w, std::int64_t h);
 
-struct RowMoveLevel;
+struct RowMoveRows;
 
 // Writes the rows of one operation of totalBytes bytes: operations large
 // enough stream their stores (and order them when the writer goes).
@@ -82,7 +82,7 @@ public:
     void Move(unsigned char* d, const unsigned char* s, std::size_t n) const;
 
 private:
-    const RowMoveLevel& level_;
+    const RowMoveRows& level_;
     bool streaming_;
 };
 

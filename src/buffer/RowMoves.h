@@ -7,14 +7,17 @@
 #ifndef BXPICBUF_ROWMOVES_H
 #define BXPICBUF_ROWMOVES_H
 
+#include "core/CpuFeatures.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace bxpicbuf {
 
-struct RowMoveLevel
+// The rows of one level; a level leaves null the rows it does not speed up.
+struct RowMoveRows
 {
-    const char* name;
+    const char* name;  // of the highest level that supplied rows
     // n bytes of value from d on.
     void (*fillStreaming)(unsigned char* d, unsigned char value, std::size_t n);
     // n bytes from s to d; the two spans do not overlap.
@@ -26,25 +29,27 @@ struct RowMoveLevel
     void (*endStreaming)();
 };
 
+void Overlay(RowMoveRows& into, const RowMoveRows& rows);
+
 // Operations that write at least this many bytes stream their stores: they
 // would push most of the caches out anyway, and the streaming stores skip
 // reading each line before writing it.
 constexpr std::int64_t kStreamingBytes = std::int64_t{8} << 20;
 
-const RowMoveLevel& RowMovesPlain() noexcept;
-// Every level that this CPU can run, the plain one first.
-std::size_t RowMoveLevels(const RowMoveLevel* out[], std::size_t capacity) noexcept;
-// The fastest level that this CPU can run, chosen on first use.
-const RowMoveLevel& RowMovesBest() noexcept;
+// The rows of the best level this processor has at or below `level`, the
+// rows it lacks taken from the levels below (core/Dispatch.h).
+const RowMoveRows& RowMovesAt(SimdLevel level) noexcept;
+// The rows of the level in use (ActiveSimdLevel).
+const RowMoveRows& RowMovesActive() noexcept;
 
-#if defined(__x86_64__) || defined(_M_X64)
-// The SSE2 streaming rows, shared by the levels above it; the AVX2 level
-// (null when the build has none) is defined in a file compiled for it.
-void FillStreamingSse2(unsigned char* d, unsigned char value, std::size_t n);
-void CopyStreamingSse2(unsigned char* d, const unsigned char* s, std::size_t n);
-void EndStreamingSse2();
-const RowMoveLevel* RowMovesAvx2() noexcept;
-#endif
+// The rows each instruction set supplies (buffer/simd/RowMoves<Isa>.cpp);
+// null when this build compiled them without that set.
+namespace sse2 {
+const RowMoveRows* RowMovesOf() noexcept;
+}
+namespace avx2 {
+const RowMoveRows* RowMovesOf() noexcept;
+}
 
 }  // namespace bxpicbuf
 

@@ -7,7 +7,7 @@
 #include "PicFormat.h"
 #include "buffer/PixelLayout.h"
 #include "buffer/TransparentRows.h"
-#include "buffer/CpuFeatures.h"
+#include "core/Dispatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -91,7 +91,7 @@ void EachRow64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Blen
 
 void Blend64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double alpha)
 {
-    const Blend64Level& level = Blend64Best();
+    const Blend64Rows& level = Blend64RowsActive();
     if (alpha == 0.0) {
         CopyRows(dst, src, r, 8);
     } else if (alpha == 0.25) {
@@ -107,34 +107,38 @@ void Blend64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double
     }
 }
 
-const Blend64Level kPlain{"plain", {&PlainRow<BlendQuarter>, &PlainRow<BlendHalf>, &PlainRow<BlendThreeQuarters>,
-                                    &PlainRow<BlendWeighted>}};
+const Blend64Rows kPlain{"plain", {&PlainRow<BlendQuarter>, &PlainRow<BlendHalf>, &PlainRow<BlendThreeQuarters>,
+                                   &PlainRow<BlendWeighted>}};
+
+const Blend64Rows* RowsOf(SimdLevel level)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    if (level == SimdLevel::kAvx2)
+        return avx2::Blend64RowsOf();
+#endif
+    (void)level;
+    return nullptr;
+}
+
+const LevelTables<Blend64Rows>& Tables()
+{
+    static const LevelTables<Blend64Rows> tables(kPlain, RowsOf);
+    return tables;
+}
 
 }  // namespace
 
 namespace bxpicbuf {
 
-const Blend64Level& Blend64Plain() { return kPlain; }
-
-std::size_t Blend64Levels(const Blend64Level* out[], std::size_t capacity)
+void Overlay(Blend64Rows& into, const Blend64Rows& rows)
 {
-    std::size_t k = 0;
-    if (k < capacity)
-        out[k++] = &kPlain;
-    const Blend64Level* avx2 = Blend64Avx2();
-    if (avx2 != nullptr && LevelAvailable(SimdLevel::kAvx2) && k < capacity)
-        out[k++] = avx2;
-    return k;
+    TakeRows(into.name, rows.name);
+    TakeRows(into.rows, rows.rows);
 }
 
-const Blend64Level& Blend64Best()
-{
-    static const Blend64Level* const best = [] {
-        const Blend64Level* avx2 = Blend64Avx2();
-        return avx2 != nullptr && LevelAvailable(SimdLevel::kAvx2) ? avx2 : &kPlain;
-    }();
-    return *best;
-}
+const Blend64Rows& Blend64RowsAt(SimdLevel level) { return Tables().At(level); }
+
+const Blend64Rows& Blend64RowsActive() { return Tables().Active(); }
 
 }  // namespace bxpicbuf
 

@@ -4,6 +4,8 @@
 #ifndef BXPICBUF_TRANSPARENTROWS_H
 #define BXPICBUF_TRANSPARENTROWS_H
 
+#include "core/CpuFeatures.h"
+
 #include <cstddef>
 
 namespace bxpicbuf {
@@ -23,11 +25,14 @@ enum Blend64Rule : int
 // results of that order too.
 using Blend64Row = void (*)(double* d, const double* s, std::size_t n, double f);
 
-struct Blend64Level
+// The rows of one level; a level leaves null the rules it does not speed up.
+struct Blend64Rows
 {
-    const char* name;
+    const char* name;  // of the highest level that supplied rows
     Blend64Row rows[kBlend64RuleCount];
 };
+
+void Overlay(Blend64Rows& into, const Blend64Rows& rows);
 
 // The rules for one sample. Internal linkage on purpose: the AVX2 rows compile
 // them with other flags, and one shared inline copy could be picked for all.
@@ -38,13 +43,17 @@ inline double BlendThreeQuarters(double d, double s, double) { return ((s - d) *
 inline double BlendWeighted(double d, double s, double f) { return (((s - d) * f) * 0.00390625) + d; }
 }  // namespace
 
-const Blend64Level& Blend64Plain();
-// The AVX2 rows, or null when this build compiled them without AVX2.
-const Blend64Level* Blend64Avx2();
-// Every level that this CPU can run, the plain one first.
-std::size_t Blend64Levels(const Blend64Level* out[], std::size_t capacity);
-// The fastest level that this CPU can run, chosen on first use.
-const Blend64Level& Blend64Best();
+// The rows of the best level this processor has at or below `level`, the
+// rows it lacks taken from the levels below (core/Dispatch.h).
+const Blend64Rows& Blend64RowsAt(SimdLevel level);
+// The rows of the level in use (ActiveSimdLevel).
+const Blend64Rows& Blend64RowsActive();
+
+// The AVX2 rows (buffer/simd/TransparentCopyAvx2.cpp), or null when this
+// build compiled them without AVX2.
+namespace avx2 {
+const Blend64Rows* Blend64RowsOf();
+}
 
 }  // namespace bxpicbuf
 

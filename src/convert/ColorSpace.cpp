@@ -43,8 +43,8 @@ char Convert(SBxPicBuf& dst, SBxPicBuf& src, RowFn ConvertRowTable::*bytes, RowF
 {
     if (!Admitted(dst, src))
         return 1;
-    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
-    const ConvertRowTable& fast = ConvertRows();
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
+    const ConvertRowTable& fast = ConvertRowsActive();
     if (dst.nBpc == 8)
         ConvertRowsOf(dst, src, 1, fast.*bytes, plain.*bytes);
     else

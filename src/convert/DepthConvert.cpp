@@ -129,7 +129,7 @@ void AverageFloats(unsigned char* out, const unsigned char* in, std::int64_t pix
 // Writes the picture at its old depth with the requested count to out.
 void ComponentStage(unsigned char* out, const SBxPicBuf& pic, const Plan& plan)
 {
-    const ConvertRowTable& rows = ConvertRows();
+    const ConvertRowTable& rows = ConvertRowsActive();
     if (plan.reqComps == plan.comps) {
         std::memcpy(out, pic.pData, static_cast<std::size_t>(plan.workSize));
     } else if (plan.reqComps == 1) {
@@ -183,7 +183,7 @@ void DepthStage(unsigned char* out, const unsigned char* work, unsigned int from
     else if (to == 8)
         WordsToBytes(out, work, values, from);
     else if (from == 8)
-        ConvertRows().bytesToWords(out, work, values, to - 8);
+        ConvertRowsActive().bytesToWords(out, work, values, to - 8);
     else
         WordsToWords(out, work, values, from, to);
 }

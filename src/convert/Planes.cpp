@@ -1,6 +1,7 @@
 // One component plane moved between a multi-component picture and a
 // one-component picture: ExtractComponent and InsertComponent.
 #include "BxPicBufAPI.h"
+#include "PicFormat.h"
 #include "convert/Elements.h"
 #include "convert/simd/ConvertRows.h"
 
@@ -28,19 +29,16 @@ bool Admitted(const SBxPicBuf& multi, unsigned int nIndex, const SBxPicBuf& sing
     return !hasPixels || (multi.pData != nullptr && single.pData != nullptr);
 }
 
-// Element k of pixel (x, y) of the multi-component side lies at
-// y * (nStride / E) + x * nComp + k elements from pData; the one-component
-// side's element at y * (nStride / E) + x.
+// Element k of pixel (x, y) of the multi-component side lies k elements after
+// the pixel's first; rows are counted in whole components (PixelPtr).
 template <class T, bool kExtract>
 void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
     constexpr std::int64_t kE = sizeof(T);
-    const std::int64_t multiRow = multi.nStride / kE;
-    const std::int64_t singleRow = single.nStride / kE;
     const std::int64_t pixelStep = multi.nComp * kE;
     for (std::int64_t y = 0; y < multi.nHeight; ++y) {
-        unsigned char* m = multi.pData + (y * multiRow + nIndex) * kE;
-        unsigned char* s = single.pData + y * singleRow * kE;
+        unsigned char* m = PixelPtr(multi, 0, y, pixelStep, kE) + static_cast<std::ptrdiff_t>(nIndex) * kE;
+        unsigned char* s = PixelPtr(single, 0, y, kE, kE);
         for (std::int64_t x = 0; x < multi.nWidth; ++x) {
             if (kExtract)
                 StoreElement(s + x * kE, LoadElement<T>(m + x * pixelStep));
@@ -56,8 +54,8 @@ void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 template <bool kExtract>
 void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
-    const RowFnWith fast = kExtract ? ConvertRows().extractRgb8 : ConvertRows().insertRgb8;
-    const ConvertRowTable& plainRows = ConvertRowsFor(SimdLevel::kPlain);
+    const RowFnWith fast = kExtract ? ConvertRowsActive().extractRgb8 : ConvertRowsActive().insertRgb8;
+    const ConvertRowTable& plainRows = ConvertRowsAt(SimdLevel::kPlain);
     const RowFnWith plain = kExtract ? plainRows.extractRgb8 : plainRows.insertRgb8;
     std::int64_t width = multi.nWidth;
     std::int64_t height = multi.nHeight;
@@ -68,8 +66,8 @@ void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
         height = 1;
     }
     for (std::int64_t y = 0; y < height; ++y) {
-        unsigned char* m = multi.pData + y * multi.nStride;
-        unsigned char* s = single.pData + y * single.nStride;
+        unsigned char* m = PixelPtr(multi, 0, y, 3, 1);
+        unsigned char* s = PixelPtr(single, 0, y, 1, 1);
         const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : fast;
         if (kExtract)
             row(s, m, width, nIndex);

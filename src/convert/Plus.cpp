@@ -45,8 +45,8 @@ void CBxPicBufAPI::Plus(SBxPicBuf& acc, SBxPicBuf& addend)
     if (acc.nWidth <= 0 || acc.nHeight <= 0 || acc.pData == nullptr || addend.pData == nullptr)
         return;
 
-    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
-    const ConvertRowTable& fast = ConvertRows();
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
+    const ConvertRowTable& fast = ConvertRowsActive();
     if (IsGray8(acc))
         AddRows(acc, addend, 1, fast.plusGray8, plain.plusGray8);
     else if (IsGray64(acc))

@@ -70,7 +70,7 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 }
             }
         },
-        DoubleRowsAt(level).bicubic[doubles ? 2 : comp == 1 ? 0 : 1]);
+        ResampleRowsAt(level).bicubic[doubles ? kGray64 : comp == 1 ? kGray8 : kRgb8]);
 }
 
 }  // namespace
@@ -85,11 +85,11 @@ void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Sim
 }
 void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<1, false>(dst, src, map, DetectedSimdLevel());
+    BicubicKernel<1, false>(dst, src, map, ActiveSimdLevel());
 }
 void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<3, false>(dst, src, map, DetectedSimdLevel());
+    BicubicKernel<3, false>(dst, src, map, ActiveSimdLevel());
 }
 void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
 {
@@ -97,17 +97,12 @@ void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
 }
 void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicKernel<1, true>(dst, src, map, DetectedSimdLevel());
+    BicubicKernel<1, true>(dst, src, map, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf
 
 void CBxPicBufAPI::TransformBicubic(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BicubicGray8(dst, src, map);
-    else if (bxpicbuf::IsGray64(dst))
-        bxpicbuf::BicubicGray64(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BicubicRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBicubic, false, dst, src, map);
 }

@@ -38,7 +38,7 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             BicubicRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = FastRowsAt(level).bicubic[kBytes == 1 ? 0 : 1];
+    const FastRowFn vectorRow = ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8];
     RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
         const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
@@ -77,7 +77,7 @@ void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BicubicFast<1>(dst, src, map, limit, DetectedSimdLevel());
+    BicubicFast<1>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
@@ -87,25 +87,22 @@ void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BicubicFast<3>(dst, src, map, limit, DetectedSimdLevel());
+    BicubicFast<3>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf
 
 void CBxPicBufAPI::TransformBicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BicubicFastGray8(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BicubicFastRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBicubic, true, dst, src, map);
 }

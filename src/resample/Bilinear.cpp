@@ -50,7 +50,7 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
                     out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
             }
         },
-        DoubleRowsAt(level).bilinear[doubles ? 2 : comp == 1 ? 0 : 1]);
+        ResampleRowsAt(level).bilinear[doubles ? kGray64 : comp == 1 ? kGray8 : kRgb8]);
 }
 
 }  // namespace
@@ -65,11 +65,11 @@ void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Si
 }
 void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearKernel<1, false>(dst, src, map, DetectedSimdLevel());
+    BilinearKernel<1, false>(dst, src, map, ActiveSimdLevel());
 }
 void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearKernel<3, false>(dst, src, map, DetectedSimdLevel());
+    BilinearKernel<3, false>(dst, src, map, ActiveSimdLevel());
 }
 void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
@@ -80,10 +80,5 @@ void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 
 void CBxPicBufAPI::TransformBilinear(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BilinearGray8(dst, src, map);
-    else if (bxpicbuf::IsGray64(dst))
-        bxpicbuf::BilinearGray64(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BilinearRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBilinear, false, dst, src, map);
 }

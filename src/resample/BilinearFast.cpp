@@ -29,7 +29,7 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
             BilinearRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = FastRowsAt(level).bilinear[kBytes == 1 ? 0 : 1];
+    const FastRowFn vectorRow = ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8];
     // Rows one by one: measured on turned pictures, faster than strips (the
     // Gray8 vector loop reads the next rows ahead).
     RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, 1, [vectorRow](const FastSpan& s, auto limited) {
@@ -73,30 +73,27 @@ void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BilinearFast<1>(dst, src, map, limit, DetectedSimdLevel());
+    BilinearFast<1>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    BilinearFast<3>(dst, src, map, limit, DetectedSimdLevel());
+    BilinearFast<3>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf
 
 void CBxPicBufAPI::TransformBilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::BilinearFastGray8(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::BilinearFastRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxBilinear, true, dst, src, map);
 }

@@ -11,8 +11,9 @@
 #define BXPICBUF_FIXEDPOINT_H
 
 #include "BxPicBufAPI.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 #include "resample/ResampleCommon.h"
+#include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
 
 #include <cstddef>
@@ -54,23 +55,6 @@ inline void CubicWeightsQ16(int t, int w[4])
 // other setting limits every span, which gives the same bytes and lets tests
 // compare the two loops.
 enum class IndexLimit { kWhereNeeded, kEverywhere };
-
-// One span of one destination row, ready for a sampling loop.
-struct FastSpan
-{
-    unsigned char* pDst;          // destination pixel of the span's first column
-    std::int64_t nCount;          // columns to sample, at least 1
-    std::int64_t u, v;            // 16.16 position of the first column
-    std::int64_t stepX, stepY;    // 16.16 steps per column
-    const unsigned char* pSrc;    // source pixel (0, 0)
-    std::ptrdiff_t srcStride;     // bytes from one source row to the next
-    std::int64_t maxX, maxY;      // largest first-tap column and row
-    // Bytes from pSrc to the end of the source's last pixel, when rows lie
-    // at least a row's width apart and every byte offset fits 32 bits; -1
-    // otherwise. Vector rows read whole 4-byte words per tap row and use it
-    // to keep those reads inside the source.
-    std::int64_t srcReach;
-};
 
 // The integer part of a position, limited to 0..maxIndex when kLimit is set.
 template <bool kLimit>
@@ -160,32 +144,13 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         s.u = ToFixed16(u);
         s.v = ToFixed16(v);
         s.nCount = static_cast<std::int64_t>(end) - first;
-        s.pDst = RowPtr(dst, j, dst.nStride) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        s.pDst = PixelPtr(dst, first, j, bytesPerPixel, 1);
         limited[pending] = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
         if (++pending >= stripRows)
             samplePending();
     });
     samplePending();
 }
-
-// A vector loop for the spans whose indices need no limits. It samples the
-// span's first columns in whole vectors and returns how many it did (0 when
-// it cannot serve the span); the plain loop does the rest, continuing from
-// the position that as many single steps would reach.
-using FastRowFn = std::int64_t (*)(const FastSpan& span);
-
-// The vector loops of one instruction-set level, per method, for Gray8 [0]
-// and Rgb8 [1]; null where the level has none.
-struct FastRowSet
-{
-    FastRowFn nearest[2];
-    FastRowFn bilinear[2];
-    FastRowFn bicubic[2];
-};
-
-// The loops of the given level, or of the best level this processor has
-// when that is lower. kPlain gives no loops at all.
-const FastRowSet& FastRowsAt(SimdLevel level);
 
 // The fast kernels with the choice of index limiting made explicit (the
 // forms in Kernels.h use IndexLimit::kWhereNeeded and the detected level).

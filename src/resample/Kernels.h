@@ -1,15 +1,26 @@
 // The per-format resampling kernels. Each fills dst from src through map,
 // clipping every row against the source; the entry points of CBxPicBufAPI
-// and the Transform dispatch pick one of them by the destination's format.
+// and the Transform dispatch pick one of them from one table, by method,
+// speed and the destination's format.
 #ifndef BXPICBUF_KERNELS_H
 #define BXPICBUF_KERNELS_H
 
 #include "BxPicBufAPI.h"
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
+#include "core/PixelFormat.h"
 
 namespace bxpicbuf {
 
 using ResampleKernel = void (*)(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
+
+// The kernel of a method (eBxConstant, eBxBilinear, eBxBicubic), speed
+// (fixed point when fast) and destination format; null where the method has
+// none for that format.
+ResampleKernel ResampleKernelFor(EBxInterpolation method, bool fast, PixelFormat format);
+
+// Runs the kernel of the method, speed and dst's format; nothing when none.
+void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src,
+                       const CBxPicMap& map);
 
 // Double precision.
 void NearestGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);

@@ -35,10 +35,5 @@ void NearestGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map) {
 
 void CBxPicBufAPI::TransformConstant(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::NearestGray8(dst, src, map);
-    else if (bxpicbuf::IsGray64(dst))
-        bxpicbuf::NearestGray64(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::NearestRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxConstant, false, dst, src, map);
 }

@@ -21,7 +21,7 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             NearestRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = FastRowsAt(level).nearest[kBytes == 1 ? 0 : 1];
+    const FastRowFn vectorRow = ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8];
     // Gray8 copies too little per pixel to gain from strips; Rgb8 gains.
     RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, kBytes == 1 ? 1 : kStripRows, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
@@ -50,7 +50,7 @@ void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map
 
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    NearestFast<1>(dst, src, map, limit, DetectedSimdLevel());
+    NearestFast<1>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
@@ -60,25 +60,22 @@ void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
 {
-    NearestFast<3>(dst, src, map, limit, DetectedSimdLevel());
+    NearestFast<3>(dst, src, map, limit, ActiveSimdLevel());
 }
 
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded, DetectedSimdLevel());
+    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf
 
 void CBxPicBufAPI::TransformConstantFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    if (bxpicbuf::IsGray8(dst))
-        bxpicbuf::NearestFastGray8(dst, src, map);
-    else if (bxpicbuf::IsRgb8(dst))
-        bxpicbuf::NearestFastRgb8(dst, src, map);
+    bxpicbuf::RunResampleKernel(eBxConstant, true, dst, src, map);
 }

@@ -5,8 +5,10 @@
 #define BXPICBUF_RESAMPLECOMMON_H
 
 #include "BxPicBufAPI.h"
-#include "buffer/CpuFeatures.h"
+#include "PicFormat.h"
+#include "core/CpuFeatures.h"
 #include "Numeric.h"
+#include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
 
 #include <climits>
@@ -30,17 +32,6 @@ inline double LimitPosition(double v, double hi)
 {
     const double low = v > 0.0 ? v : 0.0;
     return low < hi ? low : hi;
-}
-
-// Integer index limited to 0..hi.
-inline int LimitIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
-
-// Pictures of 8-byte components step rows in whole doubles.
-inline std::ptrdiff_t RowStepBytes(const SBxPicBuf& p, int bytesPerComponent)
-{
-    if (bytesPerComponent <= 1)
-        return p.nStride;
-    return static_cast<std::ptrdiff_t>(p.nStride / bytesPerComponent) * bytesPerComponent;
 }
 
 // Doubles are moved through memcpy: a host may hand over any alignment.
@@ -84,43 +75,6 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
     }
 }
 
-// First byte of row j of a picture whose rows lie rowStep bytes apart.
-inline unsigned char* RowPtr(const SBxPicBuf& p, int j, std::ptrdiff_t rowStep)
-{
-    return p.pData + static_cast<std::ptrdiff_t>(j) * rowStep;
-}
-
-// One run of a double-precision kernel, as a vector loop sees it.
-struct DoubleRun
-{
-    unsigned char* out;          // destination pixel of the next column
-    double u, v;                 // position of the next column, unlimited
-    std::int64_t count;          // columns left in the run
-    const unsigned char* src;    // source pixel (0, 0)
-    std::int32_t srcStep;        // bytes from one source row to the next
-    double uHi, vHi;             // the position limits
-    double dCos, dSin;           // the steps
-};
-
-// A vector loop of a double-precision kernel: it samples the run's first
-// columns in whole vectors, positions stepped one addition per column as in
-// the plain loop, and leaves out, u, v and count at the next column for the
-// plain loop. It may only be given runs of a source whose byte offsets all
-// fit 32 bits.
-using DoubleRowFn = void (*)(DoubleRun& run);
-
-// The vector loops of the double kernels at one instruction-set level, for
-// Gray8 [0], Rgb8 [1] and Gray64 [2]; null where the level has none.
-struct DoubleRowSet
-{
-    DoubleRowFn bilinear[3];
-    DoubleRowFn bicubic[3];
-};
-
-// The loops of the given level, or of the best level this processor has
-// when that is lower.
-const DoubleRowSet& DoubleRowsAt(SimdLevel level);
-
 // The sampling loop of a double-precision kernel whose samples read a block
 // of taps x taps source pixels (the source is at least that large). Along
 // each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
@@ -136,8 +90,7 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
 {
     const double uHi = PositionBelow(src.nWidth - (taps - 1));
     const double vHi = PositionBelow(src.nHeight - (taps - 1));
-    const std::ptrdiff_t srcStep = RowStepBytes(src, bytesPerComponent);
-    const std::ptrdiff_t dstStep = RowStepBytes(dst, bytesPerComponent);
+    const std::ptrdiff_t srcStep = RowStep(src, bytesPerComponent);
     const double dCos = map.dCos;
     const double dSin = map.dSin;
     const unsigned char* const in = src.pData;
@@ -146,7 +99,7 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         vectorRow = nullptr;
 
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        unsigned char* out = RowPtr(dst, j, dstStep) + static_cast<std::ptrdiff_t>(first) * bytesPerPixel;
+        unsigned char* out = PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent);
         if (vectorRow != nullptr) {
             DoubleRun run{out, u, v, end - first, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
             vectorRow(run);

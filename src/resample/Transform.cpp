@@ -10,31 +10,46 @@ using namespace bxpicbuf;
 
 namespace {
 
-enum FormatColumn { kGray8, kRgb8, kGray64 };
+constexpr int kMethods = 3;
 
-// Kernel by interpolation kind, speed flag and destination format. Gray64
-// has no fixed-point kernel: its fast entries are the double-precision ones.
-const ResampleKernel kKernels[3][2][3] = {
-    {{NearestGray8, NearestRgb8, NearestGray64}, {NearestFastGray8, NearestFastRgb8, NearestGray64}},
-    {{BilinearGray8, BilinearRgb8, BilinearGray64}, {BilinearFastGray8, BilinearFastRgb8, BilinearGray64}},
-    {{BicubicGray8, BicubicRgb8, BicubicGray64}, {BicubicFastGray8, BicubicFastRgb8, BicubicGray64}},
+// Kernel by method, speed (0 double, 1 fixed point) and destination format.
+const ResampleKernel kKernels[kMethods][2][kPixelFormatCount] = {
+    {{NearestGray8, NearestRgb8, nullptr, nullptr, nullptr, nullptr, NearestGray64},
+     {NearestFastGray8, NearestFastRgb8, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{BilinearGray8, BilinearRgb8, nullptr, nullptr, nullptr, nullptr, BilinearGray64},
+     {BilinearFastGray8, BilinearFastRgb8, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {{BicubicGray8, BicubicRgb8, nullptr, nullptr, nullptr, nullptr, BicubicGray64},
+     {BicubicFastGray8, BicubicFastRgb8, nullptr, nullptr, nullptr, nullptr, nullptr}},
 };
 
 }  // namespace
 
+namespace bxpicbuf {
+
+ResampleKernel ResampleKernelFor(EBxInterpolation method, bool fast, PixelFormat format)
+{
+    if (method < eBxConstant || method > eBxBicubic || format == kNoFormat)
+        return nullptr;
+    return kKernels[method][fast ? 1 : 0][format];
+}
+
+void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src,
+                       const CBxPicMap& map)
+{
+    if (const ResampleKernel kernel = ResampleKernelFor(method, fast, FormatOf(dst)))
+        kernel(dst, src, map);
+}
+
+}  // namespace bxpicbuf
+
 void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rc, const SBxPicBuf& src, const CBxPicMap& map,
                              EBxInterpolation eInterp, bool bFast)
 {
-    FormatColumn format;
-    if (IsGray8(dst))
-        format = kGray8;
-    else if (IsRgb8(dst))
-        format = kRgb8;
-    else if (IsGray64(dst))
-        format = kGray64;
-    else
-        return;
-    if (eInterp < eBxConstant || eInterp > eBxBicubic)
+    // Gray64 has no fixed-point kernel: its fast requests run the
+    // double-precision one.
+    const PixelFormat format = FormatOf(dst);
+    const ResampleKernel kernel = ResampleKernelFor(eInterp, bFast && format != kGray64, format);
+    if (kernel == nullptr)
         return;
 
     // A rectangle reaching beyond the destination is cut to it, so that no
@@ -54,7 +69,7 @@ void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rc, const SBxPicBuf& s
     CBxPicMap shifted(map);
     map.MapPointDstToSrc(&shifted.dX0, &shifted.dY0, left, top);
 
-    kKernels[eInterp][bFast ? 1 : 0][format](sub, src, shifted);
+    kernel(sub, src, shifted);
 }
 
 void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect<int>& rcInner,

@@ -3,6 +3,7 @@
 // operations done row by row in the plain way.
 #include "BxPicBufAPI.h"
 #include "Pictures.h"
+#include "SimdTestLevels.h"
 #include "buffer/RowMoves.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,13 @@ using bxpicbuf::test::OwnedPic;
 
 namespace {
 
-std::vector<const RowMoveLevel*> Levels()
+// The rows of every level this processor has, plain first.
+std::vector<const RowMoveRows*> Levels()
 {
-    const RowMoveLevel* out[8];
-    return std::vector<const RowMoveLevel*>(out, out + RowMoveLevels(out, 8));
+    std::vector<const RowMoveRows*> levels;
+    for (SimdLevel l : bxpicbuf::test::LevelsToTest())
+        levels.push_back(&RowMovesAt(l));
+    return levels;
 }
 
 // A row at a chosen offset within its block, the block ending exactly where
@@ -43,18 +47,20 @@ const std::size_t kLengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 1
 
 }  // namespace
 
-TEST(RowMoves, TheCpuRunsThePlainLevelAndTheChosenOne)
+// The entry points use the rows of the level in use.
+TEST(RowMoves, TheEntryPointsUseTheActiveLevel)
 {
-    const auto levels = Levels();
-    ASSERT_FALSE(levels.empty());
-    EXPECT_EQ(levels.front(), &RowMovesPlain());
-    EXPECT_EQ(levels.back(), &RowMovesBest());
+    EXPECT_STREQ(RowMovesAt(SimdLevel::kPlain).name, "plain");
+    for (SimdLevel l : bxpicbuf::test::LevelsToTest()) {
+        bxpicbuf::test::ActiveLevelScope scope(l);
+        EXPECT_EQ(&RowMovesActive(), &RowMovesAt(l)) << LevelName(l);
+    }
 }
 
 TEST(RowMoves, EveryLevelWritesTheBytesOfMemsetAndMemcpy)
 {
     std::mt19937 rng(7);
-    for (const RowMoveLevel* level : Levels()) {
+    for (const RowMoveRows* level : Levels()) {
         SCOPED_TRACE(level->name);
         for (std::size_t n : kLengths)
             for (std::size_t off = 0; off < 40; off += 3) {

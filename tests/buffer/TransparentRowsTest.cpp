@@ -2,6 +2,7 @@
 // plain rows, bit for bit, on random samples (special values included).
 #include "BxPicBufAPI.h"
 #include "Pictures.h"
+#include "SimdTestLevels.h"
 #include "buffer/TransparentRows.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,13 @@ using namespace bxpicbuf;
 
 namespace {
 
-std::vector<const Blend64Level*> Levels()
+// The rows of every level this processor has, plain first.
+std::vector<const Blend64Rows*> Levels()
 {
-    const Blend64Level* out[8];
-    return std::vector<const Blend64Level*>(out, out + Blend64Levels(out, 8));
+    std::vector<const Blend64Rows*> levels;
+    for (SimdLevel l : bxpicbuf::test::LevelsToTest())
+        levels.push_back(&Blend64RowsAt(l));
+    return levels;
 }
 
 // Mostly ordinary values, with NaNs, infinities, zeros and subnormals mixed in.
@@ -53,15 +57,14 @@ const double kWeights[] = {179.0, 0.0, 256.0, -255.0, 512.0, 2147483647.0, -2147
 
 }  // namespace
 
-TEST(TransparentRows, TheCpuRunsThePlainLevelAndTheChosenOne)
+// The entry point uses the rows of the level in use.
+TEST(TransparentRows, TheEntryPointUsesTheActiveLevel)
 {
-    const auto levels = Levels();
-    ASSERT_FALSE(levels.empty());
-    EXPECT_EQ(levels.front(), &Blend64Plain());
-    bool chosenListed = false;
-    for (const Blend64Level* level : levels)
-        chosenListed = chosenListed || level == &Blend64Best();
-    EXPECT_TRUE(chosenListed);
+    EXPECT_STREQ(Blend64RowsAt(SimdLevel::kPlain).name, "plain");
+    for (SimdLevel l : bxpicbuf::test::LevelsToTest()) {
+        bxpicbuf::test::ActiveLevelScope scope(l);
+        EXPECT_EQ(&Blend64RowsActive(), &Blend64RowsAt(l)) << LevelName(l);
+    }
 }
 
 // Rows of every width up to 70 at every start offset within 32 bytes, each in
@@ -69,7 +72,7 @@ TEST(TransparentRows, TheCpuRunsThePlainLevelAndTheChosenOne)
 TEST(TransparentRows, EveryLevelGivesThePlainBitsAtOddWidthsAndOffsets)
 {
     std::mt19937_64 rng(8);
-    for (const Blend64Level* level : Levels()) {
+    for (const Blend64Rows* level : Levels()) {
         for (int rule = 0; rule < kBlend64RuleCount; ++rule) {
             for (std::size_t n = 0; n <= 70; ++n) {
                 for (std::size_t offset = 0; offset < 4; ++offset) {
@@ -79,7 +82,7 @@ TEST(TransparentRows, EveryLevelGivesThePlainBitsAtOddWidthsAndOffsets)
                     Fill(d.get(), offset + n, rng);
                     Fill(s.get(), offset + n, rng);
                     std::vector<double> want(d.get(), d.get() + offset + n);
-                    Blend64Plain().rows[rule](want.data() + offset, s.get() + offset, n, f);
+                    Blend64RowsAt(SimdLevel::kPlain).rows[rule](want.data() + offset, s.get() + offset, n, f);
                     level->rows[rule](d.get() + offset, s.get() + offset, n, f);
                     ASSERT_TRUE(SameBits(want.data(), d.get(), offset + n))
                         << level->name << " rule " << rule << " width " << n << " offset " << offset;
@@ -95,13 +98,13 @@ TEST(TransparentRows, EveryLevelMatchesThePlainOrderWhenRowsShareSamples)
 {
     std::mt19937_64 rng(9);
     const std::size_t n = 45, pad = 6;
-    for (const Blend64Level* level : Levels()) {
+    for (const Blend64Rows* level : Levels()) {
         for (int rule = 0; rule < kBlend64RuleCount; ++rule) {
             for (int shift = -5; shift <= 5; ++shift) {
                 std::vector<double> block(n + 2 * pad);
                 Fill(block.data(), block.size(), rng);
                 std::vector<double> want = block;
-                Blend64Plain().rows[rule](want.data() + pad, want.data() + pad + shift, n, 179.0);
+                Blend64RowsAt(SimdLevel::kPlain).rows[rule](want.data() + pad, want.data() + pad + shift, n, 179.0);
                 level->rows[rule](block.data() + pad, block.data() + pad + shift, n, 179.0);
                 ASSERT_TRUE(SameBits(want.data(), block.data(), block.size()))
                     << level->name << " rule " << rule << " shift " << shift;
@@ -130,7 +133,7 @@ TEST(TransparentRows, TransparentCopyOfARectangleEqualsThePlainRows)
         std::vector<unsigned char> want = dst.Bytes();
         for (int y = rect.top; y < rect.bottom; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * dst.pic.nStride + rect.left * sizeof(double);
-            Blend64Plain().rows[c.rule](reinterpret_cast<double*>(want.data() + at),
+            Blend64RowsAt(SimdLevel::kPlain).rows[c.rule](reinterpret_cast<double*>(want.data() + at),
                                         reinterpret_cast<const double*>(src.pic.pData + at), rect.Width(), c.f);
         }
         CBxPicBufAPI::TransparentCopy(dst.pic, src.pic, rect, c.alpha);

@@ -9,6 +9,7 @@
 // tests named "*Exhaustively*".
 #include "convert/simd/ColourAvx2.h"
 #include "convert/simd/ConvertRows.h"
+#include "SimdTestLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 using namespace bxpicbuf;
 
 namespace {
-
-const SimdLevel kFastLevels[] = {SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2};
 
 struct Direction
 {
@@ -45,15 +44,13 @@ void ExpectEveryLevelAsPlain(const std::vector<unsigned char>& pixels, int eleme
     const std::int64_t pixelBytes = 3 * elementBytes;
     const std::int64_t count = static_cast<std::int64_t>(pixels.size()) / pixelBytes;
     std::vector<unsigned char> expected(pixels.size());
-    const RowFn plain = ConvertRowsFor(SimdLevel::kPlain).*row;
+    const RowFn plain = ConvertRowsAt(SimdLevel::kPlain).*row;
     for (std::int64_t x = 0; x < count; x += width)
         plain(expected.data() + x * pixelBytes, pixels.data() + x * pixelBytes, std::min(width, count - x));
 
-    for (SimdLevel level : kFastLevels) {
-        if (!LevelAvailable(level))
-            continue;
-        SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level));
-        const RowFn fast = ConvertRowsFor(level).*row;
+    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
+        SCOPED_TRACE(::testing::Message() << "level " << LevelName(level));
+        const RowFn fast = ConvertRowsAt(level).*row;
         std::vector<unsigned char> out(pixels.size()), same(pixels);
         for (std::int64_t x = 0; x < count; x += width) {
             // Each row in a block of exactly its size, so that reads past it show.
@@ -180,7 +177,7 @@ TEST(ColourRowLevels, EveryShortRowLengthAsThePlainRow)
 TEST(ColourRowLevels, FloatQuotientBy125ExhaustivelyExact)
 {
     for (std::int32_t m = 0; m < (1 << 23); ++m)
-        if (QuotientBy125(m) != m / 125)
+        if (avx2::QuotientBy125(m) != m / 125)
             FAIL() << "m = " << m;
 }
 
@@ -188,6 +185,6 @@ TEST(ColourRowLevels, FloatQuotientBy125ExactNextToMultiples)
 {
     for (std::int32_t k = 0; 125 * k < (1 << 23); ++k)
         for (std::int32_t m = std::max(0, 125 * k - 1); m <= 125 * k + 1 && m < (1 << 23); ++m)
-            ASSERT_EQ(QuotientBy125(m), m / 125) << "m = " << m;
-    ASSERT_EQ(QuotientBy125((1 << 23) - 1), ((1 << 23) - 1) / 125);
+            ASSERT_EQ(avx2::QuotientBy125(m), m / 125) << "m = " << m;
+    ASSERT_EQ(avx2::QuotientBy125((1 << 23) - 1), ((1 << 23) - 1) / 125);
 }

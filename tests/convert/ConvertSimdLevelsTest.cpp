@@ -8,6 +8,7 @@
 
 #include "BxPicBufAPI.h"
 #include "ConvertPictures.h"
+#include "SimdTestLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,6 @@
 using namespace bxpicbuf;
 
 namespace {
-
-const SimdLevel kFastLevels[] = {SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2};
-
-const char* LevelName(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::kSse2:
-        return "SSE2";
-    case SimdLevel::kSse41:
-        return "SSE4.1";
-    case SimdLevel::kAvx2:
-        return "AVX2";
-    default:
-        return "plain";
-    }
-}
 
 using Run = std::function<void(const ConvertRowTable&, unsigned char*, const unsigned char*, std::int64_t)>;
 
@@ -154,12 +139,10 @@ std::vector<std::int64_t> Widths()
 
 TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
 {
-    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
     std::mt19937 rng(20261222);
-    for (SimdLevel level : kFastLevels) {
-        if (!LevelAvailable(level))
-            continue;
-        const ConvertRowTable& fast = ConvertRowsFor(level);
+    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
+        const ConvertRowTable& fast = ConvertRowsAt(level);
         for (const RowCase& c : RowCases()) {
             for (std::int64_t n : Widths()) {
                 for (std::size_t variant = 0; variant < 6; ++variant) {
@@ -231,7 +214,7 @@ TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
             acc.pData += bytes;
             CBxPicBufAPI::Plus(acc, addend);
 
-            const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+            const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
             for (int y = 0; y < height; ++y) {
                 unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
                 (bpc == 8 ? plain.plusGray8 : plain.plusGray64)(row + bytes, row, width);
@@ -248,10 +231,52 @@ TEST(ConvertRowLevels, OverlappingPicturesGiveThePlainResult)
     src.nWidth = dst.nWidth = 60;
     dst.pData += 3;
     ASSERT_EQ(0, CBxPicBufAPI::ConvertRGBtoYUV(dst, src));
-    const ConvertRowTable& plain = ConvertRowsFor(SimdLevel::kPlain);
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
     for (int y = 0; y < 2; ++y) {
         unsigned char* row = copy.pic.pData + y * copy.pic.nStride;
         plain.rgbToYuvBytes(row + 3, row, 60);
     }
     EXPECT_EQ(0, std::memcmp(block.pic.pData, copy.pic.pData, static_cast<std::size_t>(block.pic.nSize)));
+}
+
+// The entry points at every level that the override can select give the
+// bytes of the plain level: colour space both ways, addition, planes and the
+// depth and component-count conversions.
+TEST(ConvertRowLevels, EntryPointsGiveThePlainBytesAtEveryActiveLevel)
+{
+    using convert_test::FillRandom;
+    using convert_test::Picture;
+    struct Step
+    {
+        const char* name;
+        int comps, bpc;                        // format of the picture written
+        int srcComps, srcBpc;                  // of the one read (0: none)
+        char (*run)(SBxPicBuf& dst, SBxPicBuf& src);
+    };
+    const Step steps[] = {
+        {"RGB to YUV, bytes", 3, 8, 3, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertRGBtoYUV(d, s); }},
+        {"YUV to RGB, bytes", 3, 8, 3, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertYUVtoRGB(d, s); }},
+        {"RGB to YUV, words", 3, 16, 3, 16, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertRGBtoYUV(d, s); }},
+        {"YUV to RGB, words", 3, 16, 3, 16, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertYUVtoRGB(d, s); }},
+        {"Plus, Gray8", 1, 8, 1, 8, [](SBxPicBuf& d, SBxPicBuf& s) { CBxPicBufAPI::Plus(d, s); return char{0}; }},
+        {"extract 1", 1, 8, 3, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ExtractComponent(d, 1, s); }},
+        {"insert 2", 3, 8, 1, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::InsertComponent(d, 2, s); }},
+        {"Rgb8 to Gray8", 3, 8, 0, 0, [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 8, 1); }},
+        {"Gray8 to Rgb8", 1, 8, 0, 0, [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 8, 3); }},
+        {"Gray8 to 12 bits", 1, 8, 0, 0, [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 12, 1); }},
+    };
+    for (const Step& step : steps) {
+        const auto run = [&](SimdLevel level) {
+            bxpicbuf::test::ActiveLevelScope scope(level);
+            Picture dst(77, 9, step.comps, step.bpc), src(77, 9, step.srcComps ? step.srcComps : 1,
+                                                          step.srcBpc ? step.srcBpc : 8);
+            FillRandom(dst.pic, 11);
+            FillRandom(src.pic, 12);
+            EXPECT_EQ(step.run(dst.pic, src.pic), 0) << step.name;
+            return std::vector<unsigned char>(dst.pic.pData, dst.pic.pData + dst.pic.nSize);
+        };
+        const std::vector<unsigned char> plain = run(SimdLevel::kPlain);
+        for (SimdLevel level : bxpicbuf::test::FastLevelsToTest())
+            EXPECT_EQ(run(level), plain) << step.name << " at " << LevelName(level);
+    }
 }

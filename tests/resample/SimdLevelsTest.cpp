@@ -4,7 +4,8 @@
 // the source's last byte, long spans and hostile maps. Pictures own blocks of
 // exactly their size, so a read past them is reported by AddressSanitizer.
 #include "FastTestPictures.h"
-#include "buffer/CpuFeatures.h"
+#include "SimdTestLevels.h"
+#include "core/CpuFeatures.h"
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
 #include "resample/RowSpan.h"
@@ -56,20 +57,6 @@ const Kernel kKernels[] = {
     {"BicubicGray64", BicubicGray64, 1, 4, kMarginBicubic, 64},
 };
 
-std::vector<SimdLevel> VectorLevels()
-{
-    std::vector<SimdLevel> levels;
-    for (SimdLevel l : {SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2})
-        if (LevelAvailable(l))
-            levels.push_back(l);
-    return levels;
-}
-
-const char* LevelName(SimdLevel l)
-{
-    return l == SimdLevel::kSse2 ? "SSE2" : l == SimdLevel::kSse41 ? "SSE4.1" : "AVX2";
-}
-
 // Runs the kernel at the plain level and at every vector level over copies of
 // the same destination (a sub-picture of `dstParent`) and expects the whole
 // parent block to come out the same, so bytes beside the sub-picture count.
@@ -82,7 +69,7 @@ void ExpectLevelsAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent
     CBxPicBufAPI::SubPic(dst, dstParent.pic, dstRect);
     k.run(dst, src, map, SimdLevel::kPlain);
     const std::vector<unsigned char> plain = dstParent.Bytes();
-    for (SimdLevel level : VectorLevels()) {
+    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
         dstParent.SetBytes(before);
         k.run(dst, src, map, level);
         ASSERT_EQ(dstParent.Bytes(), plain) << k.name << " at " << LevelName(level) << ": " << what;
@@ -90,14 +77,6 @@ void ExpectLevelsAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent
 }
 
 }  // namespace
-
-TEST(SimdLevels, TheProcessorOffersAtLeastTheBaseline)
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    EXPECT_TRUE(LevelAvailable(SimdLevel::kSse2));
-#endif
-    EXPECT_TRUE(LevelAvailable(SimdLevel::kPlain));
-}
 
 // Sources and destinations of odd sizes, both as sub-pictures of larger
 // pictures at odd columns (rows that start at odd addresses and lie further
@@ -226,6 +205,73 @@ TEST(SimdLevels, HostileMapsGiveThePlainBytes)
                 Picture dst(41, 3, k.comp, k.bpc);
                 dst.FillRandom(rng);
                 ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, 41, 3), map, "hostile map");
+            }
+        }
+    }
+}
+
+// Positions on exact halves and quarters of a pixel (ties of every rounding
+// step: the double kernels' + 0.5, the fixed-point + 32768), along rows and
+// down columns, at steps of whole, half and quarter pixels, forwards and
+// backwards, with destination rows of every length up to two AVX2 vectors
+// and a few more, so that every remainder of a vector loop is met.
+TEST(SimdLevels, TiesAndQuarterPositionsGiveThePlainBytes)
+{
+    std::mt19937 rng(86);
+    const double steps[] = {1.0, 0.5, 0.25, 1.5, 2.0, -0.5, -1.0};
+    const double starts[] = {0.5, 0.75, 1.0, 1.25, 2.5};
+    for (const Kernel& k : kKernels) {
+        Picture src(48, 12, k.comp, k.bpc);
+        src.FillRandom(rng);
+        for (double step : steps) {
+            for (double start : starts) {
+                for (int dw = 1; dw <= 40; ++dw) {
+                    Picture dst(dw, 3, k.comp, k.bpc);
+                    dst.FillRandom(rng);
+                    const double x0 = step > 0 ? start + k.margin : 48 - k.margin - start;
+                    const std::string what = "step " + std::to_string(step) + " start " + std::to_string(start) +
+                                             " width " + std::to_string(dw);
+                    // Along rows (cos = step, sin = 0), then down columns.
+                    ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 3), Map(x0, 2.5 + start, step, 0.0),
+                                      what);
+                    ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 3),
+                                      Map(20.5 + start, 12 > dw * std::fabs(step) ? 1.0 + start : 1.0, 0.0, step * 0.25),
+                                      what + " down");
+                }
+            }
+        }
+    }
+}
+
+// The entry points at every level that the override can select give the
+// bytes of the plain level, for every method, speed and format.
+TEST(SimdLevels, EntryPointsGiveThePlainBytesAtEveryActiveLevel)
+{
+    std::mt19937 rng(87);
+    struct Format
+    {
+        int comp, bpc;
+    };
+    for (const Format f : {Format{1, 8}, Format{3, 8}, Format{1, 64}}) {
+        Picture src(61, 47, f.comp, f.bpc);
+        src.FillRandom(rng);
+        for (int interp = eBxConstant; interp <= eBxBicubic; ++interp) {
+            for (bool fast : {false, true}) {
+                const CBxPicMap map = fasttest::TurnMap(23.0, 0.8, 61, 47, 70, 50, 0.25, 0.5);
+                Picture dst(70, 50, f.comp, f.bpc);
+                dst.FillRandom(rng);
+                const std::vector<unsigned char> before = dst.Bytes();
+                const auto run = [&](SimdLevel level) {
+                    bxpicbuf::test::ActiveLevelScope scope(level);
+                    dst.SetBytes(before);
+                    CBxPicBufAPI::Transform(dst.pic, CBxRect<int>(0, 0, 70, 50), src.pic, map,
+                                            static_cast<EBxInterpolation>(interp), fast);
+                    return dst.Bytes();
+                };
+                const std::vector<unsigned char> plain = run(SimdLevel::kPlain);
+                for (SimdLevel level : bxpicbuf::test::FastLevelsToTest())
+                    ASSERT_EQ(run(level), plain) << "method " << interp << (fast ? " fast" : "") << ", "
+                                                 << f.comp << "x" << f.bpc << " bits at " << LevelName(level);
             }
         }
     }

@@ -1,8 +1,8 @@
-// The AVX2 row primitives: the SSE2 streaming rows, and a backward copy in
-// 32-byte vectors with every store aligned.
+// The AVX2 row primitive: a backward copy in 32-byte vectors with every store
+// aligned (the streaming rows are those of SSE2).
 #include "buffer/RowMoves.h"
 
-#if (defined(__x86_64__) || defined(_M_X64)) && defined(__AVX2__)
+#if defined(__AVX2__)
 
 #include <immintrin.h>
 
@@ -10,6 +10,7 @@
 #include <cstring>
 
 namespace bxpicbuf {
+namespace avx2 {
 namespace {
 
 // The bytes after the last 32-byte boundary of the destination are copied
@@ -45,18 +46,19 @@ void CopyBackwardAvx2(unsigned char* d, const unsigned char* s, std::size_t n)
     std::memcpy(d, s, i);
 }
 
-const RowMoveLevel kAvx2{"avx2", FillStreamingSse2, CopyStreamingSse2, CopyBackwardAvx2, EndStreamingSse2};
+const RowMoveRows kRows{"avx2", nullptr, nullptr, CopyBackwardAvx2, nullptr};
 
 }  // namespace
 
-const RowMoveLevel* RowMovesAvx2() noexcept { return &kAvx2; }
+const RowMoveRows* RowMovesOf() noexcept { return &kRows; }
 
+}  // namespace avx2
 }  // namespace bxpicbuf
 
-#elif defined(__x86_64__) || defined(_M_X64)
+#else
 
 namespace bxpicbuf {
-const RowMoveLevel* RowMovesAvx2() noexcept { return nullptr; }
+const RowMoveRows* avx2::RowMovesOf() noexcept { return nullptr; }
 }  // namespace bxpicbuf
 
 #endif

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 namespace bxpicbuf {
+namespace avx2 {
 
 namespace {
 
@@ -102,19 +103,20 @@ void Row(double* d, const double* s, std::size_t n, double f)
         d[x] = Rule::One(d[x], s[x], f);
 }
 
-const Blend64Level kAvx2{"avx2", {&Row<Quarter>, &Row<Half>, &Row<ThreeQuarters>, &Row<Weighted>}};
+const Blend64Rows kRows{"avx2", {&Row<Quarter>, &Row<Half>, &Row<ThreeQuarters>, &Row<Weighted>}};
 
 }  // namespace
 
-const Blend64Level* Blend64Avx2() { return &kAvx2; }
+const Blend64Rows* Blend64RowsOf() { return &kRows; }
 
+}  // namespace avx2
 }  // namespace bxpicbuf
 
 #else
 
 namespace bxpicbuf {
 
-const Blend64Level* Blend64Avx2() { return nullptr; }
+const Blend64Rows* avx2::Blend64RowsOf() { return nullptr; }
 
 }  // namespace bxpicbuf
 

@@ -42,19 +42,18 @@
 // quotients in single precision where that is exact (bytes: every quotient;
 // words: Y, V, U and the rounded parts of R' and B'), with a proof beside
 // each; G' of words is a float estimate corrected by one exact remainder.
-#if defined(__x86_64__) || defined(_M_X64)
 
 #include "convert/simd/ColourAvx2.h"
 #include "convert/simd/Sse41Rows.h"
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 namespace bxpicbuf {
+namespace avx2 {
 namespace {
 
 // Constants as 32-byte blocks in memory, which the arithmetic reads as
@@ -735,7 +734,9 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
         x = blocks * kBlock;
     } else {
         while (x + kBlock <= n) {
-            const std::int64_t blocks = std::min(kChunk, (n - x) / kBlock);
+            // (not std::min: its instances are shared with code for other instruction sets)
+            const std::int64_t left = (n - x) / kBlock;
+            const std::int64_t blocks = left < kChunk ? left : kChunk;
             unsigned char* dc = d + 3 * kE * x;
             const unsigned char* sc = s + 3 * kE * x;
             unsigned char copy[kChunk * kBytes];
@@ -768,23 +769,22 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 
 }  // namespace
 
-void RgbToYuvBytesAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+void RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     ColourRowAvx2<ByteForm, RgbToYuvByteLanes, RgbToYuvBytesPlain>(d, s, n);
 }
-void YuvToRgbBytesAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+void YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     ColourRowAvx2<ByteForm, YuvToRgbByteLanes, YuvToRgbBytesPlain>(d, s, n);
 }
-void RgbToYuvWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+void RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     ColourRowAvx2<WordForm, RgbToYuvWordLanes, RgbToYuvWordsPlain>(d, s, n);
 }
-void YuvToRgbWordsAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+void YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     ColourRowAvx2<WordForm, YuvToRgbWordLanes, YuvToRgbWordsPlain>(d, s, n);
 }
 
+}  // namespace avx2
 }  // namespace bxpicbuf
-
-#endif

@@ -6,24 +6,27 @@
 #include <cstdint>
 
 namespace bxpicbuf {
+namespace avx2 {
 
 // The float step of the word rows' quotients by 1000, one lane's worth: for
 // 0 <= m < 2^23 the truncated single-precision product gives floor(m / 125)
 // (the tests check every such m; the lanes do the same operations).
+// (Internal linkage: the tests and the AVX2 rows each keep their own copy.)
 constexpr float kReciprocal125 = 1.0f / 125.0f;
+namespace {
 inline std::int32_t QuotientBy125(std::int32_t m)
 {
     return static_cast<std::int32_t>(static_cast<float>(m) * kReciprocal125);
 }
+}  // namespace
 
-#if defined(__x86_64__) || defined(_M_X64)
 // n pixels of one row; dst may equal src.
-void RgbToYuvBytesAvx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void YuvToRgbBytesAvx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void RgbToYuvWordsAvx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void YuvToRgbWordsAvx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
-#endif
+void RgbToYuvBytes(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void YuvToRgbBytes(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void RgbToYuvWords(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void YuvToRgbWords(unsigned char* dst, const unsigned char* src, std::int64_t n);
 
+}  // namespace avx2
 }  // namespace bxpicbuf
 
 #endif  // BXPICBUF_CONVERT_SIMD_COLOURAVX2_H

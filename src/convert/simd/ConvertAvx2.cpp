@@ -2,25 +2,38 @@
 // (ColourAvx2.cpp), 32-byte vectors for the one-component rows
 // (PlaneRowsAvx2.cpp). (Compiled with -mavx2 alone: no fused multiply-add,
 // which would change results.)
-#if defined(__x86_64__) || defined(_M_X64)
-
 #include "convert/simd/ColourAvx2.h"
 #include "convert/simd/ConvertRows.h"
 #include "convert/simd/PlaneRows.h"
 
 namespace bxpicbuf {
+namespace avx2 {
 namespace {
 
-const ConvertRowTable kAvx2 = {
-    RgbToYuvBytesAvx2,     YuvToRgbBytesAvx2,     RgbToYuvWordsAvx2,     YuvToRgbWordsAvx2,
-    PlusGray8Avx2,         PlusGray64Avx2,        ExtractRgb8Avx2,       InsertRgb8Avx2,
-    AverageRgb8Avx2,       RepeatGray8Avx2,       BytesToWordsAvx2,
-};
+ConvertRowTable Make()
+{
+    ConvertRowTable t{};
+    t.rgbToYuvBytes = RgbToYuvBytes;
+    t.yuvToRgbBytes = YuvToRgbBytes;
+    t.rgbToYuvWords = RgbToYuvWords;
+    t.yuvToRgbWords = YuvToRgbWords;
+    t.plusGray8 = PlusGray8;
+    t.plusGray64 = PlusGray64;
+    t.extractRgb8 = ExtractRgb8;
+    t.insertRgb8 = InsertRgb8;
+    t.averageRgb8 = AverageRgb8;
+    t.repeatGray8 = RepeatGray8;
+    t.bytesToWords = BytesToWords;
+    return t;
+}
 
 }  // namespace
 
-const ConvertRowTable& ConvertRowsAvx2() noexcept { return kAvx2; }
+const ConvertRowTable* ConvertRowsOf() noexcept
+{
+    static const ConvertRowTable rows = Make();
+    return &rows;
+}
 
+}  // namespace avx2
 }  // namespace bxpicbuf
-
-#endif

@@ -1,6 +1,7 @@
 #include "convert/simd/ConvertRows.h"
 
 #include "convert/PlainRows.h"
+#include "core/Dispatch.h"
 
 #include <cstdint>
 
@@ -13,32 +14,48 @@ const ConvertRowTable kPlain = {
     BytesToWordsPlain,
 };
 
+const ConvertRowTable* RowsOf(SimdLevel level)
+{
+    switch (level) {
+#if defined(__x86_64__) || defined(_M_X64)
+    case SimdLevel::kSse2:
+        return sse2::ConvertRowsOf();
+    case SimdLevel::kSse41:
+        return sse41::ConvertRowsOf();
+    case SimdLevel::kAvx2:
+        return avx2::ConvertRowsOf();
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+const LevelTables<ConvertRowTable>& Tables()
+{
+    static const LevelTables<ConvertRowTable> tables(kPlain, RowsOf);
+    return tables;
+}
+
 }  // namespace
 
-const ConvertRowTable& ConvertRowsFor(SimdLevel level) noexcept
+void Overlay(ConvertRowTable& into, const ConvertRowTable& rows)
 {
-    if (!LevelAvailable(level))
-        level = DetectedSimdLevel();
-#if defined(__x86_64__) || defined(_M_X64)
-    switch (level) {
-    case SimdLevel::kAvx2:
-        return ConvertRowsAvx2();
-    case SimdLevel::kSse41:
-        return ConvertRowsSse41();
-    case SimdLevel::kSse2:
-        return ConvertRowsSse2();
-    case SimdLevel::kPlain:
-        break;
-    }
-#endif
-    return kPlain;
+    TakeRows(into.rgbToYuvBytes, rows.rgbToYuvBytes);
+    TakeRows(into.yuvToRgbBytes, rows.yuvToRgbBytes);
+    TakeRows(into.rgbToYuvWords, rows.rgbToYuvWords);
+    TakeRows(into.yuvToRgbWords, rows.yuvToRgbWords);
+    TakeRows(into.plusGray8, rows.plusGray8);
+    TakeRows(into.plusGray64, rows.plusGray64);
+    TakeRows(into.extractRgb8, rows.extractRgb8);
+    TakeRows(into.insertRgb8, rows.insertRgb8);
+    TakeRows(into.averageRgb8, rows.averageRgb8);
+    TakeRows(into.repeatGray8, rows.repeatGray8);
+    TakeRows(into.bytesToWords, rows.bytesToWords);
 }
 
-const ConvertRowTable& ConvertRows() noexcept
-{
-    static const ConvertRowTable& table = ConvertRowsFor(DetectedSimdLevel());
-    return table;
-}
+const ConvertRowTable& ConvertRowsAt(SimdLevel level) noexcept { return Tables().At(level); }
+
+const ConvertRowTable& ConvertRowsActive() noexcept { return Tables().Active(); }
 
 bool RowsOverlap(const unsigned char* w, std::int64_t wBytes, const unsigned char* r, std::int64_t rBytes) noexcept
 {

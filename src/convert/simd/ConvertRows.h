@@ -1,12 +1,13 @@
 // The row loops of the conversions, one table per instruction-set level.
 // Every entry of every table gives the bytes of the plain loop in
-// convert/PlainRows.h; the level only decides how fast. The table in use is
-// chosen once per process from the processor's features; tests reach every
-// level through ConvertRowsFor.
+// convert/PlainRows.h; the level only decides how fast. Each instruction set
+// supplies the rows it speeds up and takes the others from the level below
+// (core/Dispatch.h); the entry points use the level in use, and tests reach
+// every level through ConvertRowsAt.
 #ifndef BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
 #define BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
 
-#include "buffer/CpuFeatures.h"
+#include "core/CpuFeatures.h"
 
 #include <cstdint>
 
@@ -32,12 +33,14 @@ struct ConvertRowTable
     RowFnWith bytesToWords;  // word dst[x] = src[x] << shift, shift 1..8
 };
 
-// The table of one level; a level that this processor or build lacks gives
-// the best one below it.
-const ConvertRowTable& ConvertRowsFor(SimdLevel level) noexcept;
+void Overlay(ConvertRowTable& into, const ConvertRowTable& rows);
 
-// The table of the detected level, chosen on first use (thread-safe).
-const ConvertRowTable& ConvertRows() noexcept;
+// The rows of one level; a level that this processor or build lacks gives
+// the best one below it.
+const ConvertRowTable& ConvertRowsAt(SimdLevel level) noexcept;
+
+// The rows of the level in use (ActiveSimdLevel).
+const ConvertRowTable& ConvertRowsActive() noexcept;
 
 // Whether writing [w, w + wBytes) could change bytes of [r, r + rBytes) that a
 // fast row reads later than the plain loop would; such rows take the plain
@@ -45,12 +48,17 @@ const ConvertRowTable& ConvertRows() noexcept;
 // say so.
 bool RowsOverlap(const unsigned char* w, std::int64_t wBytes, const unsigned char* r, std::int64_t rBytes) noexcept;
 
-// The tables of each instruction set, defined in files compiled for it.
-#if defined(__x86_64__) || defined(_M_X64)
-const ConvertRowTable& ConvertRowsSse2() noexcept;
-const ConvertRowTable& ConvertRowsSse41() noexcept;
-const ConvertRowTable& ConvertRowsAvx2() noexcept;
-#endif
+// The rows each instruction set supplies (null entries for the others),
+// defined in the files compiled for it: Convert<Isa>.cpp.
+namespace sse2 {
+const ConvertRowTable* ConvertRowsOf() noexcept;
+}
+namespace sse41 {
+const ConvertRowTable* ConvertRowsOf() noexcept;
+}
+namespace avx2 {
+const ConvertRowTable* ConvertRowsOf() noexcept;
+}
 
 }  // namespace bxpicbuf
 

@@ -1,23 +1,28 @@
-// The conversion rows of the SSE2 level (the x86-64 baseline). Rows that need
-// byte shuffles stay plain here.
-#if defined(__x86_64__) || defined(_M_X64)
-
+// The conversion rows of the SSE2 level (the x86-64 baseline): addition and
+// widening. The rows that need byte shuffles come from the plain level.
 #include "convert/simd/ConvertRows.h"
 #include "convert/simd/Sse2Rows.h"
 
 namespace bxpicbuf {
+namespace sse2 {
 namespace {
 
-const ConvertRowTable kSse2 = {
-    RgbToYuvBytesPlain, YuvToRgbBytesPlain, RgbToYuvWordsPlain, YuvToRgbWordsPlain, PlusGray8Sse2,
-    PlusGray64Sse2,     ExtractRgb8Plain,   InsertRgb8Plain,        AverageRgb8Plain,   RepeatGray8ToRgb8Plain,
-    BytesToWordsSse2,
-};
+ConvertRowTable Make()
+{
+    ConvertRowTable t{};
+    t.plusGray8 = PlusGray8Sse2;
+    t.plusGray64 = PlusGray64Sse2;
+    t.bytesToWords = BytesToWordsSse2;
+    return t;
+}
 
 }  // namespace
 
-const ConvertRowTable& ConvertRowsSse2() noexcept { return kSse2; }
+const ConvertRowTable* ConvertRowsOf() noexcept
+{
+    static const ConvertRowTable rows = Make();
+    return &rows;
+}
 
+}  // namespace sse2
 }  // namespace bxpicbuf
-
-#endif

@@ -1,12 +1,11 @@
 // The conversion rows of the SSE4.1 level: byte shuffles for the
-// three-component rows, two 128-bit registers for four doubles.
-#if defined(__x86_64__) || defined(_M_X64)
-
+// three-component rows, two 128-bit registers for four doubles. Addition and
+// widening are those of SSE2.
 #include "convert/simd/ConvertRows.h"
-#include "convert/simd/Sse2Rows.h"
 #include "convert/simd/Sse41Rows.h"
 
 namespace bxpicbuf {
+namespace sse41 {
 namespace {
 
 // Four doubles as two halves.
@@ -38,16 +37,27 @@ struct Quad128
 
 using Colour = ColourRows<Quad128>;
 
-const ConvertRowTable kSse41 = {
-    Colour::RgbToYuvBytes, Colour::YuvToRgbBytes, Colour::RgbToYuvWords, Colour::YuvToRgbWords,
-    PlusGray8Sse2,         PlusGray64Sse2,        ExtractRgb8Sse41,      InsertRgb8Sse41,
-    AverageRgb8Sse41,      RepeatGray8Sse41,      BytesToWordsSse2,
-};
+ConvertRowTable Make()
+{
+    ConvertRowTable t{};
+    t.rgbToYuvBytes = Colour::RgbToYuvBytes;
+    t.yuvToRgbBytes = Colour::YuvToRgbBytes;
+    t.rgbToYuvWords = Colour::RgbToYuvWords;
+    t.yuvToRgbWords = Colour::YuvToRgbWords;
+    t.extractRgb8 = ExtractRgb8Sse41;
+    t.insertRgb8 = InsertRgb8Sse41;
+    t.averageRgb8 = AverageRgb8Sse41;
+    t.repeatGray8 = RepeatGray8Sse41;
+    return t;
+}
 
 }  // namespace
 
-const ConvertRowTable& ConvertRowsSse41() noexcept { return kSse41; }
+const ConvertRowTable* ConvertRowsOf() noexcept
+{
+    static const ConvertRowTable rows = Make();
+    return &rows;
+}
 
+}  // namespace sse41
 }  // namespace bxpicbuf
-
-#endif

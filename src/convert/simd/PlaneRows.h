@@ -10,16 +10,17 @@
 
 namespace bxpicbuf {
 
-#if defined(__x86_64__) || defined(_M_X64)
-void PlusGray8Avx2(unsigned char* a, const unsigned char* b, std::int64_t n);
-void PlusGray64Avx2(unsigned char* a, const unsigned char* b, std::int64_t n);
-void ExtractRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k);
-void InsertRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k);
-void AverageRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void RepeatGray8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void BytesToWordsAvx2(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift);
-#endif
+namespace avx2 {
 
+void PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n);
+void PlusGray64(unsigned char* a, const unsigned char* b, std::int64_t n);
+void ExtractRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k);
+void InsertRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k);
+void AverageRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void RepeatGray8(unsigned char* dst, const unsigned char* src, std::int64_t n);
+void BytesToWords(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift);
+
+}  // namespace avx2
 }  // namespace bxpicbuf
 
 #endif  // BXPICBUF_CONVERT_SIMD_PLANEROWS_H

@@ -13,7 +13,6 @@
 // vectors: A = bytes 0..15 and 48..63, B = 16..31 and 64..79, C = 32..47 and
 // 80..95. Within a lane that is the 48-byte layout of 16 pixels, and one set
 // of 16-byte controls, repeated in both lanes, serves both halves.
-#if defined(__x86_64__) || defined(_M_X64)
 
 #include "convert/simd/PlaneRows.h"
 
@@ -25,6 +24,7 @@
 #include <cstdint>
 
 namespace bxpicbuf {
+namespace avx2 {
 namespace {
 
 using Control32 = std::array<std::int8_t, 32>;
@@ -153,7 +153,7 @@ inline __m256i DivideBy3(__m256i s) { return _mm256_srli_epi16(_mm256_mulhi_epu1
 // Saturating byte addition is exactly min(a + b, 255). Each step loads from
 // both rows before it stores, as the plain loop reads each element before it
 // writes it, so a and b may be the same row.
-void PlusGray8Avx2(unsigned char* a, const unsigned char* b, std::int64_t n)
+void PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 1, n);
     PlusGray8Plain(a, b, x);
@@ -171,7 +171,7 @@ void PlusGray8Avx2(unsigned char* a, const unsigned char* b, std::int64_t n)
 // b + a, four doubles a vector (the sum of two doubles does not depend on
 // their order, bit for bit). Two vectors a step: measured on long rows, four
 // a step ran about a fifth slower.
-void PlusGray64Avx2(unsigned char* a, const unsigned char* b, std::int64_t n)
+void PlusGray64(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 8, n);
     PlusGray64Plain(a, b, x);
@@ -188,7 +188,7 @@ void PlusGray64Avx2(unsigned char* a, const unsigned char* b, std::int64_t n)
 
 // ---- Component planes of three-byte pixels ----
 
-void ExtractRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+void ExtractRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     std::int64_t x = HeadToBoundary(dst, 1, n);
     ExtractRgb8Plain(dst, src, x, k);
@@ -204,7 +204,7 @@ void ExtractRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t 
 // The bytes of component k come from src through the spread controls with
 // the other bytes' controls set to -128 (giving 0); a blend keeps the other
 // components' bytes of dst.
-void InsertRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+void InsertRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     std::int64_t x = HeadToBoundary(dst, 3, n);
     InsertRgb8Plain(dst, src, x, k);
@@ -225,7 +225,7 @@ void InsertRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n
 
 // ---- Grey and colour bytes ----
 
-void AverageRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n)
+void AverageRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(dst, 1, n);
     AverageRgb8Plain(dst, src, x);
@@ -250,7 +250,7 @@ void AverageRgb8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t 
     AverageRgb8Plain(dst + x, src + 3 * x, n - x);
 }
 
-void RepeatGray8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t n)
+void RepeatGray8(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(dst, 3, n);
     RepeatGray8ToRgb8Plain(dst, src, x);
@@ -266,7 +266,7 @@ void RepeatGray8Avx2(unsigned char* dst, const unsigned char* src, std::int64_t 
 
 // ---- Depth ----
 
-void BytesToWordsAvx2(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift)
+void BytesToWords(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift)
 {
     const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
     std::int64_t i = HeadToBoundary(out, 2, n);
@@ -282,6 +282,5 @@ void BytesToWordsAvx2(unsigned char* out, const unsigned char* in, std::int64_t 
     BytesToWordsPlain(out + 2 * i, in + i, n - i, shift);
 }
 
+}  // namespace avx2
 }  // namespace bxpicbuf
-
-#endif

@@ -33,6 +33,9 @@ struct Ops
     // Each lane limited to 0..hi.
     static V Clamp(V a, V hi) { return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), hi); }
     static V Clamp255(V a) { return Clamp(a, _mm256_set1_epi32(255)); }
+    // Asks for the cache line at p to be brought into the caches (not the
+    // nearest one); never faults, for any address.
+    static void PrefetchFar(const unsigned char* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T1); }
 
     // The 4 bytes at base + offset, per lane.
     static V Gather(const unsigned char* base, V offsets)

@@ -8,9 +8,8 @@
 // turned into doubles once, and the columns then read their taps from
 // those doubles. Every other run samples four columns per step, reading
 // the taps of each column from the source bytes.
-#include "resample/simd/FastRows.h"
+#include "resample/simd/SimdRows.h"
 
-#ifdef BXPICBUF_RESAMPLE_X86
 #include "resample/simd/DoubleLanesAvx2.h"
 
 #include <climits>
@@ -298,4 +297,3 @@ void BilinearDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf
-#endif

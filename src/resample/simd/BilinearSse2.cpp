@@ -1,9 +1,8 @@
 // Vector loop of the double-precision Rgb8 bilinear kernel for SSE2: two
 // columns per step, each lane computing what the plain loop computes for its
 // column, in the same order. (For Gray8 two lanes gained nothing here.)
-#include "resample/simd/FastRows.h"
+#include "resample/simd/SimdRows.h"
 
-#ifdef BXPICBUF_RESAMPLE_X86
 #include "resample/simd/DoubleLanesSse2.h"
 
 namespace bxpicbuf {
@@ -51,4 +50,3 @@ void BilinearDoubleRowRgb8(DoubleRun& run)
 
 }  // namespace sse2
 }  // namespace bxpicbuf
-#endif

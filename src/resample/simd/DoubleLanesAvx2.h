@@ -7,7 +7,7 @@
 #ifndef BXPICBUF_RESAMPLE_DOUBLELANESAVX2_H
 #define BXPICBUF_RESAMPLE_DOUBLELANESAVX2_H
 
-#include "resample/ResampleCommon.h"
+#include "resample/ResampleRows.h"
 
 #include <immintrin.h>
 
@@ -108,6 +108,48 @@ inline __m128i Clamp255(__m128i n)
 {
     return _mm_min_epi32(_mm_max_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(255));
 }
+
+// The lane operations of BicubicDoubleRows.h: four columns per vector.
+struct Lanes
+{
+    using D = __m256d;
+    using Taps = __m128i;
+    using Columns = FourColumns;
+    static constexpr int kLanes = 4;
+    static D Set1(double v) { return _mm256_set1_pd(v); }
+    static D Add(D a, D b) { return _mm256_add_pd(a, b); }
+    static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
+    static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
+    template <int kBytes>
+    static Columns Next(DoubleRun& run)
+    {
+        return NextFour<kBytes>(run);
+    }
+    static Taps Words(const unsigned char* base, const Columns& c) { return avx2::Words(base, c.offsets); }
+    template <int b>
+    static D TapAsDouble(const Taps w[3])
+    {
+        return avx2::TapAsDouble<b>(w);
+    }
+    static D Doubles(const unsigned char* base, const Columns& c)
+    {
+        alignas(16) std::int32_t o[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), c.offsets);
+        return avx2::Doubles(base, o);
+    }
+    static void StoreDoubles(unsigned char* out, D v) { _mm256_storeu_pd(reinterpret_cast<double*>(out), v); }
+    // The components s[0..kBytes) of four pixels, truncated and limited to
+    // 0..255 (for Gray8 the packing limits).
+    template <int kBytes>
+    static void StoreRounded(unsigned char* out, const D s[3])
+    {
+        if (kBytes == 1)
+            StoreFourBytes(out, _mm256_cvttpd_epi32(s[0]));
+        else
+            StoreFourPixels3(out, Clamp255(_mm256_cvttpd_epi32(s[0])), Clamp255(_mm256_cvttpd_epi32(s[1])),
+                             Clamp255(_mm256_cvttpd_epi32(s[2])));
+    }
+};
 
 }  // namespace avx2
 }  // namespace bxpicbuf

@@ -6,7 +6,7 @@
 #ifndef BXPICBUF_RESAMPLE_DOUBLELANESSSE2_H
 #define BXPICBUF_RESAMPLE_DOUBLELANESSSE2_H
 
-#include "resample/ResampleCommon.h"
+#include "resample/ResampleRows.h"
 
 #include <emmintrin.h>
 
@@ -68,6 +68,50 @@ inline __m128d TapAsDouble(const __m128i w[3])
 {
     return ByteAsDouble<b % 4>(w[b / 4]);
 }
+
+// The lane operations of BicubicDoubleRows.h: two columns per vector.
+struct Lanes
+{
+    using D = __m128d;
+    using Taps = __m128i;
+    using Columns = TwoColumns;
+    static constexpr int kLanes = 2;
+    static D Set1(double v) { return _mm_set1_pd(v); }
+    static D Add(D a, D b) { return _mm_add_pd(a, b); }
+    static D Sub(D a, D b) { return _mm_sub_pd(a, b); }
+    static D Mul(D a, D b) { return _mm_mul_pd(a, b); }
+    template <int kBytes>
+    static Columns Next(DoubleRun& run)
+    {
+        return NextTwo<kBytes>(run);
+    }
+    static Taps Words(const unsigned char* base, const Columns& c) { return sse2::Words(base, c.offsets); }
+    template <int b>
+    static D TapAsDouble(const Taps w[3])
+    {
+        return sse2::TapAsDouble<b>(w);
+    }
+    static D Doubles(const unsigned char* base, const Columns& c)
+    {
+        double d0, d1;
+        std::memcpy(&d0, base + c.offsets[0], 8);
+        std::memcpy(&d1, base + c.offsets[1], 8);
+        return _mm_set_pd(d1, d0);
+    }
+    static void StoreDoubles(unsigned char* out, D v) { _mm_storeu_pd(reinterpret_cast<double*>(out), v); }
+    // The components s[0..kBytes) of two pixels, truncated and limited to
+    // 0..255.
+    template <int kBytes>
+    static void StoreRounded(unsigned char* out, const D s[3])
+    {
+        for (int b = 0; b < kBytes; ++b) {
+            alignas(16) std::int32_t v[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_cvttpd_epi32(s[b]));
+            for (int k = 0; k < 2; ++k)
+                out[k * kBytes + b] = static_cast<unsigned char>(v[k] > 255 ? 255 : (v[k] < 0 ? 0 : v[k]));
+        }
+    }
+};
 
 }  // namespace sse2
 }  // namespace bxpicbuf

@@ -58,6 +58,9 @@ struct Ops
 
     // Each lane limited to 0..255.
     static V Clamp255(V a) { return Clamp(a, _mm_set1_epi32(255)); }
+    // Asks for the cache line at p to be brought into the caches (not the
+    // nearest one); never faults, for any address.
+    static void PrefetchFar(const unsigned char* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T1); }
 
     // The 4 bytes at base + offset, per lane.
     static V Gather(const unsigned char* base, V offsets)

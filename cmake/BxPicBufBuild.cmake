@@ -1,0 +1,116 @@
+# How the library's objects are built, shared by the library, the tests and
+# the fuzz targets: the instruction sets of the target processor and their
+# flags, the flags that exactness depends on, and one object library per
+# subsystem and instruction set from the lists in src/<subsystem>/Sources.cmake.
+
+# The instruction sets that have vector rows for the target processor, in the
+# order of their level chain (core/CpuFeatures.h).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(BXPICBUF_ISAS SSE2 SSE41 AVX2)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(BXPICBUF_ISAS NEON)
+else()
+  set(BXPICBUF_ISAS)
+endif()
+
+# The compiler options of one instruction set's files. SSE2 and NEON are the
+# baselines of their architectures. -mavx2 does not enable FMA, which would
+# change double results; -ffp-contract=off keeps a*b+c unfused anyway.
+function(bxpicbuf_isa_options isa out)
+  set(options)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
+    if(isa STREQUAL "SSE41")
+      set(options -msse4.1)
+    elseif(isa STREQUAL "AVX2")
+      set(options -mavx2)
+    endif()
+  elseif(MSVC AND isa STREQUAL "AVX2")
+    set(options /arch:AVX2)
+  endif()
+  set(${out} ${options} PARENT_SCOPE)
+endfunction()
+
+# The options that exact results depend on, and the warnings, on one target:
+# no contraction of a*b+c into fused operations, never fast-math.
+function(bxpicbuf_exact target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
+    target_compile_options(${target} PRIVATE -ffp-contract=off -Wall -Wextra)
+  elseif(MSVC)
+    target_compile_options(${target} PRIVATE /fp:precise /W4)
+  endif()
+endfunction()
+
+# bxpicbuf_add_objects(<prefix> <subsystem> <out-var> [EXTRA_SOURCES files...])
+# Object libraries <prefix>_<subsystem> (the plain sources and any extra
+# ones) and <prefix>_<subsystem>_<isa> (one per instruction set with
+# sources), each with the exactness options and the include folders; the
+# names go to <out-var>, the plain one first.
+function(bxpicbuf_add_objects prefix sub out)
+  cmake_parse_arguments(arg "" "" "EXTRA_SOURCES" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/src/${sub})
+  unset(BXPICBUF_SOURCES)
+  foreach(isa IN LISTS BXPICBUF_ISAS)
+    unset(BXPICBUF_SOURCES_${isa})
+  endforeach()
+  include(${dir}/Sources.cmake)
+  set(targets)
+  foreach(isa PLAIN ${BXPICBUF_ISAS})
+    if(isa STREQUAL "PLAIN")
+      set(name ${prefix}_${sub})
+      set(files ${BXPICBUF_SOURCES})
+    else()
+      string(TOLOWER ${isa} lower)
+      set(name ${prefix}_${sub}_${lower})
+      set(files ${BXPICBUF_SOURCES_${isa}})
+    endif()
+    list(TRANSFORM files PREPEND ${dir}/)
+    if(isa STREQUAL "PLAIN")
+      list(APPEND files ${arg_EXTRA_SOURCES})
+    endif()
+    if(NOT files)
+      continue()
+    endif()
+    add_library(${name} OBJECT ${files})
+    bxpicbuf_exact(${name})
+    if(NOT isa STREQUAL "PLAIN")
+      bxpicbuf_isa_options(${isa} isa_options)
+      target_compile_options(${name} PRIVATE ${isa_options})
+    endif()
+    target_include_directories(${name} PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
+    target_compile_definitions(${name} PUBLIC BXPICBUF_BUILDING)
+    if(NOT BXPICBUF_SHARED)
+      target_compile_definitions(${name} PUBLIC BXPICBUF_STATIC)
+    endif()
+    set_target_properties(${name} PROPERTIES BXPICBUF_ISA ${isa})
+    list(APPEND targets ${name})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# $<TARGET_OBJECTS:...> of every target in a list.
+function(bxpicbuf_objects_of out)
+  set(objects)
+  foreach(t IN LISTS ARGN)
+    list(APPEND objects $<TARGET_OBJECTS:${t}>)
+  endforeach()
+  set(${out} ${objects} PARENT_SCOPE)
+endfunction()
+
+# The command that checks the library's objects for weak symbols shared across
+# instruction sets (cmake/CheckIsaIsolation.cmake). Objects built without
+# optimisation show every such symbol; optimised ones only those left
+# out of line.
+function(bxpicbuf_isolation_command out)
+  set(args)
+  set(groups 0)
+  foreach(sub IN LISTS BXPICBUF_SUBSYSTEMS)
+    foreach(t IN LISTS BXPICBUF_${sub}_TARGETS)
+      get_target_property(isa ${t} BXPICBUF_ISA)
+      list(APPEND args -DISA_${groups}=${isa} "-DOBJECTS_${groups}=$<JOIN:$<TARGET_OBJECTS:${t}>,|>")
+      math(EXPR groups "${groups} + 1")
+    endforeach()
+  endforeach()
+  set(${out} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DGROUPS=${groups} ${args}
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckIsaIsolation.cmake PARENT_SCOPE)
+endfunction()

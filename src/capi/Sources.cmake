@@ -1,0 +1,3 @@
+# Sources of the C interface.
+set(BXPICBUF_SOURCES
+  CApi.cpp)

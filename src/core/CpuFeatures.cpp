@@ -1,0 +1,146 @@
+#include "core/CpuFeatures.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace bxpicbuf {
+namespace {
+
+std::uint32_t Detect() noexcept
+{
+    std::uint32_t bits = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    bits |= kCpuSse2;  // part of x86-64 itself
+    if (__builtin_cpu_supports("sse4.1"))
+        bits |= kCpuSse41;
+    if (__builtin_cpu_supports("avx2"))
+        bits |= kCpuAvx2;
+#elif defined(_M_X64)
+    bits |= kCpuSse2;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    bits |= kCpuNeon;  // part of AArch64 itself
+#endif
+    return bits;
+}
+
+// The chain of this build's architecture, plain first.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr SimdLevel kChain[] = {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2};
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr SimdLevel kChain[] = {SimdLevel::kPlain, SimdLevel::kNeon};
+#else
+constexpr SimdLevel kChain[] = {SimdLevel::kPlain};
+#endif
+
+constexpr struct
+{
+    const char* name;
+    std::uint32_t features;
+    SimdLevel below;
+} kLevels[kSimdLevelCount] = {
+    {"plain", 0, SimdLevel::kPlain},
+    {"sse2", kCpuSse2, SimdLevel::kPlain},
+    {"sse41", kCpuSse2 | kCpuSse41, SimdLevel::kSse2},
+    {"avx2", kCpuSse2 | kCpuSse41 | kCpuAvx2, SimdLevel::kSse41},
+    {"neon", kCpuNeon, SimdLevel::kPlain},
+};
+
+int IndexOf(SimdLevel level) noexcept
+{
+    const int i = static_cast<int>(level);
+    return i >= 0 && i < kSimdLevelCount ? i : 0;
+}
+
+// The level in use, -1 until the first call has read the environment.
+std::atomic<int> g_active{-1};
+
+}  // namespace
+
+std::uint32_t DetectedCpuFeatures() noexcept
+{
+    static const std::uint32_t bits = Detect();
+    return bits;
+}
+
+std::uint32_t FeaturesOf(SimdLevel level) noexcept { return kLevels[IndexOf(level)].features; }
+
+SimdLevel LevelBelow(SimdLevel level) noexcept { return kLevels[IndexOf(level)].below; }
+
+int LevelChain(const SimdLevel** levels) noexcept
+{
+    *levels = kChain;
+    return static_cast<int>(sizeof kChain / sizeof kChain[0]);
+}
+
+bool LevelAvailable(SimdLevel level) noexcept
+{
+    const std::uint32_t need = FeaturesOf(level);
+    return (DetectedCpuFeatures() & need) == need;
+}
+
+SimdLevel AvailableAtOrBelow(SimdLevel level) noexcept
+{
+    if (IndexOf(level) != static_cast<int>(level))
+        level = SimdLevel::kPlain;
+    while (level != SimdLevel::kPlain && !LevelAvailable(level))
+        level = LevelBelow(level);
+    return level;
+}
+
+SimdLevel DetectedSimdLevel() noexcept
+{
+    static const SimdLevel best = [] {
+        SimdLevel b = SimdLevel::kPlain;
+        for (SimdLevel l : kChain)
+            if (LevelAvailable(l))
+                b = l;
+        return b;
+    }();
+    return best;
+}
+
+SimdLevel LevelForOverride(const char* value, SimdLevel best) noexcept
+{
+    if (value == nullptr)
+        return best;
+    for (int i = 0; i < kSimdLevelCount; ++i) {
+        if (std::strcmp(value, kLevels[i].name) == 0) {
+            // Down the chain from the named level to the first one whose
+            // features the best level has.
+            const std::uint32_t have = FeaturesOf(best);
+            SimdLevel l = static_cast<SimdLevel>(i);
+            while (l != SimdLevel::kPlain && (FeaturesOf(l) & have) != FeaturesOf(l))
+                l = LevelBelow(l);
+            return l;
+        }
+    }
+    return best;
+}
+
+SimdLevel ActiveSimdLevel() noexcept
+{
+    int level = g_active.load(std::memory_order_acquire);
+    if (level < 0) {
+        // The first call reads the environment once; a race between first
+        // calls stores the same value twice.
+        static const int fromEnvironment =
+            static_cast<int>(LevelForOverride(std::getenv("BXPICBUF_SIMD"), DetectedSimdLevel()));
+        int expected = -1;
+        g_active.compare_exchange_strong(expected, fromEnvironment, std::memory_order_acq_rel);
+        level = g_active.load(std::memory_order_acquire);
+    }
+    return static_cast<SimdLevel>(level);
+}
+
+SimdLevel SetActiveSimdLevel(SimdLevel level) noexcept
+{
+    const SimdLevel before = ActiveSimdLevel();
+    g_active.store(static_cast<int>(AvailableAtOrBelow(level)), std::memory_order_release);
+    return before;
+}
+
+const char* LevelName(SimdLevel level) noexcept { return kLevels[IndexOf(level)].name; }
+
+}  // namespace bxpicbuf

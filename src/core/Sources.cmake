@@ -1,0 +1,3 @@
+# Sources of the core: CPU features and the level chain that every
+# subsystem's dispatch uses.
+set(BXPICBUF_SOURCES CpuFeatures.cpp)

@@ -1,0 +1,103 @@
+// The vector rows of the double-precision bicubic kernels, written once over
+// the double lane operations of an instruction set (DoubleLanesSse2.h,
+// DoubleLanesAvx2.h): each lane computes what the plain loop computes for its
+// column, in the same order, so the bytes are the same. Everything here
+// depends on the lane type, so the copies of different instruction sets
+// never meet at link time.
+#ifndef BXPICBUF_RESAMPLE_BICUBICDOUBLEROWS_H
+#define BXPICBUF_RESAMPLE_BICUBICDOUBLEROWS_H
+
+#include "resample/ResampleRows.h"
+
+#include <cstddef>
+
+namespace bxpicbuf {
+
+template <class L>
+struct BicubicDoubleRows
+{
+    using D = typename L::D;
+    using Taps = typename L::Taps;
+
+    // The four weights for fractions t, each twice the kernel's value.
+    static void Weights(D t, D w[4])
+    {
+        const D t2 = L::Mul(t, t);
+        const D t3 = L::Mul(t2, t);
+        const D two = L::Set1(2.0), three = L::Set1(3.0);
+        w[0] = L::Sub(L::Sub(L::Mul(two, t2), t3), t);
+        w[1] = L::Add(L::Sub(L::Mul(three, t3), L::Mul(L::Set1(5.0), t2)), two);
+        w[2] = L::Add(L::Sub(L::Mul(L::Set1(4.0), t2), L::Mul(three, t3)), t);
+        w[3] = L::Sub(t3, t2);
+    }
+
+    // ((p1 * w1 + p0 * w0) + p2 * w2) + p3 * w3
+    static D Sum4(D p0, D p1, D p2, D p3, const D w[4])
+    {
+        const D s = L::Add(L::Mul(p1, w[1]), L::Mul(p0, w[0]));
+        return L::Add(L::Add(s, L::Mul(p2, w[2])), L::Mul(p3, w[3]));
+    }
+
+    // One component: s * 0.25 + 0.5, for the store to truncate and limit.
+    template <int c, int kBytes>
+    static D Component(const Taps (&rows)[4][3], const D wx[4], const D wy[4])
+    {
+        D r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = Sum4(L::template TapAsDouble<c>(rows[i]), L::template TapAsDouble<kBytes + c>(rows[i]),
+                        L::template TapAsDouble<2 * kBytes + c>(rows[i]),
+                        L::template TapAsDouble<3 * kBytes + c>(rows[i]), wx);
+        return L::Add(L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)), L::Set1(0.5));
+    }
+
+    // Gray8 (kBytes 1) and Rgb8 (kBytes 3): each tap row read as one or three
+    // words per lane.
+    template <int kBytes>
+    static void Row(DoubleRun& run)
+    {
+        while (run.count >= L::kLanes) {
+            const typename L::Columns c = L::template Next<kBytes>(run);
+            D wx[4], wy[4];
+            Weights(c.fx, wx);
+            Weights(c.fy, wy);
+            Taps rows[4][3];
+            for (int i = 0; i < 4; ++i)
+                for (int k = 0; k < kBytes; ++k)
+                    rows[i][k] = L::Words(run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep + 4 * k, c);
+            D s[3];
+            s[0] = Component<0, kBytes>(rows, wx, wy);
+            if (kBytes == 3) {
+                s[1] = Component<1, kBytes>(rows, wx, wy);
+                s[2] = Component<2, kBytes>(rows, wx, wy);
+            }
+            L::template StoreRounded<kBytes>(run.out, s);
+            run.out += L::kLanes * kBytes;
+        }
+    }
+
+    // Gray64: the taps are doubles, loaded into the lanes per tap; the stored
+    // value is s * 0.25.
+    static void RowGray64(DoubleRun& run)
+    {
+        while (run.count >= L::kLanes) {
+            const typename L::Columns c = L::template Next<8>(run);
+            D wx[4], wy[4];
+            Weights(c.fx, wx);
+            Weights(c.fy, wy);
+            D r[4];
+            for (int i = 0; i < 4; ++i) {
+                const unsigned char* row = run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep;
+                D p[4];
+                for (int k = 0; k < 4; ++k)
+                    p[k] = L::Doubles(row + 8 * k, c);
+                r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
+            }
+            L::StoreDoubles(run.out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
+            run.out += 8 * L::kLanes;
+        }
+    }
+};
+
+}  // namespace bxpicbuf
+
+#endif

@@ -1,0 +1,43 @@
+// The resampling rows of the SSE2 level: the fixed-point rows instantiated
+// over the SSE2 lane operations, and the double rows of BilinearSse2.cpp and
+// BicubicDoubleRows.h. Gray8 nearest neighbour has no vector row without
+// SSE4.1's byte limits, and Gray8 bilinear (fixed point and double) is faster
+// in the plain loop without a 32-bit multiply.
+#include "resample/simd/SimdRows.h"
+#include "resample/simd/SseOps.h"
+#include "resample/simd/BicubicDoubleRows.h"
+#include "resample/simd/DoubleLanesSse2.h"
+#include "resample/simd/BicubicFastRows.h"
+#include "resample/simd/BilinearFastRows.h"
+#include "resample/simd/NearestFastRows.h"
+
+namespace bxpicbuf {
+namespace sse2 {
+namespace {
+
+using Bicubic = BicubicDoubleRows<Lanes>;
+
+ResampleRows Make()
+{
+    ResampleRows r{};
+    r.nearestFast[kRgb8] = NearestFastRows<Ops>::NearestRgb8;
+    r.bilinearFast[kRgb8] = BilinearFastRows<Ops>::Bilinear<3>;
+    r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
+    r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
+    r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
+    r.bicubic[kGray8] = Bicubic::Row<1>;
+    r.bicubic[kRgb8] = Bicubic::Row<3>;
+    r.bicubic[kGray64] = Bicubic::RowGray64;
+    return r;
+}
+
+}  // namespace
+
+const ResampleRows* ResampleRowsOf()
+{
+    static const ResampleRows rows = Make();
+    return &rows;
+}
+
+}  // namespace sse2
+}  // namespace bxpicbuf
