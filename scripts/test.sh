@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libgmock-dev libpng-dev pkg-config
+bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libcli11-dev pkg-config
 
 run_suite() {  # build-dir, cmake options...
   local dir=$1; shift

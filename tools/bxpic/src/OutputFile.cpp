@@ -2,6 +2,7 @@
 
 #include "Picture.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <cerrno>
@@ -14,26 +15,60 @@ namespace bxpic {
 
 namespace {
 
-// The temporary file being written, for the interrupt handler. One file is
-// written at a time, so one slot is enough.
-char g_pendingTemp[4096];
-volatile std::sig_atomic_t g_pending = 0;
+// The temporary files being written, for the interrupt handler. Each output
+// holds one slot while its temporary file exists; the handler removes the
+// file of every slot in use. A slot's name is written before the slot is
+// marked in use and the mark is cleared before the name changes, so the
+// handler never reads a name half written.
+constexpr int kSlots = 512;
+struct PendingSlot
+{
+    std::atomic<int> state;  // 0 free, 1 taken (name being set), 2 in use
+    char name[4096];
+};
+PendingSlot g_slots[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots");
 
 extern "C" void RemovePendingAndExit(int sig)
 {
-    if (g_pending)
-        unlink(g_pendingTemp);
+    for (PendingSlot& slot : g_slots)
+        if (slot.state.load() == 2)
+            unlink(slot.name);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
+int TakeSlot(const std::string& name)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
+            g_slots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;  // more outputs at once than slots: that file is not cleaned up
+}
+
+void FreeSlot(int slot)
+{
+    if (slot >= 0)
+        g_slots[slot].state.store(0);
+}
+
 std::string SystemMessage(int err) { return std::strerror(err); }
 
+// umask can only be read by setting it, so it is read once: outputs written
+// on several threads must not see each other's momentary mask of 0.
 mode_t CreationMode()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    static const mode_t mode = []() {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 }  // namespace
@@ -59,7 +94,7 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     m_temp = folder + "." + name + ".XXXXXX";
-    if (m_temp.size() >= sizeof g_pendingTemp)
+    if (m_temp.size() >= sizeof g_slots[0].name)
         throw Error("cannot write " + target + ": the path is too long");
 
     std::string pattern = m_temp;
@@ -69,8 +104,7 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
         throw Error("cannot write " + target + ": " + SystemMessage(err));
     }
     m_temp = pattern;
-    std::memcpy(g_pendingTemp, m_temp.c_str(), m_temp.size() + 1);
-    g_pending = 1;
+    m_slot = TakeSlot(m_temp);
     // mkstemp creates the file for its owner only; an output file gets the
     // permissions any new file of this user gets.
     if (fchmod(fd, CreationMode()) != 0 || (m_file = fdopen(fd, "wb")) == nullptr) {
@@ -95,7 +129,8 @@ void OutputFile::Discard()
     }
     if (!m_temp.empty())
         unlink(m_temp.c_str());
-    g_pending = 0;
+    FreeSlot(m_slot);
+    m_slot = -1;
 }
 
 void OutputFile::Commit()
@@ -115,7 +150,8 @@ void OutputFile::Commit()
         Discard();
         throw Error("cannot write " + m_target + ": " + SystemMessage(err));
     }
-    g_pending = 0;
+    FreeSlot(m_slot);
+    m_slot = -1;
     m_committed = true;
 }
 
