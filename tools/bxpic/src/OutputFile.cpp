@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
+
+#include <pthread.h>
+#include <signal.h>
 #include <cstring>
 #include <cerrno>
 
@@ -29,14 +33,53 @@ struct PendingSlot
 PendingSlot g_slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots");
 
+// Threads making a temporary file, and whether the process is being ended.
+// A thread counts itself in before it looks at the flag, and the handler sets
+// the flag before it looks at the count: so either the thread sees the flag
+// and makes no file, or the handler waits until the thread's file is made and
+// registered, and removes it. The making is done with the signals blocked in
+// that thread, so the handler never waits for the thread it interrupted.
+std::atomic<int> g_creating(0);
+std::atomic<int> g_interrupted(0);
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the counters");
+
 extern "C" void RemovePendingAndExit(int sig)
 {
+    g_interrupted.store(1);
+    // Bounded: a thread counted in takes microseconds to make its file.
+    const timespec pause = {0, 1000000};
+    for (int i = 0; i < 1000 && g_creating.load() > 0; ++i)
+        nanosleep(&pause, nullptr);
     for (PendingSlot& slot : g_slots)
         if (slot.state.load() == 2)
             unlink(slot.name);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+
+// Blocks the signals that end the process for one thread while it lives.
+class SignalsBlocked
+{
+public:
+    SignalsBlocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// Numbers the temporary files of this process.
+std::atomic<unsigned long long> g_serial(0);
 
 int TakeSlot(const std::string& name)
 {
@@ -93,19 +136,37 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     const std::string::size_type slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    m_temp = folder + "." + name + ".XXXXXX";
-    if (m_temp.size() >= sizeof g_slots[0].name)
+    // The name is registered with the interrupt handler before the file is
+    // made, so that no moment has the file on disk and unknown to the
+    // handler; a name already taken is replaced by the next one.
+    const std::string stem = folder + "." + name + "." + std::to_string(getpid()) + "-";
+    if (stem.size() + 24 >= sizeof g_slots[0].name)
         throw Error("cannot write " + target + ": the path is too long");
-
-    std::string pattern = m_temp;
-    const int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        const int err = errno;
-        throw Error("cannot write " + target + ": " + SystemMessage(err));
+    const SignalsBlocked blocked;
+    g_creating.fetch_add(1);
+    if (g_interrupted.load() != 0) {
+        // The process is being ended: make no file, and wait for the end.
+        g_creating.fetch_sub(1);
+        for (;;)
+            pause();
     }
-    m_temp = pattern;
-    m_slot = TakeSlot(m_temp);
-    // mkstemp creates the file for its owner only; an output file gets the
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        m_temp = stem + std::to_string(g_serial.fetch_add(1));
+        m_slot = TakeSlot(m_temp);
+        fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int err = errno;
+            FreeSlot(m_slot);
+            m_slot = -1;
+            if (err != EEXIST || attempt == 100) {
+                g_creating.fetch_sub(1);
+                throw Error("cannot write " + target + ": " + SystemMessage(err));
+            }
+        }
+    }
+    g_creating.fetch_sub(1);
+    // The file is made for its owner only; an output file gets the
     // permissions any new file of this user gets.
     if (fchmod(fd, CreationMode()) != 0 || (m_file = fdopen(fd, "wb")) == nullptr) {
         const int err = errno;

@@ -42,10 +42,13 @@ public:
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
     const std::string& Path() const { return m_path; }
     // The names of the files in the folder, sorted.
-    std::vector<std::string> Names() const
+    std::vector<std::string> Names() const { return NamesIn(m_path); }
+    // The names of the files in any folder, sorted; none when it is missing.
+    static std::vector<std::string> NamesIn(const std::string& folder)
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
