@@ -24,19 +24,11 @@ namespace {
 // /dev/null) and returns its process id.
 pid_t StartBxpic(const std::vector<std::string>& args, int errFd)
 {
-    std::vector<std::string> all = {BXPIC_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    const pid_t pid = bxpictest::SpawnBxpic(args, &actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -52,9 +44,7 @@ int Collect(pid_t pid, int fd, std::string* text)
             break;
         text->append(buf, static_cast<std::size_t>(got));
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return bxpictest::WaitBxpic(pid);
 }
 
 // n pictures of every kind (PNG, JPEG, TIFF in turn), each its own content.
@@ -188,17 +178,18 @@ TEST(Batch, AnInterruptedBatchLeavesOnlyCompleteOutputs)
     ScratchDir dir;
     const std::vector<std::string> inputs = WritePictures(dir, 24, 600, 400);
     const std::string out = dir / "o";
+    const int devNull = open("/dev/null", O_WRONLY);
     const pid_t pid = StartBxpic(Concat(Concat({"transform"}, inputs), {"--angle", "10", "--interp", "bicubic",
                                                                         "--scale", "3", "--size", "1800x1200",
                                                                         "--out-dir", out, "--threads", "4"}),
-                                 open("/dev/null", O_WRONLY));
+                                 devNull);
+    close(devNull);
     ASSERT_GT(pid, 0);
     // Wait for the first output, then interrupt.
     for (int i = 0; i < 3000 && bxpictest::ScratchDir::NamesIn(out).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    bxpictest::WaitBxpic(pid);
     for (const std::string& name : bxpictest::ScratchDir::NamesIn(out)) {
         EXPECT_NE(name[0], '.') << "temporary file left: " << name;
         if (name[0] != '.') {
