@@ -65,7 +65,9 @@ namespace {
 std::string Seconds(double s)
 {
     char text[32];
-    if (s < 60)
+    if (s < 10)
+        std::snprintf(text, sizeof text, "%.1f s", s);
+    else if (s < 60)
         std::snprintf(text, sizeof text, "%.0f s", s);
     else
         std::snprintf(text, sizeof text, "%d min %02d s", static_cast<int>(s / 60), static_cast<int>(s) % 60);

@@ -1,10 +1,13 @@
 // bxpic end to end: the built program run on small pictures that the tests
 // write, its output files read back.
+#include "Command.h"
 #include "PictureFiles.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 using bxpictest::RunBxpic;
@@ -389,7 +392,8 @@ TEST(BadInput, AFailedCommandKeepsAnEarlierOutput)
 TEST(Help, EveryCommandExplainsItselfWithExamples)
 {
     ScratchDir dir;
-    for (const char* command : {"transform", "convert", "yuv", "rgb", "extract", "insert", "add", "blend", "draw", "demo"}) {
+    for (const bxpic::Command& c : bxpic::Commands()) {
+        const std::string command = c.name;
         const bxpictest::RunResult r = RunBxpic(dir, {command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: bxpic ") + command, 0), 0u) << command;
@@ -399,4 +403,43 @@ TEST(Help, EveryCommandExplainsItselfWithExamples)
     EXPECT_EQ(overview.exitCode, 0);
     EXPECT_NE(overview.out.find("demo"), std::string::npos);
     EXPECT_NE(RunBxpic(dir, {}).exitCode, 0);
+}
+
+// The README's tour turns a JPEG and a 16-bit TIFF made from the gallery.
+TEST(DemoCommand, TheTourTurnsAJpegAndASixteenBitTiff)
+{
+    ScratchDir dir;
+    ASSERT_EQ(RunBxpic(dir, {"demo", dir / "g"}).exitCode, 0);
+    const std::string pic = dir / "g/test-picture.png";
+    ExpectRuns(dir, {"convert", pic, dir / "photo.jpg", "--comp", "3", "--quality", "92"});
+    ExpectRuns(dir, {"transform", dir / "photo.jpg", dir / "turned.jpg", "--angle", "10", "--interp", "bicubic"});
+    ExpectRuns(dir, {"convert", pic, dir / "scan.tif", "--bpc", "16"});
+    ExpectRuns(dir, {"transform", dir / "scan.tif", dir / "scan-turned.tif", "--angle", "-2.5", "--interp", "bicubic"});
+    EXPECT_STREQ(bxpic::DescribePicture(dir / "turned.jpg").format->Name(), "JPEG");
+    const bxpic::Picture scan = bxpic::ReadPicture(dir / "scan-turned.tif", nullptr);
+    EXPECT_EQ(scan.Bpc(), 16u);
+    EXPECT_EQ(scan.Width(), 320);
+    // The turned 16-bit scan is the turned 8-bit picture to within the rounding of the depths.
+    ExpectRuns(dir, {"transform", pic, dir / "turned8.png", "--angle", "-2.5", "--interp", "bicubic"});
+    const bxpic::Picture eight = bxpic::ReadPicture(dir / "turned8.png", nullptr);
+    int worst = 0;
+    for (int y = 0; y < eight.Height(); ++y)
+        for (int x = 0; x < 3 * eight.Width(); ++x) {
+            std::uint16_t w;
+            std::memcpy(&w, scan.Row(y) + 2 * x, 2);
+            worst = std::max(worst, std::abs((w + 128) / 257 - eight.Row(y)[x]));
+        }
+    EXPECT_LE(worst, 1);
+    const bxpictest::RunResult info = RunBxpic(dir, {"info", dir / "photo.jpg", dir / "scan-turned.tif"});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.out.find("scan-turned.tif: TIFF, 320x240, 3 components of 16 bits"), std::string::npos) << info.out;
+}
+
+// The man page documents every command that the program has.
+TEST(Help, TheManPageDocumentsEveryCommand)
+{
+    const std::string page = bxpictest::ReadAll(BXPIC_MAN_PAGE);
+    ASSERT_FALSE(page.empty());
+    for (const bxpic::Command& c : bxpic::Commands())
+        EXPECT_NE(page.find(std::string("\n.B ") + c.name), std::string::npos) << c.name;
 }
