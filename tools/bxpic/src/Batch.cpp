@@ -125,10 +125,14 @@ private:
     Clock::time_point m_start;
 };
 
+// Reads in, runs work and writes out; the reader's notes go to note.
 void RunOne(const std::string& in, const std::string& out, const BatchArgs& args, const PictureWork& work,
-            Pool& pool)
+            Pool& pool, const std::function<void(const std::string&)>& note)
 {
-    Picture picture = LoadPicture(in);
+    std::vector<std::string> notes;
+    Picture picture = ReadPicture(in, &notes);
+    for (const std::string& n : notes)
+        note("bxpic: note: " + n);
     Picture result = work(picture, in, pool);
     WriteSettings settings;
     settings.jpegQuality = args.quality;
@@ -155,7 +159,8 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
                              std::to_string(args.files.size()) + " file name" + (args.files.size() == 1 ? "" : "s") +
                              seeHelp);
         FormatForOutput(args.files[1]);  // a wrong extension fails before any work
-        RunOne(args.files[0], args.files[1], args, work, pool);
+        RunOne(args.files[0], args.files[1], args, work, pool,
+               [](const std::string& line) { std::cerr << line + "\n" << std::flush; });
         return;
     }
 
@@ -187,7 +192,8 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
             std::string message;
             try {
                 FormatForOutput(outputs[static_cast<std::size_t>(i)]);
-                RunOne(in, outputs[static_cast<std::size_t>(i)], args, work, pool);
+                RunOne(in, outputs[static_cast<std::size_t>(i)], args, work, pool,
+                       [&progress](const std::string& line) { progress.Report(line); });
             } catch (const std::bad_alloc&) {
                 message = "out of memory";
             } catch (const std::exception& e) {

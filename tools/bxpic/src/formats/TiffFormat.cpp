@@ -175,7 +175,9 @@ void ReadTiles(TIFF* tif, Picture& pic, std::size_t pixelBytes, const std::strin
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
     const tmsize_t tileBytes = TIFFTileSize(tif);
-    if (tw == 0 || th == 0 || tileBytes <= 0 ||
+    // A tile is at most a whole picture's worth of bytes, and its size is
+    // what its sides say: a header cannot ask for a larger block than that.
+    if (tw == 0 || th == 0 || tileBytes <= 0 || tileBytes > kMaxPictureBytes ||
         static_cast<unsigned long long>(tileBytes) != static_cast<unsigned long long>(tw) * th * pixelBytes)
         Damaged(path, errors);
     std::vector<unsigned char> tile(static_cast<std::size_t>(tileBytes));
