@@ -1,12 +1,14 @@
 // The host's own parts, called directly: PNG reading and writing, the safe
-// output file and the value parsers.
+// output file, the value parsers and the pool.
 #include "Values.h"
 #include "OutputFile.h"
 #include "PictureFiles.h"
+#include "Pool.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 using bxpictest::ScratchDir;
@@ -261,4 +263,32 @@ TEST(Parsers, AcceptExactlyOneValueInRange)
     const char* badColours[] = {"", "#12345", "#1234567", "#gg0000", "purple-ish", "-12345"};
     for (const char* text : badColours)
         EXPECT_THROW(bxpic::ParseColor(text, "--c"), bxpic::UsageError) << text;
+}
+
+// ---- The pool ----------------------------------------------------------------
+
+// Every index runs exactly once, nested loops included (a batch's files each
+// cut into bands on the same pool), for any number of threads; an exception
+// of one index comes back to the caller after the others have run.
+TEST(Pool, NestedLoopsRunEveryIndexOnceAndErrorsComeBack)
+{
+    for (int threads : {1, 2, 8}) {
+        bxpic::Pool pool(threads);
+        std::vector<std::atomic<int>> counts(40 * 25);
+        pool.ForEach(40, [&](int file) {
+            pool.ForEach(25, [&](int band) { counts[static_cast<std::size_t>(file * 25 + band)]++; });
+        });
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            ASSERT_EQ(counts[i].load(), 1) << threads << " threads, index " << i;
+
+        std::atomic<int> ran(0);
+        EXPECT_THROW(pool.ForEach(30,
+                                  [&ran](int i) {
+                                      ran++;
+                                      if (i == 7)
+                                          throw bxpic::Error("index 7");
+                                  }),
+                     bxpic::Error);
+        EXPECT_EQ(ran.load(), 30) << threads;
+    }
 }
