@@ -1,10 +1,6 @@
 #include "Bands.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace bxpic {
 
@@ -35,37 +31,13 @@ void RunBand(const TransformJob& job, int band)
 
 }  // namespace
 
-int DefaultThreadCount()
-{
-    const unsigned int n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 256u));
-}
-
-void TransformInBands(const TransformJob& job, int nThreads)
+void TransformInBands(const TransformJob& job, Pool& pool)
 {
     if (job.outer.top >= job.outer.bottom || job.outer.left >= job.outer.right)
         return;
     const int firstBand = job.outer.top / kBandRows;
     const int endBand = static_cast<int>((static_cast<long long>(job.outer.bottom) + kBandRows - 1) / kBandRows);
-    std::atomic<int> next(firstBand);
-    auto work = [&job, &next, endBand]() {
-        for (int band = next++; band < endBand; band = next++)
-            RunBand(job, band);
-    };
-
-    const int helpers = std::max(0, std::min(nThreads, endBand - firstBand) - 1);
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the remaining bands fall to those running
-        }
-    }
-    work();
-    for (std::thread& t : threads)
-        t.join();
+    pool.ForEach(endBand - firstBand, [&job, firstBand](int i) { RunBand(job, firstBand + i); });
 }
 
 }  // namespace bxpic

@@ -1,10 +1,12 @@
 // Resampling on many cores while the library stays single-threaded: the
 // destination is cut into bands of kBandRows rows, counted from row 0 of the
 // destination, and each band is one Transform call taken by the next free
-// host thread. The bands do not depend on the number of threads, so neither
+// thread of the pool. The bands do not depend on the number of threads, so neither
 // do the output bytes.
 #ifndef BXPIC_BANDS_H
 #define BXPIC_BANDS_H
+
+#include "Pool.h"
 
 #include <BxPicBufAPI.h>
 
@@ -24,13 +26,9 @@ struct TransformJob
     CBxRect<int> inner;
 };
 
-// Runs the job's Transform calls band by band on nThreads threads (at least
-// one: the caller's). The rectangles lie inside the destination, and inner
-// inside outer; the caller checks them.
-void TransformInBands(const TransformJob& job, int nThreads);
-
-// The number of threads a command uses when none is asked for.
-int DefaultThreadCount();
+// Runs the job's Transform calls band by band on the pool. The rectangles
+// lie inside the destination, and inner inside outer; the caller checks them.
+void TransformInBands(const TransformJob& job, Pool& pool);
 
 }  // namespace bxpic
 

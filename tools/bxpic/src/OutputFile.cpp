@@ -2,7 +2,12 @@
 
 #include "Picture.h"
 
+#include <atomic>
 #include <csignal>
+#include <ctime>
+
+#include <pthread.h>
+#include <signal.h>
 #include <cstring>
 #include <cerrno>
 
@@ -14,26 +19,99 @@ namespace bxpic {
 
 namespace {
 
-// The temporary file being written, for the interrupt handler. One file is
-// written at a time, so one slot is enough.
-char g_pendingTemp[4096];
-volatile std::sig_atomic_t g_pending = 0;
+// The temporary files being written, for the interrupt handler. Each output
+// holds one slot while its temporary file exists; the handler removes the
+// file of every slot in use. A slot's name is written before the slot is
+// marked in use and the mark is cleared before the name changes, so the
+// handler never reads a name half written.
+constexpr int kSlots = 512;
+struct PendingSlot
+{
+    std::atomic<int> state;  // 0 free, 1 taken (name being set), 2 in use
+    char name[4096];
+};
+PendingSlot g_slots[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots");
+
+// Threads making a temporary file, and whether the process is being ended.
+// A thread counts itself in before it looks at the flag, and the handler sets
+// the flag before it looks at the count: so either the thread sees the flag
+// and makes no file, or the handler waits until the thread's file is made and
+// registered, and removes it. The making is done with the signals blocked in
+// that thread, so the handler never waits for the thread it interrupted.
+std::atomic<int> g_creating(0);
+std::atomic<int> g_interrupted(0);
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the counters");
 
 extern "C" void RemovePendingAndExit(int sig)
 {
-    if (g_pending)
-        unlink(g_pendingTemp);
+    g_interrupted.store(1);
+    // Bounded: a thread counted in takes microseconds to make its file.
+    const timespec pause = {0, 1000000};
+    for (int i = 0; i < 1000 && g_creating.load() > 0; ++i)
+        nanosleep(&pause, nullptr);
+    for (PendingSlot& slot : g_slots)
+        if (slot.state.load() == 2)
+            unlink(slot.name);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
+// Blocks the signals that end the process for one thread while it lives.
+class SignalsBlocked
+{
+public:
+    SignalsBlocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// Numbers the temporary files of this process.
+std::atomic<unsigned long long> g_serial(0);
+
+int TakeSlot(const std::string& name)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
+            g_slots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;  // more outputs at once than slots: that file is not cleaned up
+}
+
+void FreeSlot(int slot)
+{
+    if (slot >= 0)
+        g_slots[slot].state.store(0);
+}
+
 std::string SystemMessage(int err) { return std::strerror(err); }
 
+// umask can only be read by setting it, so it is read once: outputs written
+// on several threads must not see each other's momentary mask of 0.
 mode_t CreationMode()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    static const mode_t mode = []() {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 }  // namespace
@@ -58,20 +136,37 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     const std::string::size_type slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    m_temp = folder + "." + name + ".XXXXXX";
-    if (m_temp.size() >= sizeof g_pendingTemp)
+    // The name is registered with the interrupt handler before the file is
+    // made, so that no moment has the file on disk and unknown to the
+    // handler; a name already taken is replaced by the next one.
+    const std::string stem = folder + "." + name + "." + std::to_string(getpid()) + "-";
+    if (stem.size() + 24 >= sizeof g_slots[0].name)
         throw Error("cannot write " + target + ": the path is too long");
-
-    std::string pattern = m_temp;
-    const int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        const int err = errno;
-        throw Error("cannot write " + target + ": " + SystemMessage(err));
+    const SignalsBlocked blocked;
+    g_creating.fetch_add(1);
+    if (g_interrupted.load() != 0) {
+        // The process is being ended: make no file, and wait for the end.
+        g_creating.fetch_sub(1);
+        for (;;)
+            pause();
     }
-    m_temp = pattern;
-    std::memcpy(g_pendingTemp, m_temp.c_str(), m_temp.size() + 1);
-    g_pending = 1;
-    // mkstemp creates the file for its owner only; an output file gets the
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        m_temp = stem + std::to_string(g_serial.fetch_add(1));
+        m_slot = TakeSlot(m_temp);
+        fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int err = errno;
+            FreeSlot(m_slot);
+            m_slot = -1;
+            if (err != EEXIST || attempt == 100) {
+                g_creating.fetch_sub(1);
+                throw Error("cannot write " + target + ": " + SystemMessage(err));
+            }
+        }
+    }
+    g_creating.fetch_sub(1);
+    // The file is made for its owner only; an output file gets the
     // permissions any new file of this user gets.
     if (fchmod(fd, CreationMode()) != 0 || (m_file = fdopen(fd, "wb")) == nullptr) {
         const int err = errno;
@@ -95,7 +190,8 @@ void OutputFile::Discard()
     }
     if (!m_temp.empty())
         unlink(m_temp.c_str());
-    g_pending = 0;
+    FreeSlot(m_slot);
+    m_slot = -1;
 }
 
 void OutputFile::Commit()
@@ -115,7 +211,8 @@ void OutputFile::Commit()
         Discard();
         throw Error("cannot write " + m_target + ": " + SystemMessage(err));
     }
-    g_pending = 0;
+    FreeSlot(m_slot);
+    m_slot = -1;
     m_committed = true;
 }
 

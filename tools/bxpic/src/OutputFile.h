@@ -30,9 +30,11 @@ private:
     std::string m_temp;
     std::FILE* m_file = nullptr;
     bool m_committed = false;
+    int m_slot = -1;  // in the interrupt handler's table
 };
 
-// Removes a pending temporary file when the process is interrupted.
+// Removes every pending temporary file when the process is interrupted
+// (SIGINT, SIGTERM, SIGHUP), then ends it by the same signal.
 void InstallInterruptCleanup();
 
 }  // namespace bxpic

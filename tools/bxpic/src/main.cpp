@@ -1,72 +1,61 @@
 // bxpic: the command-line host of the bxpicbuf library.
-#include "Commands.h"
+#include "Command.h"
 #include "OutputFile.h"
+#include "Picture.h"
 
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
-namespace {
-
-void PrintOverview(std::ostream& out)
-{
-    out << "usage: bxpic COMMAND [ARGS] [--help]\n\n"
-           "Reads PNG pictures, runs the bxpicbuf library on them and writes PNG.\n\ncommands:\n";
-    for (const bxpic::Command& c : bxpic::Commands()) {
-        std::string name = c.name;
-        name.resize(12, ' ');
-        out << "  " << name << c.summary << '\n';
-    }
-    out << "\nStart with:  bxpic demo out/gallery\n"
-           "Each command explains itself:  bxpic transform --help\n";
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
+    CLI::App app("", "bxpic");
+    std::vector<std::pair<CLI::App*, bxpic::Runner>> runners;
+    bxpic::DefineCommandLine(app, &runners);
     if (argc < 2) {
-        PrintOverview(std::cerr);
+        std::cerr << app.help();
         return 2;
     }
-    const std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        PrintOverview(std::cout);
+    const std::string first = argv[1];
+    if (argc == 2 && first == "help") {
+        std::cout << app.help();
         return 0;
     }
-    const bxpic::Command* command = nullptr;
-    for (const bxpic::Command& c : bxpic::Commands())
-        if (name == c.name)
-            command = &c;
-    if (command == nullptr) {
-        std::cerr << "bxpic: error: unknown command '" << name << "' (see: bxpic --help)\n";
+    bool known = first[0] == '-';
+    for (const auto& entry : runners)
+        known = known || entry.first->get_name() == first;
+    if (!known) {
+        std::cerr << "bxpic: error: unknown command '" << first << "' (see: bxpic --help)\n";
         return 2;
     }
-    std::vector<std::string> words(argv + 2, argv + argc);
-    for (const std::string& w : words) {
-        if (w == "--")
-            break;
-        if (w == "--help" || w == "-h") {
-            std::cout << command->help;
-            return 0;
-        }
-    }
-    bxpic::InstallInterruptCleanup();
+
+    // The command's name for messages, once CLI11 has found it.
+    const auto commandName = [&app]() {
+        const std::vector<CLI::App*> given = app.get_subcommands();
+        return given.empty() ? std::string("bxpic") : "bxpic " + given.front()->get_name();
+    };
     try {
-        command->run(words);
+        app.parse(argc, argv);
+        bxpic::InstallInterruptCleanup();
+        for (const auto& entry : runners)
+            if (entry.first->parsed())
+                entry.second();
         return 0;
-    } catch (const bxpic::UsageError& e) {
-        std::cerr << "bxpic " << name << ": error: " << e.what() << '\n';
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        const std::string name = commandName();
+        std::cerr << name << ": error: " << e.what() << " (see: " << name << " --help)\n";
         return 2;
-    } catch (const bxpic::Error& e) {
-        std::cerr << "bxpic " << name << ": error: " << e.what() << '\n';
-        return 1;
+    } catch (const bxpic::UsageError& e) {
+        std::cerr << commandName() << ": error: " << e.what() << '\n';
+        return 2;
     } catch (const std::bad_alloc&) {
-        std::cerr << "bxpic " << name << ": error: out of memory\n";
+        std::cerr << commandName() << ": error: out of memory\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "bxpic " << name << ": error: " << e.what() << '\n';
+        std::cerr << commandName() << ": error: " << e.what() << '\n';
         return 1;
     }
 }

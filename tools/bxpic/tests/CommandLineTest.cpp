@@ -1,10 +1,13 @@
 // bxpic end to end: the built program run on small pictures that the tests
 // write, its output files read back.
-#include "PngFile.h"
+#include "Command.h"
+#include "PictureFiles.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 using bxpictest::RunBxpic;
@@ -36,9 +39,9 @@ TEST(TransformCommand, DefaultAnchorsTurnAboutTheCentres)
     WriteColourPicture(dir / "in.png");
     ExpectRuns(dir, {"transform", dir / "in.png", dir / "same.png", "--interp", "nearest"});
     ExpectRuns(dir, {"transform", dir / "in.png", dir / "half.png", "--interp", "nearest", "--angle", "180"});
-    const bxpic::Picture in = bxpic::ReadPng(dir / "in.png", nullptr);
-    const bxpic::Picture same = bxpic::ReadPng(dir / "same.png", nullptr);
-    const bxpic::Picture half = bxpic::ReadPng(dir / "half.png", nullptr);
+    const bxpic::Picture in = bxpic::ReadPicture(dir / "in.png", nullptr);
+    const bxpic::Picture same = bxpic::ReadPicture(dir / "same.png", nullptr);
+    const bxpic::Picture half = bxpic::ReadPicture(dir / "half.png", nullptr);
     ASSERT_EQ(same.Buf().nSize, in.Buf().nSize);
     EXPECT_EQ(std::memcmp(same.Buf().pData, in.Buf().pData, static_cast<std::size_t>(in.Buf().nSize)), 0);
     // A half turn about the centres mirrors the picture in both directions, every pixel written.
@@ -55,8 +58,8 @@ TEST(TransformCommand, AnchorsAndSizePlaceTheSource)
     // Destination pixel (0, 0) samples the centre of source pixel (5, 3).
     ExpectRuns(dir, {"transform", dir / "in.png", dir / "out.png", "--interp", "nearest", "--size", "4x3",
                      "--dst-anchor", "0,0", "--src-anchor", "5.5,3.5"});
-    const bxpic::Picture in = bxpic::ReadPng(dir / "in.png", nullptr);
-    const bxpic::Picture out = bxpic::ReadPng(dir / "out.png", nullptr);
+    const bxpic::Picture in = bxpic::ReadPicture(dir / "in.png", nullptr);
+    const bxpic::Picture out = bxpic::ReadPicture(dir / "out.png", nullptr);
     ASSERT_EQ(out.Width(), 4);
     ASSERT_EQ(out.Height(), 3);
     for (int y = 0; y < 3; ++y)
@@ -72,9 +75,9 @@ TEST(TransformCommand, RectAndFrameLimitWhatIsWritten)
                      "3,4,10,15"});
     ExpectRuns(dir, {"transform", dir / "in.png", dir / "frame.png", "--interp", "nearest", "--fill", "9", "--frame",
                      "2,2,22,18/5,6,12,14"});
-    const bxpic::Picture in = bxpic::ReadPng(dir / "in.png", nullptr);
-    const bxpic::Picture rect = bxpic::ReadPng(dir / "rect.png", nullptr);
-    const bxpic::Picture frame = bxpic::ReadPng(dir / "frame.png", nullptr);
+    const bxpic::Picture in = bxpic::ReadPicture(dir / "in.png", nullptr);
+    const bxpic::Picture rect = bxpic::ReadPicture(dir / "rect.png", nullptr);
+    const bxpic::Picture frame = bxpic::ReadPicture(dir / "frame.png", nullptr);
     const unsigned char seven[3] = {7, 7, 7}, nine[3] = {9, 9, 9};
     for (int y = 0; y < in.Height(); ++y) {
         for (int x = 0; x < in.Width(); ++x) {
@@ -130,21 +133,21 @@ TEST(ConversionCommands, DepthGreyAndColourSpace)
     ExpectRuns(dir, {"yuv", dir / "in.png", dir / "yuv.png"});
     ExpectRuns(dir, {"rgb", dir / "yuv.png", dir / "back.png"});
 
-    const bxpic::Picture grey = bxpic::ReadPng(dir / "grey.png", nullptr);
+    const bxpic::Picture grey = bxpic::ReadPicture(dir / "grey.png", nullptr);
     ASSERT_EQ(grey.Comp(), 1);
     EXPECT_EQ(grey.Row(0)[0], 85);  // (0 + 0 + 255) / 3
     EXPECT_EQ(grey.Row(0)[1], 20);
-    const bxpic::Picture deep = bxpic::ReadPng(dir / "deep.png", nullptr);
+    const bxpic::Picture deep = bxpic::ReadPicture(dir / "deep.png", nullptr);
     ASSERT_EQ(deep.Bpc(), 16u);
     unsigned short word;
     std::memcpy(&word, deep.Row(0), 2);
     EXPECT_EQ(word, 85 << 8);
 
-    const bxpic::Picture yuv = bxpic::ReadPng(dir / "yuv.png", nullptr);
+    const bxpic::Picture yuv = bxpic::ReadPicture(dir / "yuv.png", nullptr);
     const unsigned char redYuv[3] = {76, 255, 85}, darkYuv[3] = {22, 134, 121};
     EXPECT_EQ(std::memcmp(Pixel(yuv, 0, 0), redYuv, 3), 0);
     EXPECT_EQ(std::memcmp(Pixel(yuv, 1, 0), darkYuv, 3), 0);
-    const bxpic::Picture back = bxpic::ReadPng(dir / "back.png", nullptr);
+    const bxpic::Picture back = bxpic::ReadPicture(dir / "back.png", nullptr);
     const unsigned char redBack[3] = {0, 0, 254}, darkBack[3] = {10, 20, 30};
     EXPECT_EQ(std::memcmp(Pixel(back, 0, 0), redBack, 3), 0);
     EXPECT_EQ(std::memcmp(Pixel(back, 1, 0), darkBack, 3), 0);
@@ -158,7 +161,7 @@ TEST(ConversionCommands, SixteenBitPicturesKeepTheirDepth)
                            {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}});
     ExpectRuns(dir, {"yuv", dir / "in.png", dir / "yuv.png"});
     ExpectRuns(dir, {"extract", dir / "yuv.png", dir / "v.png", "--comp", "1"});
-    const bxpic::Picture v = bxpic::ReadPng(dir / "v.png", nullptr);
+    const bxpic::Picture v = bxpic::ReadPicture(dir / "v.png", nullptr);
     ASSERT_EQ(v.Bpc(), 16u);
     unsigned short words[2];
     std::memcpy(words, v.Row(0), sizeof words);
@@ -176,11 +179,11 @@ TEST(PlaneCommands, ExtractInsertAddAndBlend)
     ExpectRuns(dir, {"add", dir / "in.png", dir / "in.png", dir / "sum.png"});
     ExpectRuns(dir, {"blend", dir / "in.png", dir / "green.png", dir / "blend.png", "--alpha", "0.5", "--rect",
                      "2,3,9,8"});
-    const bxpic::Picture in = bxpic::ReadPng(dir / "in.png", nullptr);
-    const bxpic::Picture red = bxpic::ReadPng(dir / "red.png", nullptr);
-    const bxpic::Picture green = bxpic::ReadPng(dir / "green.png", nullptr);
-    const bxpic::Picture sum = bxpic::ReadPng(dir / "sum.png", nullptr);
-    const bxpic::Picture blend = bxpic::ReadPng(dir / "blend.png", nullptr);
+    const bxpic::Picture in = bxpic::ReadPicture(dir / "in.png", nullptr);
+    const bxpic::Picture red = bxpic::ReadPicture(dir / "red.png", nullptr);
+    const bxpic::Picture green = bxpic::ReadPicture(dir / "green.png", nullptr);
+    const bxpic::Picture sum = bxpic::ReadPicture(dir / "sum.png", nullptr);
+    const bxpic::Picture blend = bxpic::ReadPicture(dir / "blend.png", nullptr);
     ASSERT_EQ(red.Comp(), 1);
     for (int y = 0; y < in.Height(); ++y) {
         for (int x = 0; x < in.Width(); ++x) {
@@ -208,7 +211,7 @@ TEST(DrawCommand, ShapesLandWhereAndInTheColourAsked)
                      "2,8,6,8,2,white", "--line", "10,1,14,1,#102030"});
     ExpectRuns(dir, {"draw", dir / "grey.png", dir / "g.png", "--spline", "0,5,3,5,9,5,20,5,#0ac81e", "--line",
                      "0,0,4,2,grey"});
-    const bxpic::Picture r = bxpic::ReadPng(dir / "r.png", nullptr);
+    const bxpic::Picture r = bxpic::ReadPicture(dir / "r.png", nullptr);
     const unsigned char fill[3] = {30, 20, 10}, white[3] = {255, 255, 255}, thin[3] = {0x30, 0x20, 0x10};
     const unsigned char none[3] = {0, 0, 0};
     for (int y = 0; y < 12; ++y)
@@ -219,7 +222,7 @@ TEST(DrawCommand, ShapesLandWhereAndInTheColourAsked)
                                                                                : none;
             ASSERT_EQ(std::memcmp(Pixel(r, x, y), want, 3), 0) << x << "," << y;
         }
-    const bxpic::Picture g = bxpic::ReadPng(dir / "g.png", nullptr);
+    const bxpic::Picture g = bxpic::ReadPicture(dir / "g.png", nullptr);
     for (int x = 3; x <= 9; ++x)
         EXPECT_EQ(g.Row(5)[x], 200) << x;  // the largest byte of the colour
     const int line[5][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}};
@@ -244,7 +247,7 @@ TEST(DemoCommand, WritesTheGalleryAndItsContactSheet)
             continue;
         ASSERT_EQ(e.path().extension(), ".png") << name;
         EXPECT_NE(html.find("src=\"" + name + "\""), std::string::npos) << name;
-        const bxpic::Picture pic = bxpic::ReadPng(e.path().string(), nullptr);
+        const bxpic::Picture pic = bxpic::ReadPicture(e.path().string(), nullptr);
         EXPECT_EQ(pic.Width(), 320) << name;
         ++pictures;
     }
@@ -279,8 +282,8 @@ TEST(DemoCommand, TheTourCommandsRemakeTheGalleryPictures)
     };
     for (const auto& step : tour) {
         ExpectRuns(dir, step.args);
-        const bxpic::Picture made = bxpic::ReadPng(dir / "t.png", nullptr);
-        const bxpic::Picture shown = bxpic::ReadPng(dir / "g/" + step.gallery, nullptr);
+        const bxpic::Picture made = bxpic::ReadPicture(dir / "t.png", nullptr);
+        const bxpic::Picture shown = bxpic::ReadPicture(dir / "g/" + step.gallery, nullptr);
         ASSERT_EQ(made.Buf().nSize, shown.Buf().nSize) << step.gallery;
         EXPECT_EQ(std::memcmp(made.Buf().pData, shown.Buf().pData, static_cast<std::size_t>(made.Buf().nSize)), 0)
             << step.gallery;
@@ -306,6 +309,7 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
     std::filesystem::permissions(dir / "unreadable.png", std::filesystem::perms::none);
     const bool canReadAnything = bxpictest::ReadAll(dir / "unreadable.png").size() != 0;  // root reads anything
     std::filesystem::create_directory(dir / "outdir");
+    std::filesystem::create_directory(dir / "folder.png");
     const std::string in = dir / "in.png", grey = dir / "grey.png", out = dir / "out.png";
 
     const struct
@@ -316,8 +320,8 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
     } cases[] = {
         {{"transform", dir / "missing.png", out}, "cannot open", 1},
         {{"transform", dir / "cut.png", out}, "damaged or truncated", 1},
-        {{"transform", dir / "text.png", out}, "is not a PNG file", 1},
-        {{"transform", in, out, "--spin", "3"}, "unknown option --spin", 2},
+        {{"transform", dir / "text.png", out}, "is not a picture file of a kind bxpic reads (PNG (.png), JPEG", 1},
+        {{"transform", in, out, "--spin", "3"}, "not expected: --spin", 2},
         {{"transform", in, out, "--angle", "ten"}, "--angle expects a number", 2},
         {{"transform", in, out, "--angle", "nan"}, "--angle expects a number", 2},
         {{"transform", in, out, "--scale", "0"}, "--scale must be from", 2},
@@ -330,8 +334,8 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
         {{"transform", in, out, "--rect", "0,0,4"}, "--rect expects LEFT,TOP,RIGHT,BOTTOM", 2},
         {{"transform", in, out, "--frame", "0,0,24,20/5,5,30,10"}, "reaches outside the outer rectangle", 1},
         {{"transform", in, out, "--frame", "0,0,24,20"}, "--frame expects OUTER/INNER", 2},
-        {{"transform", dir / "deep.png", out}, "works on 8-bit pictures", 1},
-        {{"transform", in}, "takes 2 file names, got 1", 2},
+        {{"transform", dir / "deep.png", out, "--fast"}, "--fast serves 8-bit pictures", 1},
+        {{"transform", in}, "takes IN OUT, or several inputs with --out-dir DIR; got 1 file name", 2},
         {{"convert", in, out}, "needs --bpc, --comp or both", 2},
         {{"convert", in, out, "--bpc", "32"}, "--bpc must be from 8 to 16", 2},
         {{"convert", in, out, "--comp", "2"}, "--comp must be 1 (grey) or 3", 2},
@@ -341,7 +345,7 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
         {{"insert", in, in, out, "--comp", "0"}, "must be grey", 1},
         {{"add", in, grey, out}, "must have one format", 1},
         {{"add", grey, dir / "small.png", out}, "the pictures must have one size", 1},
-        {{"blend", in, in, out}, "needs --alpha", 2},
+        {{"blend", in, in, out}, "--alpha is required", 2},
         {{"blend", in, in, out, "--alpha", "1.5"}, "--alpha must be from 0 to 1", 2},
         {{"blend", grey, dir / "small.png", out, "--alpha", "0.5"}, "reaches outside the 8x8 picture", 1},
         {{"blend", grey, grey, out, "--alpha", "0.5", "--rect", "0,0,24,21"}, "reaches outside the 24x20", 1},
@@ -353,7 +357,8 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
         {{"draw", in, out, "--rect", "1,1,5,5,#12"}, "--rect colour expects a colour", 2},
         {{"draw", in, out, "--point", "1,1,99999999999,1,red,blue"}, "--point must be from", 2},
         {{"demo", dir / "in.png/gallery"}, "cannot make the folder", 1},
-        {{"transform", in, dir / "outdir"}, "it is a folder", 1},
+        {{"transform", in, dir / "outdir"}, "has no extension to say its kind", 2},
+        {{"transform", in, dir / "folder.png"}, "it is a folder", 1},
         {{"transform", in, dir / "nowhere/out.png"}, "No such file or directory", 1},
         {{"frobnicate", in, out}, "unknown command 'frobnicate'", 2},
     };
@@ -387,7 +392,8 @@ TEST(BadInput, AFailedCommandKeepsAnEarlierOutput)
 TEST(Help, EveryCommandExplainsItselfWithExamples)
 {
     ScratchDir dir;
-    for (const char* command : {"transform", "convert", "yuv", "rgb", "extract", "insert", "add", "blend", "draw", "demo"}) {
+    for (const bxpic::Command& c : bxpic::Commands()) {
+        const std::string command = c.name;
         const bxpictest::RunResult r = RunBxpic(dir, {command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: bxpic ") + command, 0), 0u) << command;
@@ -397,4 +403,43 @@ TEST(Help, EveryCommandExplainsItselfWithExamples)
     EXPECT_EQ(overview.exitCode, 0);
     EXPECT_NE(overview.out.find("demo"), std::string::npos);
     EXPECT_NE(RunBxpic(dir, {}).exitCode, 0);
+}
+
+// The README's tour turns a JPEG and a 16-bit TIFF made from the gallery.
+TEST(DemoCommand, TheTourTurnsAJpegAndASixteenBitTiff)
+{
+    ScratchDir dir;
+    ASSERT_EQ(RunBxpic(dir, {"demo", dir / "g"}).exitCode, 0);
+    const std::string pic = dir / "g/test-picture.png";
+    ExpectRuns(dir, {"convert", pic, dir / "photo.jpg", "--comp", "3", "--quality", "92"});
+    ExpectRuns(dir, {"transform", dir / "photo.jpg", dir / "turned.jpg", "--angle", "10", "--interp", "bicubic"});
+    ExpectRuns(dir, {"convert", pic, dir / "scan.tif", "--bpc", "16"});
+    ExpectRuns(dir, {"transform", dir / "scan.tif", dir / "scan-turned.tif", "--angle", "-2.5", "--interp", "bicubic"});
+    EXPECT_STREQ(bxpic::DescribePicture(dir / "turned.jpg").format->Name(), "JPEG");
+    const bxpic::Picture scan = bxpic::ReadPicture(dir / "scan-turned.tif", nullptr);
+    EXPECT_EQ(scan.Bpc(), 16u);
+    EXPECT_EQ(scan.Width(), 320);
+    // The turned 16-bit scan is the turned 8-bit picture to within the rounding of the depths.
+    ExpectRuns(dir, {"transform", pic, dir / "turned8.png", "--angle", "-2.5", "--interp", "bicubic"});
+    const bxpic::Picture eight = bxpic::ReadPicture(dir / "turned8.png", nullptr);
+    int worst = 0;
+    for (int y = 0; y < eight.Height(); ++y)
+        for (int x = 0; x < 3 * eight.Width(); ++x) {
+            std::uint16_t w;
+            std::memcpy(&w, scan.Row(y) + 2 * x, 2);
+            worst = std::max(worst, std::abs((w + 128) / 257 - eight.Row(y)[x]));
+        }
+    EXPECT_LE(worst, 1);
+    const bxpictest::RunResult info = RunBxpic(dir, {"info", dir / "photo.jpg", dir / "scan-turned.tif"});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.out.find("scan-turned.tif: TIFF, 320x240, 3 components of 16 bits"), std::string::npos) << info.out;
+}
+
+// The man page documents every command that the program has.
+TEST(Help, TheManPageDocumentsEveryCommand)
+{
+    const std::string page = bxpictest::ReadAll(BXPIC_MAN_PAGE);
+    ASSERT_FALSE(page.empty());
+    for (const bxpic::Command& c : bxpic::Commands())
+        EXPECT_NE(page.find(std::string("\n.B ") + c.name), std::string::npos) << c.name;
 }

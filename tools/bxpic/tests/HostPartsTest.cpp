@@ -1,12 +1,14 @@
 // The host's own parts, called directly: PNG reading and writing, the safe
-// output file and the command-line parsers.
-#include "Args.h"
+// output file, the value parsers and the pool.
+#include "Values.h"
 #include "OutputFile.h"
-#include "PngFile.h"
+#include "PictureFiles.h"
+#include "Pool.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 using bxpictest::ScratchDir;
@@ -30,7 +32,7 @@ TEST(PngReading, RgbBecomesBlueFirstRgb8)
     // Pixel (x, y) is red = 10x, green = 100 + y, blue = 200.
     bxpictest::WriteRgbPng(dir / "in.png", 3, 2, [](int x, int y, int c) { return c == 0 ? 10 * x : c == 1 ? 100 + y : 200; });
     std::vector<std::string> notes;
-    const bxpic::Picture pic = bxpic::ReadPng(dir / "in.png", &notes);
+    const bxpic::Picture pic = bxpic::ReadPicture(dir / "in.png", &notes);
     ASSERT_EQ(pic.Width(), 3);
     ASSERT_EQ(pic.Height(), 2);
     EXPECT_EQ(pic.Comp(), 3);
@@ -49,11 +51,11 @@ TEST(PngReading, SixteenBitSamplesArriveInMachineOrder)
     // Big-endian in the file: 0x1234 and, for RGB, red 0x0102 green 0x0304 blue 0xfffe.
     bxpictest::WriteRawPng(dir / "g.png", 1, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0x34}});
     bxpictest::WriteRawPng(dir / "c.png", 1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x01, 0x02, 0x03, 0x04, 0xff, 0xfe}});
-    const bxpic::Picture grey = bxpic::ReadPng(dir / "g.png", nullptr);
+    const bxpic::Picture grey = bxpic::ReadPicture(dir / "g.png", nullptr);
     EXPECT_EQ(grey.Bpc(), 16u);
     EXPECT_EQ(grey.Comp(), 1);
     EXPECT_EQ(Word(grey, 0, 0, 0), 0x1234);
-    const bxpic::Picture rgb = bxpic::ReadPng(dir / "c.png", nullptr);
+    const bxpic::Picture rgb = bxpic::ReadPicture(dir / "c.png", nullptr);
     EXPECT_EQ(rgb.Bpc(), 16u);
     EXPECT_EQ(Word(rgb, 0, 0, 0), 0xfffe);
     EXPECT_EQ(Word(rgb, 0, 0, 1), 0x0304);
@@ -69,8 +71,8 @@ TEST(PngReading, InterlacedFilesGiveTheSamePixels)
             rows[static_cast<std::size_t>(y)].push_back(static_cast<unsigned char>(x * 23 + y * 5));
     bxpictest::WriteRawPng(dir / "plain.png", 11, 9, PNG_COLOR_TYPE_GRAY, 8, rows);
     bxpictest::WriteRawPng(dir / "laced.png", 11, 9, PNG_COLOR_TYPE_GRAY, 8, rows, {}, {}, true);
-    const bxpic::Picture plain = bxpic::ReadPng(dir / "plain.png", nullptr);
-    const bxpic::Picture laced = bxpic::ReadPng(dir / "laced.png", nullptr);
+    const bxpic::Picture plain = bxpic::ReadPicture(dir / "plain.png", nullptr);
+    const bxpic::Picture laced = bxpic::ReadPicture(dir / "laced.png", nullptr);
     ASSERT_EQ(laced.Buf().nSize, 99);
     EXPECT_EQ(std::memcmp(plain.Buf().pData, laced.Buf().pData, 99), 0);
     EXPECT_EQ(laced.Row(8)[10], (10 * 23 + 8 * 5) & 255);
@@ -87,7 +89,7 @@ TEST(PngReading, PaletteAlphaAndLowDepthAreExpandedWithNotes)
     bxpictest::WriteRawPng(dir / "bits.png", 8, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xa0}});
 
     std::vector<std::string> notes;
-    const bxpic::Picture pal = bxpic::ReadPng(dir / "pal.png", &notes);
+    const bxpic::Picture pal = bxpic::ReadPicture(dir / "pal.png", &notes);
     ASSERT_EQ(pal.Comp(), 3);
     const unsigned char expected[9] = {0, 0, 255, 255, 0, 0, 255, 0, 0};
     EXPECT_EQ(std::memcmp(pal.Row(0), expected, 9), 0);
@@ -96,19 +98,19 @@ TEST(PngReading, PaletteAlphaAndLowDepthAreExpandedWithNotes)
     EXPECT_NE(notes[1].find("transparency dropped"), std::string::npos);
 
     notes.clear();
-    const bxpic::Picture rgba = bxpic::ReadPng(dir / "rgba.png", &notes);
+    const bxpic::Picture rgba = bxpic::ReadPicture(dir / "rgba.png", &notes);
     EXPECT_EQ(rgba.Comp(), 3);
     EXPECT_EQ(rgba.Row(0)[0], 9);
     EXPECT_EQ(rgba.Row(0)[2], 7);
     EXPECT_EQ(notes.size(), 1u);
 
-    const bxpic::Picture ga = bxpic::ReadPng(dir / "ga.png", nullptr);
+    const bxpic::Picture ga = bxpic::ReadPicture(dir / "ga.png", nullptr);
     EXPECT_EQ(ga.Comp(), 1);
     EXPECT_EQ(ga.Bpc(), 16u);
     EXPECT_EQ(Word(ga, 0, 0, 0), 0xabcd);
 
     notes.clear();
-    const bxpic::Picture bits = bxpic::ReadPng(dir / "bits.png", &notes);
+    const bxpic::Picture bits = bxpic::ReadPicture(dir / "bits.png", &notes);
     EXPECT_EQ(bits.Bpc(), 8u);
     EXPECT_EQ(bits.Row(0)[0], 255);
     EXPECT_EQ(bits.Row(0)[1], 0);
@@ -134,12 +136,12 @@ TEST(PngReading, BadFilesGiveOneLineErrorsNamingTheFile)
         const char* message;
     } cases[] = {
         {"missing.png", "cannot open"},   {"short.png", "damaged or truncated"},
-        {"text.png", "is not a PNG file"}, {"tiny.png", "is not a PNG file"},
+        {"text.png", "is not a picture file of a kind bxpic reads"}, {"tiny.png", "is not a picture file"},
         {"corrupt.png", "damaged or truncated"},
     };
     for (const auto& c : cases) {
         try {
-            bxpic::ReadPng(dir / c.file, nullptr);
+            bxpic::ReadPicture(dir / c.file, nullptr);
             ADD_FAILURE() << c.file << " was read";
         } catch (const bxpic::Error& e) {
             const std::string what = e.what();
@@ -161,8 +163,8 @@ TEST(PngWriting, EveryFormatRoundTripsExactly)
             for (int i = 0; i < pic.Buf().nSize; ++i)
                 pic.Buf().pData[i] = static_cast<unsigned char>(i * 37 + 11);
             const std::string path = dir / ("p" + std::to_string(comp) + "_" + std::to_string(bpc) + ".png");
-            bxpic::SavePng(path, pic.Buf());
-            const bxpic::Picture back = bxpic::ReadPng(path, nullptr);
+            bxpic::SavePicture(path, pic.Buf());
+            const bxpic::Picture back = bxpic::ReadPicture(path, nullptr);
             ASSERT_EQ(back.Buf().nSize, pic.Buf().nSize);
             EXPECT_EQ(back.Comp(), comp);
             EXPECT_EQ(back.Bpc(), static_cast<unsigned int>(bpc));
@@ -178,8 +180,8 @@ TEST(PngWriting, TwelveBitPicturesAreScaledToSixteenBits)
     bxpic::Picture pic(3, 1, 1, 12);
     const unsigned short values[3] = {0, 4095, 0x0800};
     std::memcpy(pic.Buf().pData, values, sizeof values);
-    bxpic::SavePng(dir / "p.png", pic.Buf());
-    const bxpic::Picture back = bxpic::ReadPng(dir / "p.png", nullptr);
+    bxpic::SavePicture(dir / "p.png", pic.Buf());
+    const bxpic::Picture back = bxpic::ReadPicture(dir / "p.png", nullptr);
     EXPECT_EQ(back.Bpc(), 16u);
     EXPECT_EQ(Word(back, 0, 0, 0), 0);
     EXPECT_EQ(Word(back, 1, 0, 0), 65535);
@@ -190,7 +192,7 @@ TEST(PngWriting, FormatsWithoutAPngFormAreRefused)
 {
     ScratchDir dir;
     bxpic::Picture floats(2, 2, 1, 32);
-    EXPECT_THROW(bxpic::SavePng(dir / "f.png", floats.Buf()), bxpic::Error);
+    EXPECT_THROW(bxpic::SavePicture(dir / "f.png", floats.Buf()), bxpic::Error);
     EXPECT_TRUE(dir.Names().empty());
 }
 
@@ -263,24 +265,30 @@ TEST(Parsers, AcceptExactlyOneValueInRange)
         EXPECT_THROW(bxpic::ParseColor(text, "--c"), bxpic::UsageError) << text;
 }
 
-TEST(Parsers, CommandLineOptionsAndFiles)
-{
-    const std::vector<bxpic::OptionDef> defs = {{"angle", true, false}, {"fast", false, false}, {"line", true, true}};
-    const bxpic::Args args("t", {"a.png", "--angle", "-30", "--fast", "--line=1,2", "b.png", "--line", "3,4"}, defs,
-                           2);
-    EXPECT_EQ(args.File(0), "a.png");
-    EXPECT_EQ(args.File(1), "b.png");
-    EXPECT_EQ(args.Value("angle"), "-30");
-    EXPECT_TRUE(args.Flag("fast"));
-    ASSERT_EQ(args.Ordered().size(), 4u);
-    EXPECT_EQ(args.Ordered()[3].second, "3,4");
+// ---- The pool ----------------------------------------------------------------
 
-    const std::vector<std::vector<std::string>> bad = {
-        {"a.png", "b.png", "--bogus"},          {"a.png", "b.png", "--angle"},
-        {"a.png", "b.png", "--fast=1"},         {"a.png", "b.png", "--angle", "1", "--angle", "2"},
-        {"a.png"},                              {"a.png", "b.png", "c.png"},
-        {"a.png", "b.png", "-x"},
-    };
-    for (const auto& words : bad)
-        EXPECT_THROW(bxpic::Args("t", words, defs, 2), bxpic::UsageError) << words.back();
+// Every index runs exactly once, nested loops included (a batch's files each
+// cut into bands on the same pool), for any number of threads; an exception
+// of one index comes back to the caller after the others have run.
+TEST(Pool, NestedLoopsRunEveryIndexOnceAndErrorsComeBack)
+{
+    for (int threads : {1, 2, 8}) {
+        bxpic::Pool pool(threads);
+        std::vector<std::atomic<int>> counts(40 * 25);
+        pool.ForEach(40, [&](int file) {
+            pool.ForEach(25, [&](int band) { counts[static_cast<std::size_t>(file * 25 + band)]++; });
+        });
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            ASSERT_EQ(counts[i].load(), 1) << threads << " threads, index " << i;
+
+        std::atomic<int> ran(0);
+        EXPECT_THROW(pool.ForEach(30,
+                                  [&ran](int i) {
+                                      ran++;
+                                      if (i == 7)
+                                          throw bxpic::Error("index 7");
+                                  }),
+                     bxpic::Error);
+        EXPECT_EQ(ran.load(), 30) << threads;
+    }
 }

@@ -42,10 +42,13 @@ public:
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
     const std::string& Path() const { return m_path; }
     // The names of the files in the folder, sorted.
-    std::vector<std::string> Names() const
+    std::vector<std::string> Names() const { return NamesIn(m_path); }
+    // The names of the files in any folder, sorted; none when it is missing.
+    static std::vector<std::string> NamesIn(const std::string& folder)
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -129,8 +132,9 @@ struct RunResult
 };
 
 #ifdef BXPIC_EXE
-// Runs the built bxpic with args; its output goes to files in dir.
-inline RunResult RunBxpic(const ScratchDir& dir, const std::vector<std::string>& args)
+// Starts the built bxpic with args and the given file actions; its process
+// id, or -1.
+inline pid_t SpawnBxpic(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions)
 {
     std::vector<std::string> all = {BXPIC_EXE};
     all.insert(all.end(), args.begin(), args.end());
@@ -138,18 +142,30 @@ inline RunResult RunBxpic(const ScratchDir& dir, const std::vector<std::string>&
     for (std::string& a : all)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    return pid;
+}
+
+// The exit code of a started bxpic, or 128 + the signal that ended it.
+inline int WaitBxpic(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the built bxpic with args; its output goes to files in dir.
+inline RunResult RunBxpic(const ScratchDir& dir, const std::vector<std::string>& args)
+{
     const std::string outPath = dir.Path() + ".stdout", errPath = dir.Path() + ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    RunResult result{-1, "", ""};
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    RunResult result{WaitBxpic(SpawnBxpic(args, &actions)), "", ""};
     posix_spawn_file_actions_destroy(&actions);
     result.out = ReadAll(outPath);
     result.err = ReadAll(errPath);

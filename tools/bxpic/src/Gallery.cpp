@@ -1,10 +1,12 @@
 // The demo gallery: a synthesised test picture and what each family of the
 // library does to it, with an HTML contact sheet naming the calls.
-#include "Commands.h"
+#include "Gallery.h"
 
-#include "Bands.h"
+#include "Checks.h"
 #include "OutputFile.h"
-#include "PngFile.h"
+#include "PictureFiles.h"
+#include "Pool.h"
+#include "commands/Transform.h"
 
 #include <cmath>
 #include <cstdio>
@@ -156,11 +158,11 @@ void RunDemo(const std::string& folder)
         throw Error("cannot make the folder " + folder + (ec ? ": " + ec.message() : ""));
     const std::string dir = folder.back() == '/' ? folder : folder + "/";
     const int w = 320, h = 240;
-    const int threads = DefaultThreadCount();
+    Pool pool(DefaultThreadCount());
     std::vector<Entry> entries;
     auto save = [&](const std::string& file, const SBxPicBuf& pic, const std::string& title,
                     const std::string& call) {
-        SavePng(dir + file, pic);
+        SavePicture(dir + file, pic);
         entries.push_back({file, title, call});
     };
 
@@ -185,7 +187,7 @@ void RunDemo(const std::string& folder)
     Picture turned;
     for (const auto& m : methods) {
         for (bool fast : {false, true}) {
-            Picture dst = TransformPicture(src.Buf(), w, h, zoom, m.interp, fast, 0, whole, nullptr, threads);
+            Picture dst = TransformPicture(src.Buf(), w, h, zoom, m.interp, fast, 0, whole, nullptr, pool);
             const std::string name = std::string(m.name) + (fast ? " fast" : "");
             save(std::string("transform-") + m.name + (fast ? "-fast" : "") + ".png", dst.Buf(),
                  "Turned 15 degrees and zoomed 2.5 times, " + name,
@@ -201,7 +203,7 @@ void RunDemo(const std::string& folder)
     {
         const CBxPicMap map(dstX, dstY, srcX, srcY, -30.0, 1.6);
         const CBxRect<int> inner(80, 60, 240, 180);
-        Picture dst = TransformPicture(src.Buf(), w, h, map, eBxBicubic, false, 40, whole, &inner, threads);
+        Picture dst = TransformPicture(src.Buf(), w, h, map, eBxBicubic, false, 40, whole, &inner, pool);
         save("transform-frame.png", dst.Buf(), "The frame form: only between two rectangles",
              "SetConst(dst, 40); Transform(dst, {0,0,320,240}, {80,60,240,180}, src, " +
                  MapText(dstX, dstY, srcX, srcY, -30.0, 1.6) + ", eBxBicubic, false)");

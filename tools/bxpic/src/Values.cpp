@@ -1,70 +1,10 @@
-#include "Args.h"
+#include "Values.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace bxpic {
-
-Args::Args(const std::string& command, const std::vector<std::string>& words, const std::vector<OptionDef>& defs,
-           int nFiles)
-{
-    const std::string seeHelp = " (see: bxpic " + command + " --help)";
-    bool onlyFiles = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (onlyFiles || word.size() < 2 || word.compare(0, 2, "--") != 0) {
-            if (!onlyFiles && word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9'))
-                throw UsageError("unknown option " + word + seeHelp);
-            m_files.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        if (word == "--help") {
-            m_help = true;
-            return;
-        }
-        std::string name = word.substr(2);
-        std::string value;
-        bool inlineValue = false;
-        const std::string::size_type eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            inlineValue = true;
-        }
-        const OptionDef* def = nullptr;
-        for (const OptionDef& s : defs)
-            if (s.name == name)
-                def = &s;
-        if (def == nullptr)
-            throw UsageError("unknown option --" + name + " for " + command + seeHelp);
-        if (def->takesValue && !inlineValue) {
-            if (i + 1 >= words.size())
-                throw UsageError("option --" + name + " needs a value" + seeHelp);
-            value = words[++i];
-        } else if (!def->takesValue && inlineValue) {
-            throw UsageError("option --" + name + " takes no value" + seeHelp);
-        }
-        std::vector<std::string>& slot = m_values[name];
-        if (!slot.empty() && !def->repeatable)
-            throw UsageError("option --" + name + " is given twice");
-        slot.push_back(value);
-        m_ordered.emplace_back(name, value);
-    }
-    if (static_cast<int>(m_files.size()) != nFiles)
-        throw UsageError(command + " takes " + std::to_string(nFiles) + " file name" + (nFiles == 1 ? "" : "s") +
-                         ", got " + std::to_string(m_files.size()) + seeHelp);
-}
-
-std::string Args::Value(const std::string& name, const std::string& fallback) const
-{
-    const auto it = m_values.find(name);
-    return it == m_values.end() ? fallback : it->second.front();
-}
 
 namespace {
 

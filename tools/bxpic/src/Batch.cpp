@@ -1,0 +1,218 @@
+#include "Batch.h"
+
+#include "PictureFiles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include <unistd.h>
+
+namespace bxpic {
+
+const char kBatchHelp[] =
+    "Files: IN OUT, or IN... with --out-dir; the kind of IN is read from the file,\n"
+    "the kind of OUT comes from its extension (.png, .jpg/.jpeg, .tif/.tiff).\n"
+    "  --out-dir DIR      write one output per input into DIR (made if missing):\n"
+    "                     DIR/NAME + SUFFIX + EXT, NAME the input's name without\n"
+    "                     its extension\n"
+    "  --suffix S         added to each output's name (default none)\n"
+    "  --ext EXT          the outputs' kind: png, jpg, jpeg, tif or tiff\n"
+    "                     (default each input's own extension)\n"
+    "  --threads N        threads to use, 1 to 256 (default: the machine's cores);\n"
+    "                     a batch runs files in parallel, the output is the same\n"
+    "                     for every N\n"
+    "  --quality Q        JPEG quality of the outputs, 1 to 100 (default 90)\n"
+    "A batch goes on past a file that fails, reports each failure on its own line\n"
+    "and exits with 1 if any failed; on a terminal it shows its progress.\n";
+
+std::string BatchUsage(const std::string& command, const std::string& options)
+{
+    const std::string tail = options.empty() ? std::string() : " " + options;
+    return "usage: bxpic " + command + " IN OUT" + tail + "\n   or: bxpic " + command + " IN... --out-dir DIR" + tail +
+           "\n";
+}
+
+void AddBatchOptions(CLI::App& app, BatchArgs* args)
+{
+    app.add_option("files", args->files, "IN OUT, or IN... with --out-dir")->required()->type_name("FILE");
+    AddText(app, "--out-dir", &args->outDir, "write one output per input into DIR", "DIR");
+    AddText(app, "--suffix", &args->suffix, "added to each output's name", "S");
+    AddText(app, "--ext", &args->ext, "the outputs' kind: png, jpg, jpeg, tif or tiff", "EXT");
+    AddInteger(app, "--threads", &args->threads, 1, 256, "threads to use (default: the machine's cores)");
+    AddQuality(app, &args->quality);
+}
+
+std::string BatchOutput(const BatchArgs& args, const std::string& input)
+{
+    std::filesystem::path name = std::filesystem::path(input).filename();
+    std::string ext = name.extension().string();
+    if (!args.ext.empty())
+        ext = args.ext[0] == '.' ? args.ext : "." + args.ext;
+    const std::string stem = name.stem().string();
+    std::string dir = args.outDir;
+    if (dir.back() != '/')
+        dir += '/';
+    return dir + stem + args.suffix + ext;
+}
+
+namespace {
+
+std::string Seconds(double s)
+{
+    char text[32];
+    if (s < 10)
+        std::snprintf(text, sizeof text, "%.1f s", s);
+    else if (s < 60)
+        std::snprintf(text, sizeof text, "%.0f s", s);
+    else
+        std::snprintf(text, sizeof text, "%d min %02d s", static_cast<int>(s / 60), static_cast<int>(s) % 60);
+    return text;
+}
+
+// The progress line of a batch, on standard error and only on a terminal.
+// Error lines are printed above it; it is redrawn below them.
+class Progress
+{
+public:
+    explicit Progress(int total) : m_total(total), m_shown(isatty(STDERR_FILENO) == 1), m_start(Clock::now())
+    {
+        Draw();
+    }
+    ~Progress()
+    {
+        if (m_shown)
+            std::fputs("\n", stderr);
+    }
+
+    void FileDone()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_done;
+        Draw();
+    }
+
+    void Report(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::fprintf(stderr, "%s%s\n", m_shown ? "\r\033[K" : "", line.c_str());
+        Draw();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Draw()
+    {
+        if (!m_shown)
+            return;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
+        std::string line = std::to_string(m_done) + "/" + std::to_string(m_total) + " files, " + Seconds(elapsed);
+        if (m_done > 0 && m_done < m_total)
+            line += ", about " + Seconds(elapsed / m_done * (m_total - m_done)) + " left";
+        std::fprintf(stderr, "\r\033[K%s", line.c_str());
+        std::fflush(stderr);
+    }
+
+    std::mutex m_mutex;
+    int m_total;
+    int m_done = 0;
+    bool m_shown;
+    Clock::time_point m_start;
+};
+
+// Reads in, runs work and writes out; the reader's notes go to note.
+void RunOne(const std::string& in, const std::string& out, const BatchArgs& args, const PictureWork& work,
+            Pool& pool, const std::function<void(const std::string&)>& note)
+{
+    std::vector<std::string> notes;
+    Picture picture = ReadPicture(in, &notes);
+    for (const std::string& n : notes)
+        note("bxpic: note: " + n);
+    Picture result = work(picture, in, pool);
+    WriteSettings settings;
+    settings.jpegQuality = args.quality;
+    SavePicture(out, result.Buf(), settings);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work)
+{
+    const std::string seeHelp = " (see: bxpic " + command + " --help)";
+    Pool pool(args.threads > 0 ? args.threads : DefaultThreadCount());
+    if (args.outDir.empty()) {
+        if (!args.suffix.empty() || !args.ext.empty())
+            throw UsageError("--suffix and --ext name the outputs of a batch; give --out-dir too" + seeHelp);
+        if (args.files.size() != 2)
+            throw UsageError(command + " takes IN OUT, or several inputs with --out-dir DIR; got " +
+                             std::to_string(args.files.size()) + " file name" + (args.files.size() == 1 ? "" : "s") +
+                             seeHelp);
+        FormatForOutput(args.files[1]);  // a wrong extension fails before any work
+        RunOne(args.files[0], args.files[1], args, work, pool,
+               [](const std::string& line) { std::cerr << line + "\n" << std::flush; });
+        return;
+    }
+
+    // Every output name is checked before any file is read.
+    if (!args.ext.empty())
+        FormatForOutput("x" + std::string(args.ext[0] == '.' ? "" : ".") + args.ext);
+    std::vector<std::string> outputs;
+    std::map<std::string, std::string> inputOf;
+    for (const std::string& in : args.files) {
+        outputs.push_back(BatchOutput(args, in));
+        const auto [it, fresh] = inputOf.emplace(outputs.back(), in);
+        if (!fresh)
+            throw UsageError(in + " and " + it->second + " would both be written to " + outputs.back() +
+                             "; use --suffix or separate runs");
+        if (SameFile(in, outputs.back()))
+            throw UsageError(in + " would be overwritten by its own output; use another --out-dir or --suffix");
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(args.outDir, ec);
+    if (ec || !std::filesystem::is_directory(args.outDir))
+        throw Error("cannot make the folder " + args.outDir + (ec ? ": " + ec.message() : ""));
+
+    const int n = static_cast<int>(args.files.size());
+    std::vector<char> failed(static_cast<std::size_t>(n), 0);
+    {
+        Progress progress(n);
+        pool.ForEach(n, [&](int i) {
+            const std::string& in = args.files[static_cast<std::size_t>(i)];
+            std::string message;
+            try {
+                FormatForOutput(outputs[static_cast<std::size_t>(i)]);
+                RunOne(in, outputs[static_cast<std::size_t>(i)], args, work, pool,
+                       [&progress](const std::string& line) { progress.Report(line); });
+            } catch (const std::bad_alloc&) {
+                message = "out of memory";
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            if (!message.empty()) {
+                failed[static_cast<std::size_t>(i)] = 1;
+                if (message.find(in) == std::string::npos)
+                    message = in + ": " + message;
+                progress.Report("bxpic " + command + ": error: " + message);
+            }
+            progress.FileDone();
+        });
+    }
+    int failures = 0;
+    for (char f : failed)
+        failures += f;
+    if (failures > 0)
+        throw Error(std::to_string(failures) + " of " + std::to_string(n) + " files failed");
+}
+
+}  // namespace bxpic

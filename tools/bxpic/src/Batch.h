@@ -1,0 +1,51 @@
+// The commands that turn one picture into another take one input and one
+// output, or many inputs with --out-dir: then each input gives one output in
+// that folder, the files run in parallel on the pool, a failed file is
+// reported on its own line and the others go on, and on a terminal a
+// progress line shows files done, time spent and time left.
+#ifndef BXPIC_BATCH_H
+#define BXPIC_BATCH_H
+
+#include "Command.h"
+#include "Picture.h"
+#include "Pool.h"
+
+#include <string>
+#include <vector>
+
+namespace bxpic {
+
+struct BatchArgs
+{
+    std::vector<std::string> files;
+    std::string outDir;
+    std::string suffix;
+    std::string ext;
+    int threads = 0;  // 0: the machine's cores
+    int quality = 90;
+};
+
+// Adds the files (IN OUT, or IN... with --out-dir), --out-dir, --suffix,
+// --ext, --threads and --quality.
+void AddBatchOptions(CLI::App& app, BatchArgs* args);
+
+// The usage lines of such a command, for its help text.
+std::string BatchUsage(const std::string& command, const std::string& options);
+// The help of the options that AddBatchOptions adds.
+extern const char kBatchHelp[];
+
+// What a command does to one picture, on a thread of the pool; it may use
+// the pool for its own parts. Throws Error for this file.
+using PictureWork = std::function<Picture(Picture& in, const std::string& inPath, Pool& pool)>;
+
+// Runs work on every input and writes the outputs. In a batch, failures are
+// reported one per line and the run ends with Error when any file failed.
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work);
+
+// The output path of input in a batch: DIR/NAME SUFFIX EXT, where EXT is
+// --ext or else the input's own extension.
+std::string BatchOutput(const BatchArgs& args, const std::string& input);
+
+}  // namespace bxpic
+
+#endif  // BXPIC_BATCH_H

@@ -1,0 +1,50 @@
+// Sample orders shared by the formats: the library keeps RGB pixels blue
+// first and 16-bit words in the machine's byte order; files keep red first.
+#ifndef BXPIC_FORMATS_SAMPLEORDER_H
+#define BXPIC_FORMATS_SAMPLEORDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace bxpic {
+
+inline bool MachineIsLittleEndian()
+{
+    const unsigned short one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+// Swaps the first and third sample of each of n three-sample pixels, in
+// place; a sample is bytesPerSample bytes.
+inline void SwapRedBlue(unsigned char* row, std::size_t n, int bytesPerSample)
+{
+    const std::size_t b = static_cast<std::size_t>(bytesPerSample);
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char* p = row + i * 3 * b;
+        for (std::size_t k = 0; k < b; ++k) {
+            const unsigned char t = p[k];
+            p[k] = p[2 * b + k];
+            p[2 * b + k] = t;
+        }
+    }
+}
+
+// Scales n words of bits significant bits (9 to 15) to the full 16-bit range
+// by repeating their top bits below them, as a 16-bit file expects.
+inline void ScaleWordsTo16(unsigned char* row, std::size_t n, unsigned int bits)
+{
+    const unsigned int shift = 16 - bits;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t w;
+        std::memcpy(&w, row + 2 * i, 2);
+        w = static_cast<std::uint16_t>((w << shift) | (w >> (bits - shift)));
+        std::memcpy(row + 2 * i, &w, 2);
+    }
+}
+
+}  // namespace bxpic
+
+#endif  // BXPIC_FORMATS_SAMPLEORDER_H

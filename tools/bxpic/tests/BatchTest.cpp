@@ -1,0 +1,298 @@
+// bxpic end to end on files of every kind: batches with a bad file among
+// good ones, the progress line on a terminal and not on a pipe, an
+// interrupted batch, refusals that leave no output, and info.
+#include "FormatFiles.h"
+#include "PictureFiles.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <pty.h>
+
+using bxpictest::RunBxpic;
+using bxpictest::ScratchDir;
+
+namespace {
+
+// Starts the built bxpic with standard error on errFd (standard output to
+// /dev/null) and returns its process id.
+pid_t StartBxpic(const std::vector<std::string>& args, int errFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    const pid_t pid = bxpictest::SpawnBxpic(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Everything readable from fd until the writer is gone (EOF, or EIO on a
+// terminal whose other side has closed), while pid runs; its exit code.
+int Collect(pid_t pid, int fd, std::string* text)
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got <= 0)
+            break;
+        text->append(buf, static_cast<std::size_t>(got));
+    }
+    return bxpictest::WaitBxpic(pid);
+}
+
+// n pictures of every kind (PNG, JPEG, TIFF in turn), each its own content.
+std::vector<std::string> WritePictures(const ScratchDir& dir, int n, int w = 48, int h = 36)
+{
+    std::vector<std::string> names;
+    const char* exts[] = {".png", ".jpg", ".tif"};
+    for (int i = 0; i < n; ++i) {
+        bxpic::Picture pic(w, h, 3, 8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 3; ++x)
+                pic.Row(y)[x] = static_cast<unsigned char>(x * (i + 1) + y * 3);
+        names.push_back(dir / ("in" + std::to_string(i) + exts[i % 3]));
+        bxpic::SavePicture(names.back(), pic.Buf());
+    }
+    return names;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// ---- Batches ---------------------------------------------------------------
+
+TEST(Batch, ABadFileIsReportedTheOthersAreWrittenTheSameForAnyThreadCount)
+{
+    ScratchDir dir;
+    std::vector<std::string> inputs = WritePictures(dir, 6);
+    bxpictest::WriteAll(dir / "bad.png", "not a picture");
+    inputs.insert(inputs.begin() + 3, dir / "bad.png");
+    const std::vector<std::string> options = {"--angle", "33", "--interp", "bicubic", "--size", "40x50"};
+    std::vector<std::string> first;
+    for (const char* threads : {"1", "8"}) {
+        const std::string out = dir / (std::string("out") + threads);
+        const bxpictest::RunResult r =
+            RunBxpic(dir, Concat(Concat({"transform"}, inputs), Concat(options, {"--out-dir", out, "--threads", threads})));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        // One line for the bad file, one for the count; no progress on a file.
+        EXPECT_NE(r.err.find("bxpic transform: error: " + dir / "bad.png" + " is not a picture file"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("1 of 7 files failed"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        std::vector<std::string> made;
+        for (const std::string& name : bxpictest::ScratchDir::NamesIn(out))
+            made.push_back(bxpictest::ReadAll(out + "/" + name));
+        EXPECT_EQ(bxpictest::ScratchDir::NamesIn(out),
+                  (std::vector<std::string>{"in0.png", "in1.jpg", "in2.tif", "in3.png", "in4.jpg", "in5.tif"}));
+        if (first.empty())
+            first = made;
+        else
+            EXPECT_TRUE(made == first) << "the outputs differ between 1 and 8 threads";
+    }
+    const bxpic::Picture turned = bxpic::ReadPicture(dir / "out8/in2.tif", nullptr);
+    EXPECT_EQ(turned.Width(), 40);
+    EXPECT_EQ(turned.Height(), 50);
+}
+
+TEST(Batch, OutputNamesSuffixAndKind)
+{
+    ScratchDir dir;
+    const std::vector<std::string> inputs = WritePictures(dir, 3);
+    ASSERT_EQ(RunBxpic(dir, Concat(Concat({"convert"}, inputs), {"--comp", "1", "--out-dir", dir / "grey", "--suffix",
+                                                                   "-g", "--ext", "TIFF"}))
+                  .exitCode,
+              0);
+    EXPECT_EQ(bxpictest::ScratchDir::NamesIn(dir / "grey"),
+              (std::vector<std::string>{"in0-g.TIFF", "in1-g.TIFF", "in2-g.TIFF"}));
+    EXPECT_EQ(bxpic::ReadPicture(dir / "grey/in1-g.TIFF", nullptr).Comp(), 1);
+
+    bxpictest::WriteAll(dir / "sub/in0.png", "");
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"yuv", inputs[0], inputs[1], "--out-dir", dir / "x", "--ext", "gif"}, "the extension .gif, which names no kind"},
+        {{"yuv", inputs[0], dir / "x.png", "--suffix", "-y"}, "--suffix and --ext name the outputs of a batch"},
+        {{"yuv", inputs[0], inputs[0], "--out-dir", dir / "x"}, "would both be written to"},
+        {{"yuv", inputs[0], "--out-dir", dir.Path()}, "would be overwritten by its own output"},
+        {{"yuv", inputs[0], inputs[1], inputs[2]}, "takes IN OUT, or several inputs with --out-dir DIR; got 3"},
+    };
+    const std::vector<std::string> before = dir.Names();
+    for (const auto& c : refused) {
+        const bxpictest::RunResult r = RunBxpic(dir, c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Names(), before) << c.message;
+    }
+}
+
+// ---- Progress --------------------------------------------------------------
+
+TEST(Batch, TheProgressLineShowsOnATerminalAndNotOnAPipe)
+{
+    ScratchDir dir;
+    const std::vector<std::string> inputs = WritePictures(dir, 3);
+    const std::vector<std::string> args = Concat(Concat({"extract"}, inputs), {"--comp", "1", "--out-dir", dir / "o"});
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t onTerminal = StartBxpic(args, slave);
+    close(slave);
+    ASSERT_GT(onTerminal, 0);
+    std::string shown;
+    EXPECT_EQ(Collect(onTerminal, master, &shown), 0) << shown;
+    close(master);
+    EXPECT_NE(shown.find("0/3 files"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("3/3 files"), std::string::npos) << shown;
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t onPipe = StartBxpic(args, pipeFds[1]);
+    close(pipeFds[1]);
+    ASSERT_GT(onPipe, 0);
+    std::string piped;
+    EXPECT_EQ(Collect(onPipe, pipeFds[0], &piped), 0);
+    close(pipeFds[0]);
+    EXPECT_EQ(piped, "");
+}
+
+// ---- Interruption ----------------------------------------------------------
+
+// Whenever the signal lands, what is in the folder is complete outputs only:
+// no temporary file and no partial picture.
+TEST(Batch, AnInterruptedBatchLeavesOnlyCompleteOutputs)
+{
+    ScratchDir dir;
+    const std::vector<std::string> inputs = WritePictures(dir, 24, 600, 400);
+    const std::string out = dir / "o";
+    const int devNull = open("/dev/null", O_WRONLY);
+    const pid_t pid = StartBxpic(Concat(Concat({"transform"}, inputs), {"--angle", "10", "--interp", "bicubic",
+                                                                        "--scale", "3", "--size", "1800x1200",
+                                                                        "--out-dir", out, "--threads", "4"}),
+                                 devNull);
+    close(devNull);
+    ASSERT_GT(pid, 0);
+    // Wait for the first output, then interrupt.
+    for (int i = 0; i < 3000 && bxpictest::ScratchDir::NamesIn(out).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pid, SIGINT);
+    bxpictest::WaitBxpic(pid);
+    for (const std::string& name : bxpictest::ScratchDir::NamesIn(out)) {
+        EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+        if (name[0] != '.') {
+            EXPECT_EQ(bxpic::ReadPicture(out + "/" + name, nullptr).Width(), 1800) << name;
+        }
+    }
+}
+
+// ---- Refusals leave nothing ---------------------------------------------------
+
+TEST(BadPictures, EachRefusalGivesItsMessageAndNoOutput)
+{
+    ScratchDir dir;
+    const std::vector<std::string> good = WritePictures(dir, 3);
+    bxpictest::WriteRawJpeg(dir / "cmyk.jpg", 8, 8, 4, JCS_CMYK, std::vector<unsigned char>(256, 100));
+    bxpictest::TiffLayout planes{8, 8, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, PLANARCONFIG_SEPARATE};
+    bxpictest::WriteRawTiff(dir / "planes.tif", planes, {});
+    for (const std::string& path : good) {
+        const std::string bytes = bxpictest::ReadAll(path);
+        bxpictest::WriteAll(path + ".cut", bytes.substr(0, bytes.size() * 2 / 3));
+    }
+    bxpic::Picture deep(4, 4, 3, 16);
+    std::memset(deep.Buf().pData, 0, static_cast<std::size_t>(deep.Buf().nSize));
+    bxpic::SavePicture(dir / "deep.tif", deep.Buf());
+    const std::string out = dir / "out.png";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+        int exitCode;
+    } cases[] = {
+        {{"transform", dir / "cmyk.jpg", out}, "a CMYK JPEG of 4 components is not supported", 1},
+        {{"transform", dir / "planes.tif", out}, "a TIFF with each colour in its own plane is not supported", 1},
+        {{"transform", good[0], dir / "out.gif"}, "the extension .gif, which names no kind bxpic writes", 2},
+        {{"add", good[0], good[0], dir / "out"}, "has no extension to say its kind", 2},
+        {{"convert", good[0] + ".cut", out, "--comp", "1"}, "damaged or truncated PNG", 1},
+        {{"convert", good[1] + ".cut", out, "--comp", "1"}, "damaged or truncated JPEG", 1},
+        {{"convert", good[2] + ".cut", out, "--comp", "1"}, "damaged or truncated TIFF", 1},
+        {{"rgb", dir / "deep.tif", dir / "out.jpg"}, "cannot write a Rgb16 picture as JPEG", 1},
+        {{"transform", good[0], dir / "out.jpg", "--quality", "101"}, "--quality must be from 1 to 100", 2},
+    };
+    const std::vector<std::string> before = dir.Names();
+    for (const auto& c : cases) {
+        const bxpictest::RunResult r = RunBxpic(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(dir.Names(), before) << c.message << ": a file was left";
+    }
+}
+
+// ---- Sixteen bits and info ---------------------------------------------------
+
+TEST(SixteenBitPictures, TurnWithEveryWordKept)
+{
+    ScratchDir dir;
+    bxpictest::TiffLayout l{7, 5, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW};
+    std::vector<unsigned char> samples(7 * 5 * 3 * 2);
+    for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+        const auto w = static_cast<std::uint16_t>(i * 1021 + 3);
+        std::memcpy(&samples[2 * i], &w, 2);
+    }
+    bxpictest::WriteRawTiff(dir / "in.tif", l, samples);
+    ASSERT_EQ(RunBxpic(dir, {"transform", dir / "in.tif", dir / "half.tif", "--angle", "180", "--interp", "nearest"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunBxpic(dir, {"transform", dir / "in.tif", dir / "smooth.tif", "--angle", "180", "--interp", "bicubic"})
+                  .exitCode,
+              0);
+    const bxpic::Picture in = bxpic::ReadPicture(dir / "in.tif", nullptr);
+    const bxpic::Picture half = bxpic::ReadPicture(dir / "half.tif", nullptr);
+    const bxpic::Picture smooth = bxpic::ReadPicture(dir / "smooth.tif", nullptr);
+    ASSERT_EQ(half.Bpc(), 16u);
+    // A half turn about the centres samples pixel centres: every word lands
+    // exactly, by nearest neighbour and, where its four by four taps lie
+    // inside the source, by bicubic.
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(std::memcmp(half.Row(y) + 6 * x, in.Row(4 - y) + 6 * (6 - x), 6), 0) << x << "," << y;
+            if (x >= 2 && x <= 4 && y == 2) {
+                EXPECT_EQ(std::memcmp(smooth.Row(y) + 6 * x, in.Row(4 - y) + 6 * (6 - x), 6), 0) << x << "," << y;
+            }
+        }
+}
+
+TEST(InfoCommand, DescribesEachKindAndSaysWhatCannotBeRead)
+{
+    ScratchDir dir;
+    const std::vector<std::string> good = WritePictures(dir, 3);
+    bxpictest::WriteRawJpeg(dir / "cmyk.jpg", 8, 8, 4, JCS_CMYK, std::vector<unsigned char>(256, 100));
+    bxpictest::WriteRawPng(dir / "pal.png", 3, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0x14}}, {{255, 0, 0}, {0, 0, 255}});
+    const bxpictest::RunResult r =
+        RunBxpic(dir, {"info", good[0], good[1], good[2], dir / "cmyk.jpg", dir / "pal.png", dir / "missing.tif"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string lines[] = {
+        good[0] + ": PNG, 48x36, 3 components of 8 bits (RGB); taken as it is, as Rgb8",
+        good[1] + ": JPEG, 48x36, 3 components of 8 bits (YCbCr); taken as it is, as Rgb8",
+        good[2] + ": TIFF, 48x36, 3 components of 8 bits (RGB, strips, AdobeDeflate); taken as it is, as Rgb8",
+        dir / "cmyk.jpg" + ": JPEG, 8x8, 4 components of 8 bits (CMYK); not readable: a CMYK JPEG",
+        dir / "pal.png" + ": PNG, 3x1, 1 component of 2 bits (palette); taken as Rgb8 after a change: palette colours "
+                          "expanded to RGB",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.err.find("cannot open " + dir / "missing.tif"), std::string::npos) << r.err;
+}

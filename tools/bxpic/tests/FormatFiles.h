@@ -1,0 +1,120 @@
+// JPEG and TIFF files written straight through libjpeg and libtiff, so that
+// the host's readers are checked against independent writers, with the
+// layouts the host refuses as well as those it reads.
+#ifndef BXPIC_TESTS_FORMATFILES_H
+#define BXPIC_TESTS_FORMATFILES_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bxpictest {
+
+// A JPEG of components samples per pixel in the given colour space, from
+// rows as they lie in the file (red first).
+inline void WriteRawJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
+                         const std::vector<unsigned char>& samples, int quality = 95)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width * components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        std::memcpy(row.data(), samples.data() + cinfo.next_scanline * row.size(), row.size());
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+struct TiffLayout
+{
+    int width, height;
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 8;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    std::uint16_t extra = 0;   // extra samples (alpha), counted in samples
+    bool tiled = false;        // 16 x 16 tiles, else strips of 3 rows
+    bool bigEndian = false;
+};
+
+// A TIFF of the given layout whose samples (in the machine's order, red
+// first, pixels together) are given.
+inline void WriteRawTiff(const std::string& path, const TiffLayout& l, const std::vector<unsigned char>& samples)
+{
+    TIFF* t = TIFFOpen(path.c_str(), l.bigEndian ? "wb" : "wl");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(l.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(l.height));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.format);
+    if (l.extra != 0) {
+        std::vector<std::uint16_t> kinds(l.extra, EXTRASAMPLE_UNASSALPHA);
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, l.extra, kinds.data());
+    }
+    const std::size_t pixel = static_cast<std::size_t>(l.samples) * (l.bits / 8);
+    const std::size_t row = static_cast<std::size_t>(l.width) * pixel;
+    if (l.planar == PLANARCONFIG_SEPARATE) {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(l.height));
+        // The samples as given, plane after plane: the refusal comes before the pixels.
+        for (std::uint16_t s = 0; s < l.samples; ++s) {
+            std::vector<unsigned char> plane(row / l.samples * static_cast<std::size_t>(l.height));
+            TIFFWriteEncodedStrip(t, s, plane.data(), static_cast<tmsize_t>(plane.size()));
+        }
+    } else if (l.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+        std::vector<unsigned char> tile(16 * 16 * pixel);
+        for (int ty = 0; ty < l.height; ty += 16)
+            for (int tx = 0; tx < l.width; tx += 16) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (int y = ty; y < ty + 16 && y < l.height; ++y)
+                    for (int x = tx; x < tx + 16 && x < l.width; ++x)
+                        std::memcpy(&tile[(static_cast<std::size_t>(y - ty) * 16 + static_cast<std::size_t>(x - tx)) * pixel],
+                                    &samples[static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x) * pixel], pixel);
+                TIFFWriteTile(t, tile.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0, 0);
+            }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 3u);
+        std::vector<unsigned char> line(row);
+        for (int y = 0; y < l.height; ++y) {
+            std::memcpy(line.data(), &samples[static_cast<std::size_t>(y) * row], row);
+            TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0);
+        }
+    }
+    TIFFClose(t);
+}
+
+}  // namespace bxpictest
+
+#endif  // BXPIC_TESTS_FORMATFILES_H
