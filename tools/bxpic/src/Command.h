@@ -37,8 +37,8 @@ CLI::Option* AddReal(CLI::App& app, const std::string& name, double* value, doub
                      const std::string& help, const std::string& type = "X");
 CLI::Option* AddInteger(CLI::App& app, const std::string& name, int* value, int lo, int hi, const std::string& help,
                         const std::string& type = "N");
-// A text option checked later (against the pictures, say); given() tells
-// whether it was on the line.
+// A text option checked later (against the pictures, say); it stays empty
+// when not given.
 CLI::Option* AddText(CLI::App& app, const std::string& name, std::string* value, const std::string& help,
                      const std::string& type);
 

@@ -296,3 +296,27 @@ TEST(InfoCommand, DescribesEachKindAndSaysWhatCannotBeRead)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.err.find("cannot open " + dir / "missing.tif"), std::string::npos) << r.err;
 }
+
+TEST(Batch, TwoPictureCommandsCombineEachBaseWithTheSameOther)
+{
+    ScratchDir dir;
+    const std::vector<std::string> bases = {dir / "a.png", dir / "b.png"};
+    bxpictest::WriteGreyPng(bases[0], 6, 4, [](int x, int y) { return 10 * x + y; });
+    bxpictest::WriteGreyPng(bases[1], 6, 4, [](int x, int y) { return 200 + x * y; });
+    bxpictest::WriteGreyPng(dir / "add.png", 6, 4, [](int x, int) { return 5 * x; });
+    const bxpictest::RunResult r = RunBxpic(dir, {"add", bases[0], bases[1], dir / "add.png", "--out-dir", dir / "o"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const bxpic::Picture addend = bxpic::ReadPicture(dir / "add.png", nullptr);
+    for (const std::string& base : bases) {
+        const bxpic::Picture in = bxpic::ReadPicture(base, nullptr);
+        const bxpic::Picture sum = bxpic::ReadPicture(dir / "o/" + base.substr(base.rfind('/') + 1), nullptr);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(sum.Row(y)[x], std::min(255, in.Row(y)[x] + addend.Row(y)[x])) << base << " " << x << "," << y;
+    }
+    const bxpictest::RunResult lone = RunBxpic(dir, {"blend", bases[0], "--out-dir", dir / "p", "--alpha", "0.5"});
+    EXPECT_EQ(lone.exitCode, 2);
+    EXPECT_NE(lone.err.find("blend with --out-dir takes the pictures to change and then the one to combine them with"),
+              std::string::npos)
+        << lone.err;
+}

@@ -10,30 +10,33 @@ namespace bxpic {
 namespace {
 
 const char kHelp[] =
-    "usage: bxpic add A B OUT [--quality Q]\n"
     "\n"
     "Adds B to A with Plus, saturating at 255; A and B are 8-bit pictures of one\n"
-    "size and format (an RGB picture is added plane by plane).\n";
+    "size and format (an RGB picture is added plane by plane). With --out-dir,\n"
+    "each A is added to the same B.\n";
 
 const char kExamples[] =
-    "example:\n"
-    "  bxpic add photo.png glow.png out.png\n";
+    "examples:\n"
+    "  bxpic add photo.png glow.png out.png\n"
+    "  bxpic add frames/*.png glow.png --out-dir glowing\n";
 
 Runner Define(CLI::App& app)
 {
-    auto o = std::make_shared<TwoPictureArgs>();
-    SetHelp(app, kHelp, kExamples);
-    AddTwoPictureOptions(app, o.get(), "A B OUT");
+    auto o = std::make_shared<BatchArgs>();
+    SetHelp(app, TwoPictureUsage("add", "A", "B", "") + kHelp + "\n" + kBatchHelp, kExamples);
+    AddBatchOptions(app, o.get());
     return [o]() {
-        CheckTwoPictureFiles(*o, "add", "A B OUT");
-        Picture a = LoadPicture(o->files[0]);
-        Picture b = LoadPicture(o->files[1]);
-        RequireEightBit(a.Buf(), o->files[0], "add");
-        RequireSameShape(a.Buf(), o->files[0], b.Buf(), o->files[1]);
-        ForEachPlane(a.Buf(), &b.Buf(), [](SBxPicBuf& plane, SBxPicBuf* addend, int) {
-            CBxPicBufAPI::Plus(plane, *addend);
-        });
-        SaveResult(*o, a.Buf());
+        RunTwoPictureCommand("add", "A B OUT", *o,
+                             [](Picture& a, const std::string& aPath, const Picture& b, const std::string& bPath) {
+                                 RequireEightBit(a.Buf(), aPath, "add");
+                                 RequireSameShape(a.Buf(), aPath, b.Buf(), bPath);
+                                 // The library only reads the addend.
+                                 SBxPicBuf addend = b.Buf();
+                                 ForEachPlane(a.Buf(), &addend, [](SBxPicBuf& plane, SBxPicBuf* other, int) {
+                                     CBxPicBufAPI::Plus(plane, *other);
+                                 });
+                                 return std::move(a);
+                             });
     };
 }
 

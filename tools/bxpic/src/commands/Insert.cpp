@@ -11,43 +11,50 @@ namespace bxpic {
 namespace {
 
 const char kHelp[] =
-    "usage: bxpic insert BASE PLANE OUT --comp K [--quality Q]\n"
     "\n"
     "Puts the grey picture PLANE into component K of BASE (InsertComponent) and\n"
-    "writes the result; PLANE has the size and depth of BASE.\n";
+    "writes the result; PLANE has the size and depth of BASE. With --out-dir, the\n"
+    "same PLANE goes into each BASE.\n";
 
 const char kExamples[] =
-    "example:\n"
-    "  bxpic insert photo.png mask.png out.png --comp 1\n";
+    "examples:\n"
+    "  bxpic insert photo.png mask.png out.png --comp 1\n"
+    "  bxpic insert shots/*.tif mask.tif --out-dir masked --comp 1\n";
 
 struct Options
 {
-    TwoPictureArgs files;
+    BatchArgs batch;
     std::string comp;
 };
 
 Runner Define(CLI::App& app)
 {
     auto o = std::make_shared<Options>();
-    SetHelp(app, kHelp, kExamples);
-    AddTwoPictureOptions(app, &o->files, "BASE PLANE OUT");
+    SetHelp(app, TwoPictureUsage("insert", "BASE", "PLANE", "--comp K") + kHelp + "\n" + kBatchHelp, kExamples);
+    AddBatchOptions(app, &o->batch);
     AddText(app, "--comp", &o->comp, "the component to replace", "K")->required();
     return [o]() {
-        CheckTwoPictureFiles(o->files, "insert", "BASE PLANE OUT");
-        const std::vector<std::string>& f = o->files.files;
-        Picture base = LoadPicture(f[0]);
-        Picture plane = LoadPicture(f[1]);
-        const auto k = static_cast<unsigned int>(ParseInteger(o->comp, "--comp", 0, base.Comp() - 1));
-        if (plane.Comp() != 1)
-            throw Error("the plane " + f[1] + " must be grey; it is " + FormatName(plane.Buf()));
-        if (plane.Width() != base.Width() || plane.Height() != base.Height())
-            throw Error("the plane " + f[1] + " is " + SizeText(plane.Width(), plane.Height()) + " but " + f[0] +
-                        " is " + SizeText(base.Width(), base.Height()));
-        if (plane.Bpc() != base.Bpc())
-            throw Error("the plane " + f[1] + " has " + std::to_string(plane.Bpc()) + " bits but " + f[0] + " has " +
-                        std::to_string(base.Bpc()));
-        Check(CBxPicBufAPI::InsertComponent(base.Buf(), k, plane.Buf()), "InsertComponent");
-        SaveResult(o->files, base.Buf());
+        ParseInteger(o->comp, "--comp", 0, 2);
+        RunTwoPictureCommand("insert", "BASE PLANE OUT", o->batch,
+                             [o](Picture& base, const std::string& basePath, const Picture& plane,
+                                 const std::string& planePath) {
+                                 const auto k =
+                                     static_cast<unsigned int>(ParseInteger(o->comp, "--comp", 0, base.Comp() - 1));
+                                 if (plane.Comp() != 1)
+                                     throw Error("the plane " + planePath + " must be grey; it is " +
+                                                 FormatName(plane.Buf()));
+                                 if (plane.Width() != base.Width() || plane.Height() != base.Height())
+                                     throw Error("the plane " + planePath + " is " +
+                                                 SizeText(plane.Width(), plane.Height()) + " but " + basePath +
+                                                 " is " + SizeText(base.Width(), base.Height()));
+                                 if (plane.Bpc() != base.Bpc())
+                                     throw Error("the plane " + planePath + " has " + std::to_string(plane.Bpc()) +
+                                                 " bits but " + basePath + " has " + std::to_string(base.Bpc()));
+                                 // The library only reads the plane.
+                                 SBxPicBuf source = plane.Buf();
+                                 Check(CBxPicBufAPI::InsertComponent(base.Buf(), k, source), "InsertComponent");
+                                 return std::move(base);
+                             });
     };
 }
 

@@ -1,9 +1,10 @@
-// What the commands that combine two pictures into a third share: their three
-// file names and the quality of the output.
+// What the commands that combine two pictures share. They take BASE OTHER OUT,
+// or many bases and one other picture with --out-dir: BASE... OTHER, each base
+// combined with the same other picture into its own output, as a batch.
 #ifndef BXPIC_COMMANDS_TWOPICTURES_H
 #define BXPIC_COMMANDS_TWOPICTURES_H
 
-#include "Command.h"
+#include "Batch.h"
 #include "PictureFiles.h"
 
 #include <string>
@@ -11,33 +12,44 @@
 
 namespace bxpic {
 
-struct TwoPictureArgs
-{
-    std::vector<std::string> files;
-    int quality = 90;
-};
+// What a command does to one base with the other picture, which all the
+// files of a batch share and which it only reads.
+using TwoPictureWork = std::function<Picture(Picture& base, const std::string& basePath, const Picture& other,
+                                             const std::string& otherPath)>;
 
-inline void AddTwoPictureOptions(CLI::App& app, TwoPictureArgs* args, const std::string& names)
+// "usage: bxpic add A B OUT ...\n   or: bxpic add A... B --out-dir DIR ...\n".
+inline std::string TwoPictureUsage(const std::string& command, const std::string& base, const std::string& other,
+                                   const std::string& options)
 {
-    app.add_option("files", args->files, names)->required()->type_name("FILE");
-    AddQuality(app, &args->quality);
+    const std::string tail = options.empty() ? std::string() : " " + options;
+    return "usage: bxpic " + command + " " + base + " " + other + " OUT" + tail + "\n   or: bxpic " + command + " " +
+           base + "... " + other + " --out-dir DIR" + tail + "\n";
 }
 
-// Checks the count of file names and the output's extension, before any file
-// is read.
-inline void CheckTwoPictureFiles(const TwoPictureArgs& args, const std::string& command, const std::string& names)
+inline void RunTwoPictureCommand(const std::string& command, const std::string& names, BatchArgs batch,
+                                 const TwoPictureWork& work)
 {
-    if (args.files.size() != 3)
-        throw UsageError(command + " takes " + names + ", got " + std::to_string(args.files.size()) + " file name" +
-                         (args.files.size() == 1 ? "" : "s") + " (see: bxpic " + command + " --help)");
-    FormatForOutput(args.files[2]);
-}
-
-inline void SaveResult(const TwoPictureArgs& args, const SBxPicBuf& pic)
-{
-    WriteSettings settings;
-    settings.jpegQuality = args.quality;
-    SavePicture(args.files[2], pic, settings);
+    std::vector<std::string>& files = batch.files;
+    std::string otherPath;
+    if (batch.outDir.empty()) {
+        if (files.size() != 3)
+            throw UsageError(command + " takes " + names + ", or several of the first with --out-dir DIR; got " +
+                             std::to_string(files.size()) + " file name" + (files.size() == 1 ? "" : "s") +
+                             " (see: bxpic " + command + " --help)");
+        FormatForOutput(files[2]);  // a wrong extension fails before any work
+        otherPath = files[1];
+        files.erase(files.begin() + 1);
+    } else {
+        if (files.size() < 2)
+            throw UsageError(command + " with --out-dir takes the pictures to change and then the one to combine "
+                                       "them with (see: bxpic " + command + " --help)");
+        otherPath = files.back();
+        files.pop_back();
+    }
+    const Picture other = LoadPicture(otherPath);
+    RunPictureCommand(command, batch, [&work, &other, &otherPath](Picture& base, const std::string& path, Pool&) {
+        return work(base, path, other, otherPath);
+    });
 }
 
 }  // namespace bxpic
