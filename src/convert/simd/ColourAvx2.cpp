@@ -1,47 +1,10 @@
 // The colour-space rows of the AVX2 level, in 32-bit lanes, eight pixels per
 // register. (Compiled with -mavx2 alone: no fused multiply-add.)
 //
-// Why exact quotients give the bytes of the double code in PlainRows.h
-// --------------------------------------------------------------------
-// Each step of the plain code truncates a double expression whose exact
-// real value is a fraction X = n / D with an integer n and a small D:
-//
-//   Y  = trunc(((G*0.587 + R*0.299) + B*0.114) + 0.5)
-//        X = (587G + 299R + 114B + 500) / 1000
-//   V  = trunc(((R - Y)*0.713 + O) + 0.5)      X = (713(R - Y) + 1000 O + 500) / 1000
-//   U  = trunc(((B - Y)*0.564 + O) + 0.5)      X = (564(B - Y) + 1000 O + 500) / 1000
-//   R' = trunc(((V - O)*kFromV + Y) + 0.5)     X = (2000(V - O) + 1426 Y + 713) / 1426
-//   B' = trunc(((U - O)*kFromU + Y) + 0.5)     X = (500(U - O) + 282 Y + 141) / 282
-//   G' = trunc(((Y - B'*0.114) - R'*0.299)*kFromG + 0.5)
-//        X = (2000 Y - 228 B' - 598 R' + 587) / 1174
-//
-// The double constants differ from the exact decimals 0.587 ... and from
-// 1000/713, 1000/564, 1000/587 by less than one unit in the last place
-// (relative 2^-53, checked for each of the eight). Every operand and every
-// partial result has a magnitude below 2^18 (components <= 65535, R' and B'
-// within -58098..123634, each sum below 2.0e5), and there are at most six
-// roundings plus the constant errors, each at most 2^-53 * 2^18 = 2^-35 in
-// absolute terms, scaled by at most 1.8 where a later product multiplies
-// them: the double differs from X by less than 16 * 2^-35 < 5e-10.
-//
-// X is a multiple of 1/D with D <= 1426, so when n is not a multiple of D, X
-// lies at least 1/1426 > 7e-4 from every integer, the double lies strictly
-// between the same two integers, and truncation gives trunc(n / D) exactly.
-// Only when n is a multiple of D (a tie) may the double fall just below or
-// above the integer X and truncate either way:
-//  - R', B' and G' never tie: their numerators are odd and D is even.
-//  - V and U tie, but their double results at the ties equal the integer
-//    quotients (checked at compile time below, over every R - Y and B - Y).
-//  - Y ties (n mod 1000 == 0, one pixel in a thousand); such a pixel is
-//    recomputed by the plain code.
-// A negative n with a clamp after it also needs only "at most 0": V, U and
-// G' are then 0 whatever the exact quotient. R' and B' are used unclamped
-// in G', so their quotients are truncated toward zero exactly.
-//
-// The lanes form the integer numerators with _mm256_madd_epi16 and take the
-// quotients in single precision where that is exact (bytes: every quotient;
-// words: Y, V, U and the rounded parts of R' and B'), with a proof beside
-// each; G' of words is a float estimate corrected by one exact remainder.
+// Why these integer and float forms give the bytes of the double code in
+// PlainRows.h is shown in docs/exactness.md ("Colour space in integer lanes");
+// the static_asserts below check the cases that the argument leaves to
+// computation.
 
 #include "convert/simd/ColourAvx2.h"
 #include "convert/simd/Sse41Rows.h"
@@ -235,21 +198,9 @@ inline __m256i UNumerator(__m256i b, __m256i yo)
 
 // ---- Words ----
 //
-// Quotients by 1000 in float. Every numerator n of Y, V and U has the offset
-// folded in, so that a negative one can only give 0, and
-// floor(n / 1000) = floor((n >> 3) / 125) (the floor of a floor). For
-// 0 <= m < 2^23, m is exact in float and truncating m * RN(1/125) gives
-// floor(m / 125): checked over every such m (QuotientBy125 in the header,
-// the same single-precision steps as each lane here), and it holds for a
-// reason too: RN(1/125) lies above 1/125 by a relative 4.8e-8, so at a
-// multiple 125k the product stays at or above the float k, and elsewhere it
-// stays below the next integer.
-//  - Y: 500 <= n <= 1000 * 65535 + 500, so m < 2^23.
-//  - V and U: -1.4e7 < n < 8.0e7. A negative m gives a product below 0,
-//    truncated to 0 or less, which the pack turns into 0. From m = 8192000
-//    (n = 65536 * 1000) the quotient is at least 65536 and the pack gives
-//    65535, as the clamp does; above 2^23 the float of m is rounded but stays
-//    at least 2^23, whose product is 2^23 * RN(1/125) > 67108.
+// Quotients by 1000 in float, exact for the numerators that occur here
+// (docs/exactness.md, "Quotients by 1000 in float"; QuotientBy125 in the
+// header is the same single-precision step, checked over every m < 2^23).
 inline __m256i QuotientsBy125(__m256i m)
 {
     return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(kReciprocal125)));
