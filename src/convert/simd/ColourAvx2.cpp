@@ -670,8 +670,8 @@ inline void PipelinedBlocks(unsigned char* d, const unsigned char* s, std::int64
 // after a chunk of blocks, so that the block loop itself never branches on
 // data (a mispredicted branch there costs more than the work it skips); a
 // chunk converted in place keeps a copy of its input for them.
-template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
-void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+template <class Form, class Lanes>
+std::int64_t ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr std::int64_t kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
@@ -715,26 +715,26 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
             x += blocks * kBlock;
         }
     }
-    Plain(d + 3 * kE * x, s + 3 * kE * x, n - x);
+    return x;
 }
 
 }  // namespace
 
-void RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<ByteForm, RgbToYuvByteLanes, RgbToYuvBytesPlain>(d, s, n);
+    return ColourRowAvx2<ByteForm, RgbToYuvByteLanes>(d, s, n);
 }
-void YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<ByteForm, YuvToRgbByteLanes, YuvToRgbBytesPlain>(d, s, n);
+    return ColourRowAvx2<ByteForm, YuvToRgbByteLanes>(d, s, n);
 }
-void RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<WordForm, RgbToYuvWordLanes, RgbToYuvWordsPlain>(d, s, n);
+    return ColourRowAvx2<WordForm, RgbToYuvWordLanes>(d, s, n);
 }
-void YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<WordForm, YuvToRgbWordLanes, YuvToRgbWordsPlain>(d, s, n);
+    return ColourRowAvx2<WordForm, YuvToRgbWordLanes>(d, s, n);
 }
 
 }  // namespace avx2

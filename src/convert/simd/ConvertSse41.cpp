@@ -40,14 +40,14 @@ using Colour = ColourRows<Quad128>;
 ConvertRowTable Make()
 {
     ConvertRowTable t{};
-    t.rgbToYuvBytes = Colour::RgbToYuvBytes;
-    t.yuvToRgbBytes = Colour::YuvToRgbBytes;
-    t.rgbToYuvWords = Colour::RgbToYuvWords;
-    t.yuvToRgbWords = Colour::YuvToRgbWords;
-    t.extractRgb8 = ExtractRgb8Sse41;
-    t.insertRgb8 = InsertRgb8Sse41;
-    t.averageRgb8 = AverageRgb8Sse41;
-    t.repeatGray8 = RepeatGray8Sse41;
+    t.rgbToYuvBytes = FinishedRow<Colour::RgbToYuvBytes, RgbToYuvBytesPlain, 3, 3>;
+    t.yuvToRgbBytes = FinishedRow<Colour::YuvToRgbBytes, YuvToRgbBytesPlain, 3, 3>;
+    t.rgbToYuvWords = FinishedRow<Colour::RgbToYuvWords, RgbToYuvWordsPlain, 6, 6>;
+    t.yuvToRgbWords = FinishedRow<Colour::YuvToRgbWords, YuvToRgbWordsPlain, 6, 6>;
+    t.extractRgb8 = FinishedRow<ExtractRgb8Sse41, ExtractRgb8Plain, 1, 3>;
+    t.insertRgb8 = FinishedRow<InsertRgb8Sse41, InsertRgb8Plain, 3, 1>;
+    t.averageRgb8 = FinishedRow<AverageRgb8Sse41, AverageRgb8Plain, 1, 3>;
+    t.repeatGray8 = FinishedRow<RepeatGray8Sse41, RepeatGray8ToRgb8Plain, 3, 1>;
     return t;
 }
 

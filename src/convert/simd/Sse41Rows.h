@@ -83,7 +83,7 @@ inline void Join3(unsigned char* d, const Planes& p, const ShuffleControls& k)
 // ---- Component planes and grey/colour bytes ----
 
 // Only the shuffles of component k.
-inline void ExtractRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+inline std::int64_t ExtractRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     const __m128i c0 = Control(kBytes3.split[k][0]), c1 = Control(kBytes3.split[k][1]);
     const __m128i c2 = Control(kBytes3.split[k][2]);
@@ -93,12 +93,12 @@ inline void ExtractRgb8Sse41(unsigned char* dst, const unsigned char* src, std::
         Store16(dst + x, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Load16(s), c0), _mm_shuffle_epi8(Load16(s + 16), c1)),
                                       _mm_shuffle_epi8(Load16(s + 32), c2)));
     }
-    ExtractRgb8Plain(dst + x, src + 3 * x, n - x, k);
+    return x;
 }
 
 // The join controls of component k place the 16 new bytes (0 elsewhere); a
 // blend keeps the other components' bytes.
-inline void InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+inline std::int64_t InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     __m128i control[3], mask[3];
     for (int j = 0; j < 3; ++j) {
@@ -112,14 +112,14 @@ inline void InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::i
         for (int j = 0; j < 3; ++j)
             Store16(d + 16 * j, _mm_blendv_epi8(Load16(d + 16 * j), _mm_shuffle_epi8(v, control[j]), mask[j]));
     }
-    InsertRgb8Plain(dst + 3 * x, src + x, n - x, k);
+    return x;
 }
 
 // (b + g + r) / 3 in 16-bit lanes: for every sum s <= 765, s / 3 equals
 // (s * 43691) >> 17, the high word of the product shifted right by one.
 inline __m128i DivideBy3(__m128i s) { return _mm_srli_epi16(_mm_mulhi_epu16(s, _mm_set1_epi16(-21845)), 1); }
 
-inline void AverageRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
+inline std::int64_t AverageRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     const __m128i zero = _mm_setzero_si128();
     std::int64_t x = 0;
@@ -131,12 +131,12 @@ inline void AverageRgb8Sse41(unsigned char* dst, const unsigned char* src, std::
                                          _mm_unpackhi_epi8(p.c[2], zero));
         Store16(dst + x, _mm_packus_epi16(DivideBy3(lo), DivideBy3(hi)));
     }
-    AverageRgb8Plain(dst + x, src + 3 * x, n - x);
+    return x;
 }
 
 // The three components' join controls of each block pick disjoint bytes of
 // one and the same vector, so their union is one shuffle.
-inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
+inline std::int64_t RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     __m128i control[3];
     for (int j = 0; j < 3; ++j)
@@ -148,7 +148,7 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
         for (int j = 0; j < 3; ++j)
             Store16(dst + 3 * x + 16 * j, _mm_shuffle_epi8(v, control[j]));
     }
-    RepeatGray8ToRgb8Plain(dst + 3 * x, src + x, n - x);
+    return x;
 }
 
 // ---- Colour space ----
@@ -307,10 +307,10 @@ inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& qu
     Join3(d, out, k);
 }
 
-// A row of n pixels; the last n mod (16 / E) go through the plain loop.
+// The whole blocks of a row of n pixels; returns how many pixels they hold.
 // Each block is read whole before it is written, so d may equal s.
-template <class Form, class Quad, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
-inline void ColourRow(unsigned char* d, const unsigned char* s, std::int64_t n)
+template <class Form, class Quad>
+inline std::int64_t ColourRow(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr int kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 16 / kE;
@@ -319,27 +319,27 @@ inline void ColourRow(unsigned char* d, const unsigned char* s, std::int64_t n)
     std::int64_t x = 0;
     for (; x + kBlock <= n; x += kBlock)
         ColourBlock<kE>(d + 3 * kE * x, s + 3 * kE * x, quad, k);
-    Plain(d + 3 * kE * x, s + 3 * kE * x, n - x);
+    return x;
 }
 
 template <class Q>
 struct ColourRows
 {
-    static void RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<ByteForm, RgbToYuvQuad<Q, ByteForm>, RgbToYuvBytesPlain>(d, s, n);
+        return ColourRow<ByteForm, RgbToYuvQuad<Q, ByteForm>>(d, s, n);
     }
-    static void YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<ByteForm, YuvToRgbQuad<Q, ByteForm>, YuvToRgbBytesPlain>(d, s, n);
+        return ColourRow<ByteForm, YuvToRgbQuad<Q, ByteForm>>(d, s, n);
     }
-    static void RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<WordForm, RgbToYuvQuad<Q, WordForm>, RgbToYuvWordsPlain>(d, s, n);
+        return ColourRow<WordForm, RgbToYuvQuad<Q, WordForm>>(d, s, n);
     }
-    static void YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<WordForm, YuvToRgbQuad<Q, WordForm>, YuvToRgbWordsPlain>(d, s, n);
+        return ColourRow<WordForm, YuvToRgbQuad<Q, WordForm>>(d, s, n);
     }
 };
 
