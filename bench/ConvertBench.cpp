@@ -68,7 +68,7 @@ Reference CvReplace(const char* name, int comp, int bpc, Op op)
 #endif
 
 #if BXBENCH_HAS_ConvertRGBtoYUV && BXBENCH_HAS_ConvertYUVtoRGB
-void AddColourSpace(int bpc)
+void AddColorSpace(int bpc)
 {
     using Convert = char (*)(SBxPicBuf&, SBxPicBuf&);
     const std::string fmt = FormatName(3, bpc);
@@ -104,8 +104,8 @@ MakeJob OursBpcComp(int comp, int bpc, unsigned toBpc, unsigned toComp)
 void RegisterConvertWorkloads()
 {
 #if BXBENCH_HAS_ConvertRGBtoYUV && BXBENCH_HAS_ConvertYUVtoRGB
-    AddColourSpace(8);
-    AddColourSpace(16);
+    AddColorSpace(8);
+    AddColorSpace(16);
 #endif
 #if BXBENCH_HAS_ConvertBpcComp
     AddWorkload(kFamily, "Rgb8->Gray8", 1.0, OursBpcComp(3, 8, 8, 1),

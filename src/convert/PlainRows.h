@@ -75,7 +75,7 @@ inline void YuvToRgb(const int in[3], int out[3])
 // n pixels of one row. A pixel's three inputs are read before its outputs
 // are written, so d and s may be the same row.
 template <class Form, void (*Pixel)(const int*, int*)>
-inline void ColourRowPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
+inline void ColorRowPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     using T = typename Form::T;
     constexpr std::int64_t kE = sizeof(T);
@@ -90,19 +90,19 @@ inline void ColourRowPlain(unsigned char* d, const unsigned char* s, std::int64_
 
 inline void RgbToYuvBytesPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<ByteForm, RgbToYuv<ByteForm>>(d, s, n);
+    ColorRowPlain<ByteForm, RgbToYuv<ByteForm>>(d, s, n);
 }
 inline void YuvToRgbBytesPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<ByteForm, YuvToRgb<ByteForm>>(d, s, n);
+    ColorRowPlain<ByteForm, YuvToRgb<ByteForm>>(d, s, n);
 }
 inline void RgbToYuvWordsPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<WordForm, RgbToYuv<WordForm>>(d, s, n);
+    ColorRowPlain<WordForm, RgbToYuv<WordForm>>(d, s, n);
 }
 inline void YuvToRgbWordsPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<WordForm, YuvToRgb<WordForm>>(d, s, n);
+    ColorRowPlain<WordForm, YuvToRgb<WordForm>>(d, s, n);
 }
 
 // ---- Addition ----

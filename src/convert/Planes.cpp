@@ -54,7 +54,7 @@ void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 template <bool kExtract>
 void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
-    const RowFnWith fast = kExtract ? ConvertRowsActive().extractRgb8 : ConvertRowsActive().insertRgb8;
+    const RowFnWith simd = kExtract ? ConvertRowsActive().extractRgb8 : ConvertRowsActive().insertRgb8;
     const ConvertRowTable& plainRows = ConvertRowsAt(SimdLevel::kPlain);
     const RowFnWith plain = kExtract ? plainRows.extractRgb8 : plainRows.insertRgb8;
     std::int64_t width = multi.nWidth;
@@ -68,7 +68,7 @@ void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
     for (std::int64_t y = 0; y < height; ++y) {
         unsigned char* m = PixelPtr(multi, 0, y, 3, 1);
         unsigned char* s = PixelPtr(single, 0, y, 1, 1);
-        const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : fast;
+        const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : simd;
         if (kExtract)
             row(s, m, width, nIndex);
         else

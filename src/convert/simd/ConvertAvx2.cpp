@@ -1,9 +1,9 @@
 // The conversion rows of the AVX2 level: the colour space in integer lanes
-// (ColourAvx2.cpp), 32-byte vectors for the one-component rows
+// (ColorAvx2.cpp), 32-byte vectors for the one-component rows
 // (PlaneRowsAvx2.cpp). (Compiled with -mavx2 alone: no fused multiply-add,
 // which would change results.)
 #include "convert/PlainRows.h"
-#include "convert/simd/ColourAvx2.h"
+#include "convert/simd/ColorAvx2.h"
 #include "convert/simd/ConvertRows.h"
 #include "convert/simd/PlaneRows.h"
 

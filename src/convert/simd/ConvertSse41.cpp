@@ -35,15 +35,15 @@ struct Quad128
     }
 };
 
-using Colour = ColourRows<Quad128>;
+using Color = ColorRows<Quad128>;
 
 ConvertRowTable Make()
 {
     ConvertRowTable t{};
-    t.rgbToYuvBytes = FinishedRow<Colour::RgbToYuvBytes, RgbToYuvBytesPlain, 3, 3>;
-    t.yuvToRgbBytes = FinishedRow<Colour::YuvToRgbBytes, YuvToRgbBytesPlain, 3, 3>;
-    t.rgbToYuvWords = FinishedRow<Colour::RgbToYuvWords, RgbToYuvWordsPlain, 6, 6>;
-    t.yuvToRgbWords = FinishedRow<Colour::YuvToRgbWords, YuvToRgbWordsPlain, 6, 6>;
+    t.rgbToYuvBytes = FinishedRow<Color::RgbToYuvBytes, RgbToYuvBytesPlain, 3, 3>;
+    t.yuvToRgbBytes = FinishedRow<Color::YuvToRgbBytes, YuvToRgbBytesPlain, 3, 3>;
+    t.rgbToYuvWords = FinishedRow<Color::RgbToYuvWords, RgbToYuvWordsPlain, 6, 6>;
+    t.yuvToRgbWords = FinishedRow<Color::YuvToRgbWords, YuvToRgbWordsPlain, 6, 6>;
     t.extractRgb8 = FinishedRow<ExtractRgb8Sse41, ExtractRgb8Plain, 1, 3>;
     t.insertRgb8 = FinishedRow<InsertRgb8Sse41, InsertRgb8Plain, 3, 1>;
     t.averageRgb8 = FinishedRow<AverageRgb8Sse41, AverageRgb8Plain, 1, 3>;

@@ -155,7 +155,7 @@ inline std::int64_t RepeatGray8Sse41(unsigned char* dst, const unsigned char* sr
 //
 // Four pixels at a time in double precision, through a vector type of four
 // doubles that the including file supplies as Q (the SSE4.1 level: a pair of
-// 128-bit registers; AVX2 has integer rows of its own, ColourAvx2.cpp);
+// 128-bit registers; AVX2 has integer rows of its own, ColorAvx2.cpp);
 // Q::LoadGroup<E, g> gives the three components of
 // group g of a block as doubles. The operations are those of the plain
 // pixel code in the same order; integer steps are done on doubles that hold
@@ -282,7 +282,7 @@ struct GroupLanes
 // One 48-byte block: four pixels at a time through the quad, then joined.
 // Everything is read before anything is written.
 template <int E, class Quad>
-inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& quad, const ShuffleControls& k)
+inline void ColorBlock(unsigned char* d, const unsigned char* s, const Quad& quad, const ShuffleControls& k)
 {
     __m128i groups[3][4];
     constexpr int kGroups = 4 / E;
@@ -310,7 +310,7 @@ inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& qu
 // The whole blocks of a row of n pixels; returns how many pixels they hold.
 // Each block is read whole before it is written, so d may equal s.
 template <class Form, class Quad>
-inline std::int64_t ColourRow(unsigned char* d, const unsigned char* s, std::int64_t n)
+inline std::int64_t ColorRow(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr int kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 16 / kE;
@@ -318,28 +318,28 @@ inline std::int64_t ColourRow(unsigned char* d, const unsigned char* s, std::int
     const ShuffleControls& k = kE == 1 ? kBytes3 : kWords3;
     std::int64_t x = 0;
     for (; x + kBlock <= n; x += kBlock)
-        ColourBlock<kE>(d + 3 * kE * x, s + 3 * kE * x, quad, k);
+        ColorBlock<kE>(d + 3 * kE * x, s + 3 * kE * x, quad, k);
     return x;
 }
 
 template <class Q>
-struct ColourRows
+struct ColorRows
 {
     static std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        return ColourRow<ByteForm, RgbToYuvQuad<Q, ByteForm>>(d, s, n);
+        return ColorRow<ByteForm, RgbToYuvQuad<Q, ByteForm>>(d, s, n);
     }
     static std::int64_t YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        return ColourRow<ByteForm, YuvToRgbQuad<Q, ByteForm>>(d, s, n);
+        return ColorRow<ByteForm, YuvToRgbQuad<Q, ByteForm>>(d, s, n);
     }
     static std::int64_t RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        return ColourRow<WordForm, RgbToYuvQuad<Q, WordForm>>(d, s, n);
+        return ColorRow<WordForm, RgbToYuvQuad<Q, WordForm>>(d, s, n);
     }
     static std::int64_t YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        return ColourRow<WordForm, YuvToRgbQuad<Q, WordForm>>(d, s, n);
+        return ColorRow<WordForm, YuvToRgbQuad<Q, WordForm>>(d, s, n);
     }
 };
 

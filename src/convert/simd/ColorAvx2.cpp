@@ -6,7 +6,7 @@
 // the static_asserts below check the cases that the argument leaves to
 // computation.
 
-#include "convert/simd/ColourAvx2.h"
+#include "convert/simd/ColorAvx2.h"
 #include "convert/simd/Sse41Rows.h"
 
 #include <immintrin.h>
@@ -671,7 +671,7 @@ inline void PipelinedBlocks(unsigned char* d, const unsigned char* s, std::int64
 // data (a mispredicted branch there costs more than the work it skips); a
 // chunk converted in place keeps a copy of its input for them.
 template <class Form, class Lanes>
-std::int64_t ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t ColorRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr std::int64_t kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
@@ -722,19 +722,19 @@ std::int64_t ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_
 
 std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    return ColourRowAvx2<ByteForm, RgbToYuvByteLanes>(d, s, n);
+    return ColorRowAvx2<ByteForm, RgbToYuvByteLanes>(d, s, n);
 }
 std::int64_t YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    return ColourRowAvx2<ByteForm, YuvToRgbByteLanes>(d, s, n);
+    return ColorRowAvx2<ByteForm, YuvToRgbByteLanes>(d, s, n);
 }
 std::int64_t RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    return ColourRowAvx2<WordForm, RgbToYuvWordLanes>(d, s, n);
+    return ColorRowAvx2<WordForm, RgbToYuvWordLanes>(d, s, n);
 }
 std::int64_t YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    return ColourRowAvx2<WordForm, YuvToRgbWordLanes>(d, s, n);
+    return ColorRowAvx2<WordForm, YuvToRgbWordLanes>(d, s, n);
 }
 
 }  // namespace avx2

@@ -1,7 +1,7 @@
-// The colour-space rows of the AVX2 level (ColourAvx2.cpp): exact integer
+// The colour-space rows of the AVX2 level (ColorAvx2.cpp): exact integer
 // and float forms of the double arithmetic in convert/PlainRows.h, same bytes.
-#ifndef BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
-#define BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
+#ifndef BXPICBUF_CONVERT_SIMD_COLORAVX2_H
+#define BXPICBUF_CONVERT_SIMD_COLORAVX2_H
 
 #include <cstdint>
 
@@ -30,4 +30,4 @@ std::int64_t YuvToRgbWords(unsigned char* dst, const unsigned char* src, std::in
 }  // namespace avx2
 }  // namespace bxpicbuf
 
-#endif  // BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
+#endif  // BXPICBUF_CONVERT_SIMD_COLORAVX2_H
