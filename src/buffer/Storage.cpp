@@ -25,8 +25,9 @@ void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, const SBxPicBuf& model)
     if (pic.nSize != model.nSize) {
         if (pic.pData != nullptr)
             HeapFreeBlock(pic.pData);
-        pic.pData = model.nSize >= 0 ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(model.nSize)))
-                                     : nullptr;
+        pic.pData = model.nSize >= 0
+                        ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(model.nSize)))
+                        : nullptr;
         pic.nSize = model.nSize;
     }
     pic.nStride = model.nStride;

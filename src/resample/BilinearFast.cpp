@@ -60,8 +60,7 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
 
 }  // namespace
 
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit,
-                       SimdLevel level)
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
 {
     BilinearFast<1>(dst, src, map, limit, level);
 }

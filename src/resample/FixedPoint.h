@@ -54,11 +54,14 @@ inline void CubicWeightsQ16(int t, int w[4])
 // rounded step runs ahead of the double position, and hostile maps); the
 // other setting limits every span, which gives the same bytes and lets tests
 // compare the two loops.
-enum class IndexLimit { kWhereNeeded, kEverywhere };
+enum class IndexLimit
+{
+    kWhereNeeded,
+    kEverywhere
+};
 
 // The integer part of a position, limited to 0..maxIndex when kLimit is set.
-template <bool kLimit>
-inline std::ptrdiff_t FixedIndex(std::int64_t pos, std::int64_t maxIndex)
+template <bool kLimit> inline std::ptrdiff_t FixedIndex(std::int64_t pos, std::int64_t maxIndex)
 {
     std::int64_t i = pos >> 16;
     if (kLimit)
@@ -97,8 +100,8 @@ constexpr std::int64_t kStripColumns = 64;
 // single steps from the span's start reach, so every column gets the
 // position and the bytes it would get in one piece.
 template <class Sampler>
-void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                 int taps, int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
+void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
+                 int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -165,8 +168,7 @@ void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
 // hold every level against the plain loops. Every level gives the same bytes.
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit,
-                       SimdLevel level);
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);

@@ -66,9 +66,7 @@ void ExpectEveryLevelAsPlain(const std::vector<unsigned char>& pixels, int eleme
             if (std::memcmp(out.data() + i * pixelBytes, e, pixelBytes) != 0 ||
                 std::memcmp(same.data() + i * pixelBytes, e, pixelBytes) != 0) {
                 const unsigned char* in = pixels.data() + i * pixelBytes;
-                auto component = [&](int c) {
-                    return elementBytes == 1 ? in[c] : in[2 * c] | in[2 * c + 1] << 8;
-                };
+                auto component = [&](int c) { return elementBytes == 1 ? in[c] : in[2 * c] | in[2 * c + 1] << 8; };
                 FAIL() << "pixel " << i << " (" << component(0) << ", " << component(1) << ", " << component(2)
                        << ") differs from the plain row";
             }

@@ -68,8 +68,7 @@ inline void Prefetch(const double* p, std::uintptr_t ahead)
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T0);
 }
 
-template <class Rule>
-void Row(double* d, const double* s, std::size_t n, double f)
+template <class Rule> void Row(double* d, const double* s, std::size_t n, double f)
 {
     std::size_t x = 0;
     if (!OverlapsOtherThanExactly(d, s, n)) {

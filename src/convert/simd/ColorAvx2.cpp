@@ -21,19 +21,16 @@ namespace {
 
 // Constants as 32-byte blocks in memory, which the arithmetic reads as
 // operands (set1 would rebuild them in the loop once registers run out).
-template <std::int32_t V>
-struct Lanes32
+template <std::int32_t V> struct Lanes32
 {
     alignas(32) static constexpr std::int32_t v[8] = {V, V, V, V, V, V, V, V};
 };
-template <std::int32_t V>
-inline __m256i Splat()
+template <std::int32_t V> inline __m256i Splat()
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes32<V>::v));
 }
 // Two 16-bit factors per 32-bit lane: Lo for the low half, Hi for the high.
-template <int Lo, int Hi>
-inline __m256i Factors()
+template <int Lo, int Hi> inline __m256i Factors()
 {
     static_assert(Lo >= -32768 && Lo < 32768 && Hi >= -32768 && Hi < 32768, "");
     return Splat<static_cast<std::int32_t>(static_cast<std::int64_t>(Hi) * 65536 + (Lo + 65536) % 65536)>();
@@ -131,16 +128,14 @@ inline void LoadPairs(const unsigned char* s, int g, __m256i& pa, __m256i& pb)
 // range (compile-time double arithmetic rounds as at run time). So only Y
 // has ties, which the row redoes by the plain code.
 
-template <class Form>
-constexpr int ClampTo(long long v)
+template <class Form> constexpr int ClampTo(long long v)
 {
     return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : static_cast<int>(v));
 }
 
 // Every difference in first..last; the words' range is checked in pieces,
 // each within what a compiler evaluates in one constant expression.
-template <class Form>
-constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int last)
+template <class Form> constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int last)
 {
     for (int d = first; d <= last; ++d) {
         const int plain = static_cast<int>((d * factor + Form::kOffset) + 0.5);
@@ -152,8 +147,7 @@ constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int l
 }
 
 // Piece k of eight of the words' differences, for both factors.
-template <int kPiece>
-constexpr bool WordDifferencesNeedNoTies()
+template <int kPiece> constexpr bool WordDifferencesNeedNoTies()
 {
     constexpr int kPieceSize = (2 * WordForm::kMax + 1 + 7) / 8;
     constexpr int first = -WordForm::kMax + kPiece * kPieceSize;
@@ -176,24 +170,22 @@ static_assert(WordDifferencesNeedNoTies<7>(), "");
 
 // 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
 // whose weighted sums are 713(R - Y) and 564(B - Y).
-template <int O>
-inline __m256i LumaNumerator(__m256i gr, __m256i b)
+template <int O> inline __m256i LumaNumerator(__m256i gr, __m256i b)
 {
     return _mm256_add_epi32(
         _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<114, 0>())),
         Splat<1000 * O + 500>());
 }
-template <int O>
-inline __m256i VNumerator(__m256i gr, __m256i yo)
+template <int O> inline __m256i VNumerator(__m256i gr, __m256i yo)
 {
     return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()),
                             Splat<1000 * O + 500>());
 }
-template <int O>
-inline __m256i UNumerator(__m256i b, __m256i yo)
+template <int O> inline __m256i UNumerator(__m256i b, __m256i yo)
 {
-    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
-                            Splat<1000 * O + 500>());
+    return _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
+        Splat<1000 * O + 500>());
 }
 
 // ---- Words ----
@@ -237,8 +229,10 @@ struct RgbToYuvWordLanes
         const __m256i gr = st.gr, b = st.b, n = st.n, y = st.y;
         const __m256i yo = _mm256_sub_epi32(y, Splat<O>());  // fits 16 bits
         // 713(R - Y) and 564(B - Y) from the pairs (Y - O, R - O), (Y - O, B - O).
-        const __m256i nv = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()), constant);
-        const __m256i nu = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(yo, b, 0xAA), Factors<-564, 564>()), constant);
+        const __m256i nv =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()), constant);
+        const __m256i nu =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(yo, b, 0xAA), Factors<-564, 564>()), constant);
         out[0] = y;
         out[1] = QuotientsBy125(_mm256_srai_epi32(nv, 3));
         out[2] = QuotientsBy125(_mm256_srai_epi32(nu, 3));
@@ -326,10 +320,12 @@ struct YuvToRgbWordLanes
     static void Front(__m256i vy, __m256i uy, State& st)
     {
         constexpr int O = WordForm::kOffset;
-        const __m256i r = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<1, 1>()), Splat<O>()),
-                                                      Nearest(_mm256_madd_epi16(vy, Factors<287, 0>()), 1.0f / 713.0f)));
-        const __m256i b = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(uy, Factors<1, 1>()), Splat<O>()),
-                                                      Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
+        const __m256i r =
+            TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<1, 1>()), Splat<O>()),
+                                        Nearest(_mm256_madd_epi16(vy, Factors<287, 0>()), 1.0f / 713.0f)));
+        const __m256i b =
+            TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(uy, Factors<1, 1>()), Splat<O>()),
+                                        Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
         // 2000Y - 228B' - 598R'.
         const __m256i ng = _mm256_sub_epi32(
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
@@ -423,9 +419,9 @@ struct YuvToRgbByteLanes
         const __m256i r = FloatQuotient(nr, Reciprocal(1426.0f));
         const __m256i b = FloatQuotient(nb, Reciprocal(282.0f));
         const __m256i br = _mm256_blend_epi16(b, _mm256_slli_epi32(r, 16), 0xAA);
-        const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()),
-                                                             _mm256_madd_epi16(br, Factors<-228, -598>())),
-                                            Splat<2000 * O + 587>());
+        const __m256i ng = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), _mm256_madd_epi16(br, Factors<-228, -598>())),
+            Splat<2000 * O + 587>());
         st.r = r;
         st.b = b;
         st.ng = ng;
@@ -531,8 +527,7 @@ inline void StoreBytes(unsigned char* d, const __m256i out[2][3])
 
 // The pixels of a block that lane l of its registers holds: bytes l < 4:
 // 4g + l, l >= 4: 8 + 4g + l - 4 for registers g = 0, 1; words: l.
-template <int E>
-constexpr int PixelOfLane(int l, int g)
+template <int E> constexpr int PixelOfLane(int l, int g)
 {
     return E == 2 ? 8 * g + l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
 }
@@ -547,8 +542,7 @@ inline int LowestBit(unsigned t)
 }
 
 // One pixel by the plain pixel code.
-template <class Form>
-inline void RedoPixel(unsigned char* d, const unsigned char* s)
+template <class Form> inline void RedoPixel(unsigned char* d, const unsigned char* s)
 {
     using T = typename Form::T;
     constexpr int kE = sizeof(T);
@@ -563,8 +557,7 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
 // ahead are asked for early, which keeps more of both in flight than the
 // hardware's own prefetching does. (A prefetch never faults, past the end of
 // a block included; the address is formed as an integer.)
-template <std::uintptr_t Ahead, int Bytes>
-inline void PrefetchAhead(const unsigned char* p)
+template <std::uintptr_t Ahead, int Bytes> inline void PrefetchAhead(const unsigned char* p)
 {
     for (int at = 0; at < Bytes; at += 64)
         _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + Ahead + at), _MM_HINT_T0);
@@ -573,11 +566,11 @@ inline void PrefetchAhead(const unsigned char* p)
 // Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
 // of half h of register g, pixel 8g + 4h + l of the block; otherwise bit l
 // stands for lane l of every register.
-template <int Registers>
-inline unsigned TieBits(const __m256i ties[Registers])
+template <int Registers> inline unsigned TieBits(const __m256i ties[Registers])
 {
     if constexpr (Registers == 4) {
-        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
+        const __m256i words =
+            _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
         return static_cast<unsigned>(_mm256_movemask_epi8(words));
     } else {
         __m256i any = ties[0];
@@ -590,8 +583,7 @@ inline unsigned TieBits(const __m256i ties[Registers])
 // A block of kRegisters registers in two halves: the front reads it and does
 // the first part of the arithmetic, the back finishes and stores it and
 // returns its tie bits.
-template <class Form, class Lanes>
-struct BlockStages
+template <class Form, class Lanes> struct BlockStages
 {
     static constexpr int kE = sizeof(typename Form::T);
     static constexpr int kRegisters = Lanes::kRegisters;
@@ -670,8 +662,7 @@ inline void PipelinedBlocks(unsigned char* d, const unsigned char* s, std::int64
 // after a chunk of blocks, so that the block loop itself never branches on
 // data (a mispredicted branch there costs more than the work it skips); a
 // chunk converted in place keeps a copy of its input for them.
-template <class Form, class Lanes>
-std::int64_t ColorRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+template <class Form, class Lanes> std::int64_t ColorRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr std::int64_t kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
@@ -707,8 +698,8 @@ std::int64_t ColorRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t
                     const int bit = LowestBit(t);
                     for (int g = 0; g < (kRegisters == 4 ? 1 : kRegisters); ++g) {
                         // Redoing a pixel without a tie gives its bytes again.
-                        const int p = kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3)
-                                                      : PixelOfLane<kE>(bit, g);
+                        const int p =
+                            kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3) : PixelOfLane<kE>(bit, g);
                         RedoPixel<Form>(dc + kBytes * b + 3 * kE * p, in + kBytes * b + 3 * kE * p);
                     }
                 }

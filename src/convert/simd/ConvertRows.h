@@ -44,16 +44,16 @@ void FinishedRow(unsigned char* dst, const unsigned char* src, std::int64_t n, u
 
 struct ConvertRowTable
 {
-    RowFn rgbToYuvBytes;   // Rgb8 row to YUV; dst may equal src
+    RowFn rgbToYuvBytes;  // Rgb8 row to YUV; dst may equal src
     RowFn yuvToRgbBytes;
-    RowFn rgbToYuvWords;   // 16-bit words
+    RowFn rgbToYuvWords;  // 16-bit words
     RowFn yuvToRgbWords;
-    RowFn plusGray8;       // dst = min(dst + src, 255); dst may equal src
-    RowFn plusGray64;      // dst = src + dst
-    RowFnWith extractRgb8; // dst[x] = src[3x + k]
-    RowFnWith insertRgb8;  // dst[3x + k] = src[x]
-    RowFn averageRgb8;     // dst[x] = (src[3x] + src[3x+1] + src[3x+2]) / 3
-    RowFn repeatGray8;     // dst[3x + c] = src[x], c = 0, 1, 2
+    RowFn plusGray8;         // dst = min(dst + src, 255); dst may equal src
+    RowFn plusGray64;        // dst = src + dst
+    RowFnWith extractRgb8;   // dst[x] = src[3x + k]
+    RowFnWith insertRgb8;    // dst[3x + k] = src[x]
+    RowFn averageRgb8;       // dst[x] = (src[3x] + src[3x+1] + src[3x+2]) / 3
+    RowFn repeatGray8;       // dst[3x + c] = src[x], c = 0, 1, 2
     RowFnWith bytesToWords;  // word dst[x] = src[x] << shift, shift 1..8
 };
 

@@ -17,8 +17,7 @@ struct Quad128
     };
     static D Splat(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
     static D FromInt(__m128i i) { return {_mm_cvtepi32_pd(i), _mm_cvtepi32_pd(_mm_srli_si128(i, 8))}; }
-    template <int E, int G>
-    static void LoadGroup(const unsigned char* s, D out[3])
+    template <int E, int G> static void LoadGroup(const unsigned char* s, D out[3])
     {
         const GroupLanes<E, G> lanes(s);
         for (int c = 0; c < 3; ++c)

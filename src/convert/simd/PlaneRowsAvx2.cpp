@@ -116,8 +116,9 @@ struct SpreadSources
 // Plane c of the 32 pixels at s, one byte each, in pixel order.
 inline __m256i SplitPlane(const __m256i abc[3], const __m256i control[3])
 {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(abc[0], control[0]), _mm256_shuffle_epi8(abc[1], control[1])),
-                           _mm256_shuffle_epi8(abc[2], control[2]));
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(abc[0], control[0]), _mm256_shuffle_epi8(abc[1], control[1])),
+        _mm256_shuffle_epi8(abc[2], control[2]));
 }
 
 inline void LoadPixels(const unsigned char* s, __m256i abc[3])
@@ -218,7 +219,8 @@ std::int64_t InsertRgb8(unsigned char* dst, const unsigned char* src, std::int64
         unsigned char* d = dst + 3 * x;
         const SpreadSources s(src + x);
         for (int j = 0; j < 3; ++j)
-            Store32(d + 32 * j, _mm256_blendv_epi8(Load32(d + 32 * j), _mm256_shuffle_epi8(s.v[j], control[j]), mask[j]));
+            Store32(d + 32 * j,
+                    _mm256_blendv_epi8(Load32(d + 32 * j), _mm256_shuffle_epi8(s.v[j], control[j]), mask[j]));
     }
     return x;
 }
@@ -241,10 +243,12 @@ std::int64_t AverageRgb8(unsigned char* dst, const unsigned char* src, std::int6
         const __m256i b = SplitPlane(abc, control[0]), g = SplitPlane(abc, control[1]), r = SplitPlane(abc, control[2]);
         // The unpacks and the pack work within each lane, so the pixels keep
         // their order.
-        const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(g, zero)),
-                                            _mm256_unpacklo_epi8(r, zero));
-        const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(g, zero)),
-                                            _mm256_unpackhi_epi8(r, zero));
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(g, zero)),
+                             _mm256_unpacklo_epi8(r, zero));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(g, zero)),
+                             _mm256_unpackhi_epi8(r, zero));
         Store32(dst + x, _mm256_packus_epi16(DivideBy3(lo), DivideBy3(hi)));
     }
     return x;

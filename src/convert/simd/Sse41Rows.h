@@ -90,8 +90,9 @@ inline std::int64_t ExtractRgb8Sse41(unsigned char* dst, const unsigned char* sr
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
         const unsigned char* s = src + 3 * x;
-        Store16(dst + x, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Load16(s), c0), _mm_shuffle_epi8(Load16(s + 16), c1)),
-                                      _mm_shuffle_epi8(Load16(s + 32), c2)));
+        Store16(dst + x,
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Load16(s), c0), _mm_shuffle_epi8(Load16(s + 16), c1)),
+                             _mm_shuffle_epi8(Load16(s + 32), c2)));
     }
     return x;
 }
@@ -125,10 +126,12 @@ inline std::int64_t AverageRgb8Sse41(unsigned char* dst, const unsigned char* sr
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
         const Planes p = Split3(src + 3 * x, kBytes3);
-        const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p.c[0], zero), _mm_unpacklo_epi8(p.c[1], zero)),
-                                         _mm_unpacklo_epi8(p.c[2], zero));
-        const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p.c[0], zero), _mm_unpackhi_epi8(p.c[1], zero)),
-                                         _mm_unpackhi_epi8(p.c[2], zero));
+        const __m128i lo =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p.c[0], zero), _mm_unpacklo_epi8(p.c[1], zero)),
+                          _mm_unpacklo_epi8(p.c[2], zero));
+        const __m128i hi =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p.c[0], zero), _mm_unpackhi_epi8(p.c[1], zero)),
+                          _mm_unpackhi_epi8(p.c[2], zero));
         Store16(dst + x, _mm_packus_epi16(DivideBy3(lo), DivideBy3(hi)));
     }
     return x;
@@ -171,8 +174,7 @@ inline std::int64_t RepeatGray8Sse41(unsigned char* dst, const unsigned char* sr
 // instructions (int32 -> int16 -> uint8 for bytes, int32 -> uint16 for
 // words), which clamp to 0..M exactly.
 
-template <int E>
-inline __m128i Narrow(const __m128i g[4])
+template <int E> inline __m128i Narrow(const __m128i g[4])
 {
     if constexpr (E == 1)
         return _mm_packus_epi16(_mm_packs_epi32(g[0], g[1]), _mm_packs_epi32(g[2], g[3]));
@@ -180,8 +182,7 @@ inline __m128i Narrow(const __m128i g[4])
         return _mm_packus_epi32(g[0], g[1]);
 }
 
-template <class Q, class Form>
-struct RgbToYuvQuad
+template <class Q, class Form> struct RgbToYuvQuad
 {
     typename Q::D k587 = Q::Splat(0.587), k299 = Q::Splat(0.299), k114 = Q::Splat(0.114);
     typename Q::D k713 = Q::Splat(0.713), k564 = Q::Splat(0.564);
@@ -203,8 +204,7 @@ struct RgbToYuvQuad
     }
 };
 
-template <class Q, class Form>
-struct YuvToRgbQuad
+template <class Q, class Form> struct YuvToRgbQuad
 {
     typename Q::D fromV = Q::Splat(kFromV), fromU = Q::Splat(kFromU), fromG = Q::Splat(kFromG);
     typename Q::D k114 = Q::Splat(0.114), k299 = Q::Splat(0.299);
@@ -259,8 +259,7 @@ constexpr GroupControls kByteGroups = MakeGroupControls(1);
 constexpr GroupControls kWordGroups = MakeGroupControls(2);
 
 // Four int32 lanes per component of group G of the 48-byte block at s.
-template <int E, int G>
-struct GroupLanes
+template <int E, int G> struct GroupLanes
 {
     __m128i c[3];
 
@@ -309,8 +308,7 @@ inline void ColorBlock(unsigned char* d, const unsigned char* s, const Quad& qua
 
 // The whole blocks of a row of n pixels; returns how many pixels they hold.
 // Each block is read whole before it is written, so d may equal s.
-template <class Form, class Quad>
-inline std::int64_t ColorRow(unsigned char* d, const unsigned char* s, std::int64_t n)
+template <class Form, class Quad> inline std::int64_t ColorRow(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr int kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 16 / kE;
@@ -322,8 +320,7 @@ inline std::int64_t ColorRow(unsigned char* d, const unsigned char* s, std::int6
     return x;
 }
 
-template <class Q>
-struct ColorRows
+template <class Q> struct ColorRows
 {
     static std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
