@@ -7,7 +7,8 @@
 // computation.
 
 #include "convert/simd/ColorAvx2.h"
-#include "convert/simd/Sse41Rows.h"
+#include "convert/PlainRows.h"
+#include "convert/simd/Bytes16.h"
 
 #include <immintrin.h>
 

@@ -17,6 +17,7 @@
 #include "convert/simd/PlaneRows.h"
 
 #include "convert/PlainRows.h"
+#include "convert/simd/Bytes16.h"
 
 #include <immintrin.h>
 
@@ -29,7 +30,6 @@ namespace {
 
 using Control32 = std::array<std::int8_t, 32>;
 
-inline __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store32(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 inline __m256i Load(const Control32& c) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data())); }

@@ -1,6 +1,6 @@
-// Row loops built on SSE4.1 byte shuffles, for the files compiled for SSE4.1
-// and for AVX2: the component planes, the grey/colour conversions of bytes
-// and the colour-space conversions. Internal linkage: each such file keeps its
+// Row loops built on SSE4.1 byte shuffles, for the SSE4.1 level: the
+// component planes, the grey/colour conversions of bytes and the
+// colour-space conversions. Internal linkage: each such file keeps its
 // own copy, compiled for its own instruction set.
 //
 // Three-component rows are taken in blocks of 16 bytes per component (16
@@ -10,6 +10,7 @@
 #define BXPICBUF_CONVERT_SIMD_SSE41ROWS_H
 
 #include "convert/PlainRows.h"
+#include "convert/simd/Bytes16.h"
 
 #include <smmintrin.h>
 
@@ -52,8 +53,6 @@ inline __m128i Control(const std::array<std::int8_t, 16>& c)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.data()));
 }
 
-inline __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store16(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // The three 16-byte blocks at s, split into one vector per component.
 struct Planes
