@@ -22,8 +22,6 @@ namespace {
 // is handled before the weight is needed).
 std::int32_t WeightOf(double alpha) { return TruncToIntSaturated((1.0 - alpha) * 256.0 + 0.5); }
 
-// Two's complement wrap to 32 bits, the arithmetic of the 8-bit rules.
-std::int32_t Wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 template <class T> T* RowOf(const SBxPicBuf& p, std::int64_t y, std::int64_t x)
 {
