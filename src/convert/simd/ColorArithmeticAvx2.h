@@ -1,4 +1,4 @@
-// The colour-space rows of the AVX2 level, part 2: the four arithmetic sets
+// The colour-space rows of the AVX2 level: the four arithmetic sets
 // (RGB to YUV and back, bytes and words) in integer and float lanes, with the
 // compile-time checks of their exactness (docs/exactness.md). Only
 // ColorAvx2.cpp includes this.

@@ -1,4 +1,4 @@
-// The colour-space rows of the AVX2 level, part 1: lane constants and the
+// The colour-space rows of the AVX2 level: lane constants and the
 // loading of pixels into 32-bit lanes. Only ColorAvx2.cpp includes this
 // (internal linkage, compiled with -mavx2).
 #ifndef BXPICBUF_CONVERT_SIMD_COLORLOADAVX2_H

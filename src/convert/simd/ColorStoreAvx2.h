@@ -1,4 +1,4 @@
-// The colour-space rows of the AVX2 level, part 3: lanes back to stored
+// The colour-space rows of the AVX2 level: lanes back to stored
 // components. Only ColorAvx2.cpp includes this.
 #ifndef BXPICBUF_CONVERT_SIMD_COLORSTOREAVX2_H
 #define BXPICBUF_CONVERT_SIMD_COLORSTOREAVX2_H
