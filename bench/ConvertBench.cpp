@@ -67,8 +67,7 @@ Reference CvReplace(const char* name, int comp, int bpc, Op op)
 #define BXBENCH_CV_REPLACE(name, comp, bpc, body) Reference{name, nullptr}
 #endif
 
-#if BXBENCH_HAS_ConvertRGBtoYUV && BXBENCH_HAS_ConvertYUVtoRGB
-void AddColourSpace(int bpc)
+void AddColorSpace(int bpc)
 {
     using Convert = char (*)(SBxPicBuf&, SBxPicBuf&);
     const std::string fmt = FormatName(3, bpc);
@@ -84,9 +83,7 @@ void AddColourSpace(int bpc)
     AddWorkload(kFamily, "YUV->RGB, " + fmt, 1.0, ours(&CBxPicBufAPI::ConvertYUVtoRGB),
                 BXBENCH_CV("cv::cvtColor YCrCb2BGR", 3, bpc, 3, cv::cvtColor(src, dst, cv::COLOR_YCrCb2BGR)));
 }
-#endif
 
-#if BXBENCH_HAS_ConvertBpcComp
 // ConvertBpcComp on a picture restored (untimed) before every run.
 MakeJob OursBpcComp(int comp, int bpc, unsigned toBpc, unsigned toComp)
 {
@@ -97,40 +94,30 @@ MakeJob OursBpcComp(int comp, int bpc, unsigned toBpc, unsigned toComp)
                    [p, toBpc, toComp] { CBxPicBufAPI::ConvertBpcComp(p->pic, toBpc, toComp); }};
     };
 }
-#endif
 
 }  // namespace
 
 void RegisterConvertWorkloads()
 {
-#if BXBENCH_HAS_ConvertRGBtoYUV && BXBENCH_HAS_ConvertYUVtoRGB
-    AddColourSpace(8);
-    AddColourSpace(16);
-#endif
-#if BXBENCH_HAS_ConvertBpcComp
+    AddColorSpace(8);
+    AddColorSpace(16);
     AddWorkload(kFamily, "Rgb8->Gray8", 1.0, OursBpcComp(3, 8, 8, 1),
                 BXBENCH_CV_REPLACE("cv::cvtColor BGR2GRAY", 3, 8, cv::cvtColor(src, dst, cv::COLOR_BGR2GRAY)));
     AddWorkload(kFamily, "Gray8->Rgb8", 1.0, OursBpcComp(1, 8, 8, 3),
                 BXBENCH_CV_REPLACE("cv::cvtColor GRAY2BGR", 1, 8, cv::cvtColor(src, dst, cv::COLOR_GRAY2BGR)));
     AddWorkload(kFamily, "Gray8->Gray16 (16 bits)", 1.0, OursBpcComp(1, 8, 16, 1),
                 BXBENCH_CV_REPLACE("Mat::convertTo CV_16U x256", 1, 8, src.convertTo(dst, CV_16U, 256.0)));
-#endif
-#if BXBENCH_HAS_ExtractComponent
     AddWorkload(kFamily, "extract plane 1, Rgb8", 1.0, [] {
         auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
         auto d = RandomPic(kSide, kSide, 1, 8, kSeed + 1);
         return Job{nullptr, [s, d] { CBxPicBufAPI::ExtractComponent(d->pic, 1, s->pic); }};
     }, BXBENCH_CV("cv::extractChannel", 3, 8, 1, cv::extractChannel(src, dst, 1)));
-#endif
-#if BXBENCH_HAS_InsertComponent
     // The reference's "source" is the multi-component picture it writes into.
     AddWorkload(kFamily, "insert plane 1, Rgb8", 1.0, [] {
         auto s = RandomPic(kSide, kSide, 1, 8, kSeed);
         auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
         return Job{nullptr, [s, d] { CBxPicBufAPI::InsertComponent(d->pic, 1, s->pic); }};
     }, BXBENCH_CV("cv::insertChannel", 1, 8, 3, cv::insertChannel(src, dst, 1)));
-#endif
-#if BXBENCH_HAS_Plus
     for (int bpc : {8, 64}) {
         AddWorkload(kFamily, std::string("Plus, ") + FormatName(1, bpc), 1.0, [bpc] {
             auto a = RandomPic(kSide, kSide, 1, bpc, kSeed + 1);
@@ -138,7 +125,6 @@ void RegisterConvertWorkloads()
             return Job{nullptr, [a, b] { CBxPicBufAPI::Plus(a->pic, b->pic); }};
         }, BXBENCH_CV("cv::add", 1, bpc, 1, cv::add(dst, src, dst)));
     }
-#endif
 }
 
 }  // namespace bxbench

@@ -13,7 +13,6 @@ namespace bxbench {
 
 namespace {
 
-#if BXBENCH_HAS_Compute
 
 const char* const kFamily = "resample";
 using Kernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&);
@@ -89,13 +88,11 @@ void AddMethod(const Scene& sc, const char* method, Kernel plain, Kernel fast, i
     }
 }
 
-#endif  // BXBENCH_HAS_Compute
 
 }  // namespace
 
 void RegisterResampleWorkloads()
 {
-#if BXBENCH_HAS_Compute
 #ifdef BXBENCH_OPENCV
     const int nearest = cv::INTER_NEAREST, linear = cv::INTER_LINEAR, cubic = cv::INTER_CUBIC;
 #else
@@ -103,29 +100,16 @@ void RegisterResampleWorkloads()
 #endif
     Kernel plain[3] = {nullptr, nullptr, nullptr};
     Kernel fast[3] = {nullptr, nullptr, nullptr};
-#if BXBENCH_HAS_TransformConstant
     plain[0] = &CBxPicBufAPI::TransformConstant;
-#endif
-#if BXBENCH_HAS_TransformBilinear
     plain[1] = &CBxPicBufAPI::TransformBilinear;
-#endif
-#if BXBENCH_HAS_TransformBicubic
     plain[2] = &CBxPicBufAPI::TransformBicubic;
-#endif
-#if BXBENCH_HAS_TransformConstantFast
     fast[0] = &CBxPicBufAPI::TransformConstantFast;
-#endif
-#if BXBENCH_HAS_TransformBilinearFast
     fast[1] = &CBxPicBufAPI::TransformBilinearFast;
-#endif
-#if BXBENCH_HAS_TransformBicubicFast
     fast[2] = &CBxPicBufAPI::TransformBicubicFast;
-#endif
     AddMethod(kRotate, "nearest", plain[0], fast[0], nearest, "NEAREST", true);
     AddMethod(kRotate, "bilinear", plain[1], fast[1], linear, "LINEAR", true);
     AddMethod(kRotate, "bicubic", plain[2], fast[2], cubic, "CUBIC", true);
     AddMethod(kZoom, "bilinear", plain[1], fast[1], linear, "LINEAR", false);
-#endif
 }
 
 }  // namespace bxbench

@@ -244,7 +244,7 @@ void FuzzConvertBpcComp(FuzzInput& in)
 
 int Clamp(int v, int max) { return v <= 0 ? 0 : (v >= max ? max : v); }
 
-void FuzzColour(FuzzInput& in)
+void FuzzColor(FuzzInput& in)
 {
     const bool toYuv = in.Bool();
     const Format f = PickFormat(in);
@@ -376,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzConvertBpcComp(in);
         break;
     case 2:
-        FuzzColour(in);
+        FuzzColor(in);
         break;
     default:
         FuzzPlanes(in);

@@ -1,7 +1,7 @@
 // Every instruction-set level of the resampling kernels' vector loops against
 // the plain loops, byte for byte, for any map (hostile ones included), sizes
-// and row alignments; pictures own blocks of exactly their size. Built only
-// where the kernels take an explicit level (resample/simd/FastRows.h).
+// and row alignments; pictures own blocks of exactly their size. The kernels
+// take the level explicitly (resample/Kernels.h, resample/FixedPoint.h).
 #include "FuzzSupport.h"
 #include "ResampleInputs.h"
 #include "core/CpuFeatures.h"

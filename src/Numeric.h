@@ -3,6 +3,7 @@
 #define BXPICBUF_NUMERIC_H
 
 #include <climits>
+#include <cstdint>
 
 namespace bxpicbuf {
 
@@ -19,6 +20,11 @@ inline int TruncToIntSaturated(double v)
         return INT_MIN;
     return static_cast<int>(v);
 }
+
+// Two's complement wrap to 32 bits: the low 32 bits of v as a signed number
+// (the arithmetic of the record's 32-bit fields and of the 8-bit blend).
+inline std::int32_t Wrap32(std::uint64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+inline std::int32_t Wrap32(std::int64_t v) { return Wrap32(static_cast<std::uint64_t>(v)); }
 
 }  // namespace bxpicbuf
 

@@ -50,7 +50,7 @@ inline PixelFormat FormatOf(const SBxPicBuf& p)
 inline PicFormat DescribeFormat(const SBxPicBuf& p)
 {
     constexpr PicFormat kFormats[kPixelFormatCount] = {
-        {kGray8, 1, 1, 1}, {kRgb8, 3, 1, 3}, {kGray16, 1, 2, 2}, {kRgb16, 3, 2, 6},
+        {kGray8, 1, 1, 1},  {kRgb8, 3, 1, 3},   {kGray16, 1, 2, 2}, {kRgb16, 3, 2, 6},
         {kGray32, 1, 4, 4}, {kRgb32, 3, 4, 12}, {kGray64, 1, 8, 8},
     };
     const PixelFormat id = FormatOf(p);

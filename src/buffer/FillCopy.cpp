@@ -15,8 +15,7 @@ namespace bxpicbuf {
 
 RowWriter::RowWriter(std::int64_t totalBytes) noexcept
     : level_(RowMovesActive()), streaming_(totalBytes >= kStreamingBytes)
-{
-}
+{}
 
 RowWriter::~RowWriter()
 {

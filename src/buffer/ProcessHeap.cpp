@@ -1,10 +1,10 @@
 #include "ProcessHeap.h"
 
 #if defined(_WIN32)
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
-#  include <cstdlib>
+#include <cstdlib>
 #endif
 
 namespace bxpicbuf {

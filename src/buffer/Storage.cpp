@@ -1,5 +1,6 @@
 // Picture records and their storage: Init, ReinitHeap, DoneHeap, SubPic.
 #include "BxPicBufAPI.h"
+#include "Numeric.h"
 #include "PicFormat.h"
 #include "buffer/FreshPages.h"
 #include "buffer/ProcessHeap.h"
@@ -26,8 +27,9 @@ void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, const SBxPicBuf& model)
     if (pic.nSize != model.nSize) {
         if (pic.pData != nullptr)
             HeapFreeBlock(pic.pData);
-        pic.pData = model.nSize >= 0 ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(model.nSize)))
-                                     : nullptr;
+        pic.pData = model.nSize >= 0
+                        ? static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(model.nSize)))
+                        : nullptr;
         pic.nSize = model.nSize;
         if (pic.pData != nullptr)
             AdviseHugePages(pic.pData, static_cast<std::size_t>(model.nSize));
@@ -40,11 +42,6 @@ void CBxPicBufAPI::ReinitHeap(SBxPicBuf& pic, const SBxPicBuf& model)
 }
 
 namespace {
-
-// The 32-bit value of a product that the record holds, wrapped as two's
-// complement arithmetic would wrap it (defined, unlike signed overflow).
-int Wrap32(std::uint64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); }
-int Wrap32(std::int64_t v) { return Wrap32(static_cast<std::uint64_t>(v)); }
 
 // a * b when it fits in 64 bits; a and b lie within +-2^60 here, so their
 // magnitudes are defined.

@@ -22,17 +22,13 @@ namespace {
 // is handled before the weight is needed).
 std::int32_t WeightOf(double alpha) { return TruncToIntSaturated((1.0 - alpha) * 256.0 + 0.5); }
 
-// Two's complement wrap to 32 bits, the arithmetic of the 8-bit rules.
-std::int32_t Wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-template <class T>
-T* RowOf(const SBxPicBuf& p, std::int64_t y, std::int64_t x)
+template <class T> T* RowOf(const SBxPicBuf& p, std::int64_t y, std::int64_t x)
 {
     return reinterpret_cast<T*>(PixelPtr(p, x, y, sizeof(T), sizeof(T)));
 }
 
-template <class T, class Rule>
-void ForEachRow(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Rule rule)
+template <class T, class Rule> void ForEachRow(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Rule rule)
 {
     const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left;
     for (std::int64_t y = r.top; y < r.bottom; ++y) {
@@ -74,8 +70,7 @@ void Blend8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double 
     }
 }
 
-template <double (*Rule)(double, double, double)>
-void PlainRow(double* d, const double* s, std::size_t n, double f)
+template <double (*Rule)(double, double, double)> void PlainRow(double* d, const double* s, std::size_t n, double f)
 {
     for (std::size_t x = 0; x < n; ++x)
         d[x] = Rule(d[x], s[x], f);
@@ -107,8 +102,8 @@ void Blend64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double
     }
 }
 
-const Blend64Rows kPlain{"plain", {&PlainRow<BlendQuarter>, &PlainRow<BlendHalf>, &PlainRow<BlendThreeQuarters>,
-                                   &PlainRow<BlendWeighted>}};
+const Blend64Rows kPlain{
+    "plain", {&PlainRow<BlendQuarter>, &PlainRow<BlendHalf>, &PlainRow<BlendThreeQuarters>, &PlainRow<BlendWeighted>}};
 
 const Blend64Rows* RowsOf(SimdLevel level)
 {

@@ -12,17 +12,17 @@ using namespace bxpicbuf;
 namespace {
 
 // Runs a row loop over every row, each picture walked through its own row
-// step. A fast row reads whole blocks before writing them, which is the
+// step. A vector row reads whole blocks before writing them, which is the
 // plain order when dst and src are the same row; rows that overlap
 // otherwise take the plain loop.
-void ConvertRowsOf(SBxPicBuf& dst, const SBxPicBuf& src, std::int64_t bytesPerComponent, RowFn fast, RowFn plain)
+void ConvertRowsOf(SBxPicBuf& dst, const SBxPicBuf& src, std::int64_t bytesPerComponent, RowFn simd, RowFn plain)
 {
     const std::int64_t rowBytes = 3 * bytesPerComponent * dst.nWidth;
     for (std::int64_t y = 0; y < dst.nHeight; ++y) {
         unsigned char* d = dst.pData + RowOffset(dst, y, bytesPerComponent);
         const unsigned char* s = src.pData + RowOffset(src, y, bytesPerComponent);
         const bool overlap = d != s && RowsOverlap(d, rowBytes, s, rowBytes);
-        (overlap ? plain : fast)(d, s, dst.nWidth);
+        (overlap ? plain : simd)(d, s, dst.nWidth);
     }
 }
 
@@ -44,11 +44,11 @@ char Convert(SBxPicBuf& dst, SBxPicBuf& src, RowFn ConvertRowTable::*bytes, RowF
     if (!Admitted(dst, src))
         return 1;
     const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
-    const ConvertRowTable& fast = ConvertRowsActive();
+    const ConvertRowTable& simd = ConvertRowsActive();
     if (dst.nBpc == 8)
-        ConvertRowsOf(dst, src, 1, fast.*bytes, plain.*bytes);
+        ConvertRowsOf(dst, src, 1, simd.*bytes, plain.*bytes);
     else
-        ConvertRowsOf(dst, src, 2, fast.*words, plain.*words);
+        ConvertRowsOf(dst, src, 2, simd.*words, plain.*words);
     return 0;
 }
 

@@ -22,7 +22,14 @@ namespace {
 
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 
-enum class Depth { Byte, Word, Float, Double, None };
+enum class Depth
+{
+    Byte,
+    Word,
+    Float,
+    Double,
+    None
+};
 
 Depth DepthOf(unsigned int nBpc)
 {
@@ -52,11 +59,11 @@ struct Plan
 {
     Depth from;
     Depth to;
-    std::int64_t pixels;       // nWidth * nHeight
-    std::int64_t comps;        // current component count
-    std::int64_t reqComps;     // requested component count
-    std::int64_t workSize;     // bytes of the working block (old depth, new count)
-    std::int64_t newStride;    // of the converted picture
+    std::int64_t pixels;     // nWidth * nHeight
+    std::int64_t comps;      // current component count
+    std::int64_t reqComps;   // requested component count
+    std::int64_t workSize;   // bytes of the working block (old depth, new count)
+    std::int64_t newStride;  // of the converted picture
     std::int64_t newSize;
 };
 
@@ -164,8 +171,7 @@ void WordsToBytes(unsigned char* out, const unsigned char* in, std::int64_t valu
 
 // Words of `from` bits to words of `to` bits by a plain shift; the result is
 // kept to its 16-bit word.
-void WordsToWords(unsigned char* out, const unsigned char* in, std::int64_t values, unsigned int from,
-                  unsigned int to)
+void WordsToWords(unsigned char* out, const unsigned char* in, std::int64_t values, unsigned int from, unsigned int to)
 {
     for (std::int64_t i = 0; i < values; ++i, in += 2, out += 2) {
         const unsigned w = LoadElement<std::uint16_t>(in);
@@ -174,8 +180,7 @@ void WordsToWords(unsigned char* out, const unsigned char* in, std::int64_t valu
     }
 }
 
-void DepthStage(unsigned char* out, const unsigned char* work, unsigned int from, unsigned int to,
-                const Plan& plan)
+void DepthStage(unsigned char* out, const unsigned char* work, unsigned int from, unsigned int to, const Plan& plan)
 {
     const std::int64_t values = plan.pixels * plan.reqComps;
     if (to == from)

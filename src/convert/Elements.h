@@ -10,19 +10,14 @@
 namespace bxpicbuf {
 namespace {
 
-template <class T>
-inline T LoadElement(const unsigned char* p)
+template <class T> inline T LoadElement(const unsigned char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class T>
-inline void StoreElement(unsigned char* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+template <class T> inline void StoreElement(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 }  // namespace bxpicbuf

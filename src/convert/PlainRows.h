@@ -35,11 +35,7 @@ struct WordForm
     static constexpr int kOffset = 32768;
 };
 
-template <class Form>
-inline int Clamp(int v)
-{
-    return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : v);
-}
+template <class Form> inline int Clamp(int v) { return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : v); }
 
 inline int Truncate(double d) { return static_cast<int>(d); }
 
@@ -49,8 +45,7 @@ constexpr double kFromU = 1.773049645390071;
 constexpr double kFromG = 1.7035775127768313;
 
 // (B, G, R) -> (Y, V, U)
-template <class Form>
-inline void RgbToYuv(const int in[3], int out[3])
+template <class Form> inline void RgbToYuv(const int in[3], int out[3])
 {
     const int b = in[0], g = in[1], r = in[2];
     const int y = Clamp<Form>(Truncate(((g * 0.587 + r * 0.299) + b * 0.114) + 0.5));
@@ -60,8 +55,7 @@ inline void RgbToYuv(const int in[3], int out[3])
 }
 
 // (Y, V, U) -> (B, G, R); G is formed from the unclamped R and B.
-template <class Form>
-inline void YuvToRgb(const int in[3], int out[3])
+template <class Form> inline void YuvToRgb(const int in[3], int out[3])
 {
     const int y = in[0], v = in[1], u = in[2];
     const int r = Truncate(((v - Form::kOffset) * kFromV + y) + 0.5);
@@ -75,7 +69,7 @@ inline void YuvToRgb(const int in[3], int out[3])
 // n pixels of one row. A pixel's three inputs are read before its outputs
 // are written, so d and s may be the same row.
 template <class Form, void (*Pixel)(const int*, int*)>
-inline void ColourRowPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
+inline void ColorRowPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     using T = typename Form::T;
     constexpr std::int64_t kE = sizeof(T);
@@ -90,19 +84,19 @@ inline void ColourRowPlain(unsigned char* d, const unsigned char* s, std::int64_
 
 inline void RgbToYuvBytesPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<ByteForm, RgbToYuv<ByteForm>>(d, s, n);
+    ColorRowPlain<ByteForm, RgbToYuv<ByteForm>>(d, s, n);
 }
 inline void YuvToRgbBytesPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<ByteForm, YuvToRgb<ByteForm>>(d, s, n);
+    ColorRowPlain<ByteForm, YuvToRgb<ByteForm>>(d, s, n);
 }
 inline void RgbToYuvWordsPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<WordForm, RgbToYuv<WordForm>>(d, s, n);
+    ColorRowPlain<WordForm, RgbToYuv<WordForm>>(d, s, n);
 }
 inline void YuvToRgbWordsPlain(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowPlain<WordForm, YuvToRgb<WordForm>>(d, s, n);
+    ColorRowPlain<WordForm, YuvToRgb<WordForm>>(d, s, n);
 }
 
 // ---- Addition ----
@@ -148,8 +142,7 @@ inline void InsertRgb8Plain(unsigned char* dst, const unsigned char* src, std::i
 // The mean of each pixel's components, the remainder dropped. The sum is held
 // wide enough for any component count.
 template <class T>
-inline void AverageIntegersPlain(unsigned char* out, const unsigned char* in, std::int64_t pixels,
-                                 std::int64_t comps)
+inline void AverageIntegersPlain(unsigned char* out, const unsigned char* in, std::int64_t pixels, std::int64_t comps)
 {
     const std::uint64_t divisor = static_cast<std::uint64_t>(comps);
     for (std::int64_t i = 0; i < pixels; ++i) {
@@ -162,8 +155,7 @@ inline void AverageIntegersPlain(unsigned char* out, const unsigned char* in, st
 }
 
 template <class T>
-inline void RepeatValuesPlain(unsigned char* out, const unsigned char* in, std::int64_t pixels,
-                              std::int64_t copies)
+inline void RepeatValuesPlain(unsigned char* out, const unsigned char* in, std::int64_t pixels, std::int64_t copies)
 {
     for (std::int64_t i = 0; i < pixels; ++i, in += sizeof(T)) {
         const T v = LoadElement<T>(in);

@@ -31,8 +31,7 @@ bool Admitted(const SBxPicBuf& multi, unsigned int nIndex, const SBxPicBuf& sing
 
 // Element k of pixel (x, y) of the multi-component side lies k elements after
 // the pixel's first; rows are counted in whole components (PixelPtr).
-template <class T, bool kExtract>
-void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
+template <class T, bool kExtract> void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
     constexpr std::int64_t kE = sizeof(T);
     const std::int64_t pixelStep = multi.nComp * kE;
@@ -51,10 +50,9 @@ void MovePlane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 // Three-byte pixels row by row through the fastest row loop; a row whose
 // bytes overlap those of the other picture's row takes the plain loop. Two
 // pictures whose rows both lie back to back are one long row.
-template <bool kExtract>
-void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
+template <bool kExtract> void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
-    const RowFnWith fast = kExtract ? ConvertRowsActive().extractRgb8 : ConvertRowsActive().insertRgb8;
+    const RowFnWith simd = kExtract ? ConvertRowsActive().extractRgb8 : ConvertRowsActive().insertRgb8;
     const ConvertRowTable& plainRows = ConvertRowsAt(SimdLevel::kPlain);
     const RowFnWith plain = kExtract ? plainRows.extractRgb8 : plainRows.insertRgb8;
     std::int64_t width = multi.nWidth;
@@ -68,7 +66,7 @@ void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
     for (std::int64_t y = 0; y < height; ++y) {
         unsigned char* m = PixelPtr(multi, 0, y, 3, 1);
         unsigned char* s = PixelPtr(single, 0, y, 1, 1);
-        const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : fast;
+        const RowFnWith row = RowsOverlap(m, 3 * width, s, width) ? plain : simd;
         if (kExtract)
             row(s, m, width, nIndex);
         else
@@ -76,8 +74,7 @@ void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
     }
 }
 
-template <bool kExtract>
-char Move(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
+template <bool kExtract> char Move(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)
 {
     if (!Admitted(multi, nIndex, single))
         return 1;

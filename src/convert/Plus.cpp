@@ -12,23 +12,23 @@ namespace {
 
 // Pixel (x, y) of the accumulator receives pixel (x, y) of the addend; each
 // picture is walked through its own row step, so either may be a window. A
-// fast row loads whole vectors before storing them, which is the plain order
+// vector row loads whole vectors before storing them, which is the plain order
 // when both rows are the same; rows that overlap otherwise take the plain
 // loop. Two pictures whose rows both lie back to back are one long row.
-void AddRows(SBxPicBuf& acc, const SBxPicBuf& addend, std::int64_t bytesPerElement, RowFn fast, RowFn plain)
+void AddRows(SBxPicBuf& acc, const SBxPicBuf& addend, std::int64_t bytesPerElement, RowFn simd, RowFn plain)
 {
     const std::int64_t rowBytes = bytesPerElement * acc.nWidth;
     if (acc.nStride == rowBytes && addend.nStride == rowBytes) {
         const std::int64_t bytes = rowBytes * acc.nHeight;
         const bool overlap = acc.pData != addend.pData && RowsOverlap(acc.pData, bytes, addend.pData, bytes);
-        (overlap ? plain : fast)(acc.pData, addend.pData, static_cast<std::int64_t>(acc.nWidth) * acc.nHeight);
+        (overlap ? plain : simd)(acc.pData, addend.pData, static_cast<std::int64_t>(acc.nWidth) * acc.nHeight);
         return;
     }
     for (std::int64_t y = 0; y < acc.nHeight; ++y) {
         unsigned char* a = acc.pData + RowOffset(acc, y, bytesPerElement);
         const unsigned char* b = addend.pData + RowOffset(addend, y, bytesPerElement);
         const bool overlap = a != b && RowsOverlap(a, rowBytes, b, rowBytes);
-        (overlap ? plain : fast)(a, b, acc.nWidth);
+        (overlap ? plain : simd)(a, b, acc.nWidth);
     }
 }
 
@@ -46,9 +46,9 @@ void CBxPicBufAPI::Plus(SBxPicBuf& acc, SBxPicBuf& addend)
         return;
 
     const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
-    const ConvertRowTable& fast = ConvertRowsActive();
+    const ConvertRowTable& simd = ConvertRowsActive();
     if (IsGray8(acc))
-        AddRows(acc, addend, 1, fast.plusGray8, plain.plusGray8);
+        AddRows(acc, addend, 1, simd.plusGray8, plain.plusGray8);
     else if (IsGray64(acc))
-        AddRows(acc, addend, 8, fast.plusGray64, plain.plusGray64);
+        AddRows(acc, addend, 8, simd.plusGray64, plain.plusGray64);
 }

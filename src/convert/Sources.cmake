@@ -11,6 +11,6 @@ set(BXPICBUF_SOURCES_SSE2
 set(BXPICBUF_SOURCES_SSE41
   simd/ConvertSse41.cpp)
 set(BXPICBUF_SOURCES_AVX2
-  simd/ColourAvx2.cpp
+  simd/ColorAvx2.cpp
   simd/ConvertAvx2.cpp
   simd/PlaneRowsAvx2.cpp)

@@ -33,7 +33,7 @@ enum class SimdLevel : int
     kSse2 = 1,   // the x86-64 baseline
     kSse41 = 2,
     kAvx2 = 3,
-    kNeon = 4,   // 64-bit ARM's baseline (no rows of its own yet)
+    kNeon = 4,  // 64-bit ARM's baseline (no rows of its own yet)
 };
 constexpr int kSimdLevelCount = 5;
 

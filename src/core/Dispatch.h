@@ -18,22 +18,19 @@
 namespace bxpicbuf {
 
 // into takes the row of `rows` where that one is given.
-template <class Fn>
-inline void TakeRows(Fn& into, Fn rows)
+template <class Fn> inline void TakeRows(Fn& into, Fn rows)
 {
     if (rows != nullptr)
         into = rows;
 }
 
-template <class Fn, std::size_t N>
-inline void TakeRows(Fn (&into)[N], const Fn (&rows)[N])
+template <class Fn, std::size_t N> inline void TakeRows(Fn (&into)[N], const Fn (&rows)[N])
 {
     for (std::size_t i = 0; i < N; ++i)
         TakeRows(into[i], rows[i]);
 }
 
-template <class Table>
-class LevelTables
+template <class Table> class LevelTables
 {
 public:
     // The rows that one level supplies, or null when this build has none.

@@ -22,8 +22,8 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
 // the top band, the bottom band (both holding the corners), the left band and
 // the right band, in that order. Nothing is painted when the outer rectangle
 // misses the picture or the width is 0 or less.
-void ClipFillFrame(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right,
-                   std::int64_t bottom, std::int64_t width, const CBxColor& color);
+void ClipFillFrame(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                   std::int64_t width, const CBxColor& color);
 
 }  // namespace bxpicbuf
 

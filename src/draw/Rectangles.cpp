@@ -43,8 +43,8 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
     }
 }
 
-void ClipFillFrame(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right,
-                   std::int64_t bottom, std::int64_t width, const CBxColor& color)
+void ClipFillFrame(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                   std::int64_t width, const CBxColor& color)
 {
     const std::int64_t outerLeft = left - width;
     const std::int64_t outerTop = top - width;

@@ -70,7 +70,9 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 }
             }
         },
-        ResampleRowsAt(level).bicubic[doubles ? kGray64 : comp == 1 ? kGray8 : kRgb8]);
+        ResampleRowsAt(level).bicubic[doubles     ? kGray64
+                                      : comp == 1 ? kGray8
+                                                  : kRgb8]);
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
                     out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
             }
         },
-        ResampleRowsAt(level).bilinear[doubles ? kGray64 : comp == 1 ? kGray8 : kRgb8]);
+        ResampleRowsAt(level).bilinear[doubles     ? kGray64
+                                       : comp == 1 ? kGray8
+                                                   : kRgb8]);
 }
 
 }  // namespace

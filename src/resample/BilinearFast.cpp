@@ -39,17 +39,17 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
         std::int64_t u = s.u + done * s.stepX;
         std::int64_t v = s.v + done * s.stepY;
         for (std::int64_t n = s.nCount - done; n > 0; --n) {
-            const int fx = static_cast<int>(u & 65535);
-            const int fy = static_cast<int>(v & 65535);
-            const int gx = 65536 - fx;
-            const int gy = 65536 - fy;
+            const int fx = static_cast<int>(u & kFixedFraction);
+            const int fy = static_cast<int>(v & kFixedFraction);
+            const int gx = kFixedOne - fx;
+            const int gy = kFixedOne - fy;
             const unsigned char* p0 =
                 s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes;
             const unsigned char* p1 = p0 + s.srcStride;
             for (int c = 0; c < kBytes; ++c) {
-                const int top = (p0[c] * gx + p0[c + kBytes] * fx + 32768) >> 16;
-                const int bottom = (p1[c] * gx + p1[c + kBytes] * fx + 32768) >> 16;
-                d[c] = static_cast<unsigned char>((top * gy + bottom * fy + 32768) >> 16);
+                const int top = (p0[c] * gx + p0[c + kBytes] * fx + kFixedHalf) >> kFixedShift;
+                const int bottom = (p1[c] * gx + p1[c + kBytes] * fx + kFixedHalf) >> kFixedShift;
+                d[c] = static_cast<unsigned char>((top * gy + bottom * fy + kFixedHalf) >> kFixedShift);
             }
             d += kBytes;
             u += s.stepX;
@@ -60,8 +60,7 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
 
 }  // namespace
 
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit,
-                       SimdLevel level)
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
 {
     BilinearFast<1>(dst, src, map, limit, level);
 }

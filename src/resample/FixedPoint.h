@@ -22,6 +22,19 @@
 
 namespace bxpicbuf {
 
+// 16.16 fixed point: the bits of the fraction, one whole unit, the half unit
+// added before a shift to round, and the mask of the fraction.
+constexpr int kFixedShift = 16;
+constexpr int kFixedOne = 1 << kFixedShift;
+constexpr int kFixedHalf = kFixedOne / 2;
+constexpr int kFixedFraction = kFixedOne - 1;
+
+// The Q15 fractions of the bicubic weights: their bits, the half unit and
+// the mask.
+constexpr int kQ15Shift = 15;
+constexpr int kQ15Half = 1 << (kQ15Shift - 1);
+constexpr int kQ15Fraction = (1 << kQ15Shift) - 1;
+
 // Sources up to this many columns and rows fit the 16.16 form; larger ones
 // are handed to the double-precision kernel of the same method.
 constexpr int kFixedMaxSourceSize = 32768;
@@ -35,16 +48,16 @@ inline bool FitsFixedPoint(const SBxPicBuf& src)
 // int range saturates to INT32_MIN or INT32_MAX, and NaN gives 0, so hostile
 // maps (huge, infinite or NaN steps and positions) convert without undefined
 // behaviour.
-inline std::int32_t ToFixed16(double v) { return TruncToIntSaturated(v * 65536.0 + 0.5); }
+inline std::int32_t ToFixed16(double v) { return TruncToIntSaturated(v * static_cast<double>(kFixedOne) + 0.5); }
 
 // The four Catmull-Rom tap weights for a Q15 fraction t (0..32767), in units
 // of 1/65536. They sum to exactly 65536.
 inline void CubicWeightsQ16(int t, int w[4])
 {
-    const int t2 = (t * t + 16384) >> 15;
-    const int t3 = (t2 * t + 16384) >> 15;
+    const int t2 = (t * t + kQ15Half) >> kQ15Shift;
+    const int t3 = (t2 * t + kQ15Half) >> kQ15Shift;
     w[0] = 2 * t2 - t3 - t;
-    w[1] = 3 * t3 - 5 * t2 + 65536;
+    w[1] = 3 * t3 - 5 * t2 + kFixedOne;
     w[2] = 4 * t2 - 3 * t3 + t;
     w[3] = t3 - t2;
 }
@@ -54,13 +67,16 @@ inline void CubicWeightsQ16(int t, int w[4])
 // rounded step runs ahead of the double position, and hostile maps); the
 // other setting limits every span, which gives the same bytes and lets tests
 // compare the two loops.
-enum class IndexLimit { kWhereNeeded, kEverywhere };
+enum class IndexLimit
+{
+    kWhereNeeded,
+    kEverywhere
+};
 
 // The integer part of a position, limited to 0..maxIndex when kLimit is set.
-template <bool kLimit>
-inline std::ptrdiff_t FixedIndex(std::int64_t pos, std::int64_t maxIndex)
+template <bool kLimit> inline std::ptrdiff_t FixedIndex(std::int64_t pos, std::int64_t maxIndex)
 {
-    std::int64_t i = pos >> 16;
+    std::int64_t i = pos >> kFixedShift;
     if (kLimit)
         i = i < 0 ? 0 : (i > maxIndex ? maxIndex : i);
     return static_cast<std::ptrdiff_t>(i);
@@ -72,8 +88,8 @@ inline std::ptrdiff_t FixedIndex(std::int64_t pos, std::int64_t maxIndex)
 inline bool SpanStaysInside(const FastSpan& s)
 {
     const auto inside = [](std::int64_t start, std::int64_t step, std::int64_t count, std::int64_t maxIndex) {
-        const std::int64_t a = start >> 16;
-        const std::int64_t b = (start + (count - 1) * step) >> 16;
+        const std::int64_t a = start >> kFixedShift;
+        const std::int64_t b = (start + (count - 1) * step) >> kFixedShift;
         return a >= 0 && b >= 0 && a <= maxIndex && b <= maxIndex;
     };
     return inside(s.u, s.stepX, s.nCount, s.maxX) && inside(s.v, s.stepY, s.nCount, s.maxY);
@@ -97,8 +113,8 @@ constexpr std::int64_t kStripColumns = 64;
 // single steps from the span's start reach, so every column gets the
 // position and the bytes it would get in one piece.
 template <class Sampler>
-void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                 int taps, int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
+void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
+                 int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -165,8 +181,7 @@ void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
 // hold every level against the plain loops. Every level gives the same bytes.
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit,
-                       SimdLevel level);
+void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);

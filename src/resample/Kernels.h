@@ -19,8 +19,7 @@ using ResampleKernel = void (*)(SBxPicBuf& dst, const SBxPicBuf& src, const CBxP
 ResampleKernel ResampleKernelFor(EBxInterpolation method, bool fast, PixelFormat format);
 
 // Runs the kernel of the method, speed and dst's format; nothing when none.
-void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src,
-                       const CBxPicMap& map);
+void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);
 
 // Double precision.
 void NearestGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map);

@@ -18,11 +18,10 @@ void NearestKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
     if (src.nWidth < 1 || src.nHeight < 1 || dst.nHeight <= 0)
         return;
-    SampleClippedRuns<1, bytesPerPixel, bytesPerComponent>(
-        dst, src, map, kMarginNearest, 0.0,
-        [](unsigned char* out, const unsigned char* in, std::ptrdiff_t, double, double) {
-            std::memcpy(out, in, bytesPerPixel);
-        });
+    SampleClippedRuns<1, bytesPerPixel, bytesPerComponent>(dst, src, map, kMarginNearest, 0.0,
+                                                           [](unsigned char* out, const unsigned char* in,
+                                                              std::ptrdiff_t, double,
+                                                              double) { std::memcpy(out, in, bytesPerPixel); });
 }
 
 }  // namespace

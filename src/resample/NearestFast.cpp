@@ -23,22 +23,23 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
     }
     const FastRowFn vectorRow = ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8];
     // Gray8 copies too little per pixel to gain from strips; Rgb8 gains.
-    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, kBytes == 1 ? 1 : kStripRows, [vectorRow](const FastSpan& s, auto limited) {
-        constexpr bool kLimit = decltype(limited)::value;
-        const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
-        unsigned char* d = s.pDst + done * kBytes;
-        std::int64_t u = s.u + done * s.stepX;
-        std::int64_t v = s.v + done * s.stepY;
-        for (std::int64_t n = s.nCount - done; n > 0; --n) {
-            const unsigned char* p =
-                s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes;
-            for (int c = 0; c < kBytes; ++c)
-                d[c] = p[c];
-            d += kBytes;
-            u += s.stepX;
-            v += s.stepY;
-        }
-    });
+    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, kBytes == 1 ? 1 : kStripRows,
+                [vectorRow](const FastSpan& s, auto limited) {
+                    constexpr bool kLimit = decltype(limited)::value;
+                    const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
+                    unsigned char* d = s.pDst + done * kBytes;
+                    std::int64_t u = s.u + done * s.stepX;
+                    std::int64_t v = s.v + done * s.stepY;
+                    for (std::int64_t n = s.nCount - done; n > 0; --n) {
+                        const unsigned char* p = s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride +
+                                                 FixedIndex<kLimit>(u, s.maxX) * kBytes;
+                        for (int c = 0; c < kBytes; ++c)
+                            d[c] = p[c];
+                        d += kBytes;
+                        u += s.stepX;
+                        v += s.stepY;
+                    }
+                });
 }
 
 }  // namespace

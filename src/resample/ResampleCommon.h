@@ -50,8 +50,8 @@ inline void StoreDouble(unsigned char* p, double v) { std::memcpy(p, &v, sizeof 
 // first column in product form. The row start moves on by additions only.
 // Nothing runs for a destination without rows or columns.
 template <class Run>
-void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin,
-                       double shift, Run&& run)
+void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
+                       Run&& run)
 {
     const int wd = dst.nWidth;
     const int hd = dst.nHeight;
@@ -113,7 +113,8 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
             const double vl = LimitPosition(v, vHi);
             const int ix = static_cast<int>(ul);
             const int iy = static_cast<int>(vl);
-            sample(out, in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
+            sample(out,
+                   in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
                    srcStep, ul - ix, vl - iy);
             out += bytesPerPixel;
             u += dCos;

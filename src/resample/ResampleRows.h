@@ -25,13 +25,13 @@ namespace bxpicbuf {
 // One span of one destination row, ready for a sampling loop.
 struct FastSpan
 {
-    unsigned char* pDst;          // destination pixel of the span's first column
-    std::int64_t nCount;          // columns to sample, at least 1
-    std::int64_t u, v;            // 16.16 position of the first column
-    std::int64_t stepX, stepY;    // 16.16 steps per column
-    const unsigned char* pSrc;    // source pixel (0, 0)
-    std::ptrdiff_t srcStride;     // bytes from one source row to the next
-    std::int64_t maxX, maxY;      // largest first-tap column and row
+    unsigned char* pDst;        // destination pixel of the span's first column
+    std::int64_t nCount;        // columns to sample, at least 1
+    std::int64_t u, v;          // 16.16 position of the first column
+    std::int64_t stepX, stepY;  // 16.16 steps per column
+    const unsigned char* pSrc;  // source pixel (0, 0)
+    std::ptrdiff_t srcStride;   // bytes from one source row to the next
+    std::int64_t maxX, maxY;    // largest first-tap column and row
     // Bytes from pSrc to the end of the source's last pixel, when rows lie
     // at least a row's width apart and every byte offset fits 32 bits; -1
     // otherwise. Vector rows read whole 4-byte words per tap row and use it
@@ -46,13 +46,13 @@ using FastRowFn = std::int64_t (*)(const FastSpan& span);
 // One run of a double-precision kernel, as a vector row sees it.
 struct DoubleRun
 {
-    unsigned char* out;          // destination pixel of the next column
-    double u, v;                 // position of the next column, unlimited
-    std::int64_t count;          // columns left in the run
-    const unsigned char* src;    // source pixel (0, 0)
-    std::int32_t srcStep;        // bytes from one source row to the next
-    double uHi, vHi;             // the position limits
-    double dCos, dSin;           // the steps
+    unsigned char* out;        // destination pixel of the next column
+    double u, v;               // position of the next column, unlimited
+    std::int64_t count;        // columns left in the run
+    const unsigned char* src;  // source pixel (0, 0)
+    std::int32_t srcStep;      // bytes from one source row to the next
+    double uHi, vHi;           // the position limits
+    double dCos, dSin;         // the steps
 };
 // A double-precision vector row: it samples the run's first columns in
 // whole vectors, positions stepped one addition per column as in the plain

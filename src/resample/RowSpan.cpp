@@ -7,14 +7,9 @@
 namespace bxpicbuf {
 
 RowSpanClipper::RowSpanClipper(double margin, int srcWidth, int srcHeight, double dCos, double dSin, int dstWidth)
-    : m_(margin),
-      xl_(static_cast<double>(srcWidth) - margin),
-      yl_(static_cast<double>(srcHeight) - margin),
-      cos_(dCos),
-      sin_(dSin),
-      wd_(dstWidth)
-{
-}
+    : m_(margin), xl_(static_cast<double>(srcWidth) - margin), yl_(static_cast<double>(srcHeight) - margin), cos_(dCos),
+      sin_(dSin), wd_(dstWidth)
+{}
 
 namespace {
 

@@ -13,7 +13,12 @@ constexpr double kMarginBicubic = 1.51;
 
 struct RowSpan
 {
-    enum Kind { kWholeRow, kSpan, kNothing };
+    enum Kind
+    {
+        kWholeRow,
+        kSpan,
+        kNothing
+    };
     Kind kind;
     int first;  // kSpan: first column sampled
     int end;    // kSpan: one past the last column sampled (first >= end: nothing)

@@ -33,8 +33,7 @@ ResampleKernel ResampleKernelFor(EBxInterpolation method, bool fast, PixelFormat
     return kKernels[method][fast ? 1 : 0][format];
 }
 
-void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src,
-                       const CBxPicMap& map)
+void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
     if (const ResampleKernel kernel = ResampleKernelFor(method, fast, FormatOf(dst)))
         kernel(dst, src, map);
@@ -72,14 +71,13 @@ void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rc, const SBxPicBuf& s
     kernel(sub, src, shifted);
 }
 
-void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect<int>& rcInner,
-                             const SBxPicBuf& src, const CBxPicMap& map, EBxInterpolation eInterp, bool bFast)
+void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect<int>& rcInner, const SBxPicBuf& src,
+                             const CBxPicMap& map, EBxInterpolation eInterp, bool bFast)
 {
     // Top, bottom, left and right strips, in that order; each is skipped on
     // its own when empty.
     Transform(dst, CBxRect<int>(rcOuter.left, rcOuter.top, rcOuter.right, rcInner.top), src, map, eInterp, bFast);
-    Transform(dst, CBxRect<int>(rcOuter.left, rcInner.bottom, rcOuter.right, rcOuter.bottom), src, map, eInterp,
-              bFast);
+    Transform(dst, CBxRect<int>(rcOuter.left, rcInner.bottom, rcOuter.right, rcOuter.bottom), src, map, eInterp, bFast);
     Transform(dst, CBxRect<int>(rcOuter.left, rcInner.top, rcInner.left, rcInner.bottom), src, map, eInterp, bFast);
     Transform(dst, CBxRect<int>(rcInner.right, rcInner.top, rcOuter.right, rcInner.bottom), src, map, eInterp, bFast);
 }

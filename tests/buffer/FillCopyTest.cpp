@@ -81,8 +81,7 @@ struct RectFillCase
 void PrintTo(const RectFillCase& c, std::ostream* os) { *os << c.comp << " components of " << c.bpc << " bits"; }
 
 class RectFill : public ::testing::TestWithParam<RectFillCase>
-{
-};
+{};
 
 TEST_P(RectFill, SetsOnlyTheRectangle)
 {
@@ -112,7 +111,10 @@ TEST(RectFill, Rgb8RectangleSetsItsBytes)
 
 TEST(RectFill, UnsupportedFormatsAndEmptyRectanglesChangeNothing)
 {
-    const struct { int comp, bpc; } formats[] = {{1, 16}, {3, 12}, {1, 32}, {3, 32}, {3, 64}};
+    const struct
+    {
+        int comp, bpc;
+    } formats[] = {{1, 16}, {3, 12}, {1, 32}, {3, 32}, {3, 64}};
     for (const auto& f : formats) {
         OwnedPic pic(4, 4, f.comp, f.bpc);
         const std::vector<unsigned char> before = pic.Bytes();
@@ -162,8 +164,7 @@ struct RectCopyCase
 void PrintTo(const RectCopyCase& c, std::ostream* os) { *os << c.comp << " components of " << c.bpc << " bits"; }
 
 class RectCopy : public ::testing::TestWithParam<RectCopyCase>
-{
-};
+{};
 
 TEST_P(RectCopy, CutsTheRectangleToTheCorner)
 {

@@ -93,8 +93,7 @@ TEST(CopyRect, EmptySizesAndUnsupportedFormatsChangeNothing)
 namespace {
 
 // The in-place move must equal copying the block aside and writing it back.
-template <class T>
-void ExpectMoveAsIfBuffered(int w, int h, CBxPoint<int> d, CBxPoint<int> s, CBxSize<int> z, int bpc)
+template <class T> void ExpectMoveAsIfBuffered(int w, int h, CBxPoint<int> d, CBxPoint<int> s, CBxSize<int> z, int bpc)
 {
     OwnedPic pic(w, h, 1, bpc, 99);
     std::vector<T> cells(static_cast<std::size_t>(w * h));
@@ -130,7 +129,10 @@ TEST(InPlaceMove, WorkedExamples)
 
 TEST(InPlaceMove, EqualPointsEmptySizesAndOtherFormatsChangeNothing)
 {
-    const struct { int comp, bpc; } formats[] = {{1, 16}, {3, 8}, {1, 32}};
+    const struct
+    {
+        int comp, bpc;
+    } formats[] = {{1, 16}, {3, 8}, {1, 32}};
     for (const auto& f : formats) {
         OwnedPic pic(5, 5, f.comp, f.bpc);
         const std::vector<unsigned char> before = pic.Bytes();

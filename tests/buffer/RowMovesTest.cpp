@@ -112,7 +112,8 @@ TEST(RowMoves, LargeOperationsGiveTheBytesOfPlainRows)
 
     for (int y = 0; y < r.Height(); ++y)
         std::memcpy(want.data() + static_cast<std::size_t>(y) * w,
-                    src.pic.pData + static_cast<std::size_t>(r.top + y) * w + r.left, static_cast<std::size_t>(r.Width()));
+                    src.pic.pData + static_cast<std::size_t>(r.top + y) * w + r.left,
+                    static_cast<std::size_t>(r.Width()));
     CBxPicBufAPI::Copy(pic.pic, src.pic, r);
     EXPECT_TRUE(pic.Bytes() == want) << "rectangle copy";
 

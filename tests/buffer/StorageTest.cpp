@@ -60,8 +60,7 @@ void PrintTo(const SizeCase& c, std::ostream* os)
 }
 
 class ReinitHeapSizes : public ::testing::TestWithParam<SizeCase>
-{
-};
+{};
 
 TEST_P(ReinitHeapSizes, RowsLieBackToBack)
 {
@@ -76,8 +75,8 @@ TEST_P(ReinitHeapSizes, RowsLieBackToBack)
 INSTANTIATE_TEST_SUITE_P(Formats, ReinitHeapSizes,
                          ::testing::Values(SizeCase{3, 2, 3, 8, 9, 18}, SizeCase{5, 1, 1, 12, 10, 10},
                                            SizeCase{4, 1, 3, 32, 48, 48}, SizeCase{7, 3, 1, 64, 56, 168},
-                                           SizeCase{2, 2, 3, 64, 48, 96}, SizeCase{3, 1, 2, 1, 6, 6}, SizeCase{4, 3, 1, -8, 0, 0},
-                                           SizeCase{0, 5, 1, 8, 0, 0}));
+                                           SizeCase{2, 2, 3, 64, 48, 96}, SizeCase{3, 1, 2, 1, 6, 6},
+                                           SizeCase{4, 3, 1, -8, 0, 0}, SizeCase{0, 5, 1, 8, 0, 0}));
 
 TEST(ReinitHeap, DimensionFormAlwaysReplacesTheBlock)
 {
@@ -181,8 +180,7 @@ void PrintTo(const OversizeCase& c, std::ostream* os)
 }
 
 class ReinitHeapOversize : public ::testing::TestWithParam<OversizeCase>
-{
-};
+{};
 
 // Requests whose true byte count is negative or beyond 32 bits get no block;
 // the counts hold the 32-bit wrapped values.
@@ -198,19 +196,19 @@ TEST_P(ReinitHeapOversize, GetsNoBlock)
     ExpectCounts(p, c.size, c.stride, c.w, c.h, c.comp, static_cast<unsigned>(c.bpc));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ReinitHeapOversize,
-    ::testing::Values(OversizeCase{65536, 65536, 1, 8, 65536, 0},            // 2^32 bytes wrap to 0
-                      OversizeCase{46341, 46341, 1, 8, 46341, -2147479015},  // just past 2^31
-                      OversizeCase{-4, 3, 1, 8, -4, -12},                    // negative width
-                      OversizeCase{4, -3, 3, 8, 12, -36},                    // negative height
-                      OversizeCase{INT_MAX, 1, 3, 64, -24, -24},             // the stride itself overflows
-                      OversizeCase{8, 1, 1, INT_MAX, INT_MIN, INT_MIN},      // bits + 7 is computed wide
-                      // Products far beyond 64 bits.
-                      OversizeCase{INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0, 0},
-                      OversizeCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX, 268435456, -268435456},
-                      OversizeCase{INT_MIN, 3, 16, INT_MIN + 7, 0, 0},
-                      OversizeCase{1 << 20, 1 << 20, 1 << 20, 64, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ReinitHeapOversize,
+                         ::testing::Values(OversizeCase{65536, 65536, 1, 8, 65536, 0},  // 2^32 bytes wrap to 0
+                                           OversizeCase{46341, 46341, 1, 8, 46341, -2147479015},  // just past 2^31
+                                           OversizeCase{-4, 3, 1, 8, -4, -12},                    // negative width
+                                           OversizeCase{4, -3, 3, 8, 12, -36},                    // negative height
+                                           OversizeCase{INT_MAX, 1, 3, 64, -24, -24},  // the stride itself overflows
+                                           OversizeCase{8, 1, 1, INT_MAX, INT_MIN,
+                                                        INT_MIN},  // bits + 7 is computed wide
+                                           // Products far beyond 64 bits.
+                                           OversizeCase{INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0, 0},
+                                           OversizeCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX, 268435456, -268435456},
+                                           OversizeCase{INT_MIN, 3, 16, INT_MIN + 7, 0, 0},
+                                           OversizeCase{1 << 20, 1 << 20, 1 << 20, 64, 0, 0}));
 
 TEST(ReinitHeap, LargestRepresentableSizeIsRequested)
 {

@@ -45,14 +45,10 @@ struct Blend8Case
     int d, s, r;
 };
 
-void PrintTo(const Blend8Case& c, std::ostream* os)
-{
-    *os << "alpha " << c.alpha << ", d " << c.d << ", s " << c.s;
-}
+void PrintTo(const Blend8Case& c, std::ostream* os) { *os << "alpha " << c.alpha << ", d " << c.d << ", s " << c.s; }
 
 class TransparentCopy8 : public ::testing::TestWithParam<Blend8Case>
-{
-};
+{};
 
 TEST_P(TransparentCopy8, Sample)
 {
@@ -112,7 +108,10 @@ TEST(TransparentCopy, WritesOnlyTheRectangleThroughEachStride)
 
 TEST(TransparentCopy, UnsupportedFormatsAndEmptyRectanglesChangeNothing)
 {
-    const struct { int comp, bpc; } formats[] = {{3, 8}, {1, 16}, {1, 32}};
+    const struct
+    {
+        int comp, bpc;
+    } formats[] = {{3, 8}, {1, 16}, {1, 32}};
     for (const auto& f : formats)
         for (const double alpha : {0.0, 0.3, 0.5}) {
             OwnedPic src(4, 4, f.comp, f.bpc, 1);

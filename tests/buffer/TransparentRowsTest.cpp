@@ -37,8 +37,10 @@ double RandomSample(std::mt19937_64& rng)
         std::memcpy(&v, &raw, sizeof v);
         return v;
     }
-    case 1: return (bits & 32) ? -0.0 : 1e-310;
-    default: return static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 3.0;
+    case 1:
+        return (bits & 32) ? -0.0 : 1e-310;
+    default:
+        return static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 3.0;
     }
 }
 
@@ -125,7 +127,9 @@ TEST(TransparentRows, TransparentCopyOfARectangleEqualsThePlainRows)
         double alpha;
         int rule;
         double f;
-    } cases[] = {{0.25, kBlendQuarter, 0.0}, {0.5, kBlendHalf, 0.0}, {0.75, kBlendThreeQuarters, 0.0},
+    } cases[] = {{0.25, kBlendQuarter, 0.0},
+                 {0.5, kBlendHalf, 0.0},
+                 {0.75, kBlendThreeQuarters, 0.0},
                  {0.3, kBlendWeighted, 179.0}};
     for (const auto& c : cases) {
         OwnedPic dst(41, 9, 1, 64, 1);
@@ -133,8 +137,9 @@ TEST(TransparentRows, TransparentCopyOfARectangleEqualsThePlainRows)
         std::vector<unsigned char> want = dst.Bytes();
         for (int y = rect.top; y < rect.bottom; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * dst.pic.nStride + rect.left * sizeof(double);
-            Blend64RowsAt(SimdLevel::kPlain).rows[c.rule](reinterpret_cast<double*>(want.data() + at),
-                                        reinterpret_cast<const double*>(src.pic.pData + at), rect.Width(), c.f);
+            Blend64RowsAt(SimdLevel::kPlain)
+                .rows[c.rule](reinterpret_cast<double*>(want.data() + at),
+                              reinterpret_cast<const double*>(src.pic.pData + at), rect.Width(), c.f);
         }
         CBxPicBufAPI::TransparentCopy(dst.pic, src.pic, rect, c.alpha);
         EXPECT_EQ(want, dst.Bytes()) << "alpha " << c.alpha;

@@ -19,8 +19,7 @@ struct Row
     Triple rgb, yuv, back;
 };
 
-template <class T>
-std::vector<T> Flatten(const std::vector<Row>& rows, Triple Row::*column)
+template <class T> std::vector<T> Flatten(const std::vector<Row>& rows, Triple Row::*column)
 {
     std::vector<T> out;
     for (const Row& r : rows) {
@@ -31,8 +30,7 @@ std::vector<T> Flatten(const std::vector<Row>& rows, Triple Row::*column)
 }
 
 // Both directions of the table, in a picture of one row.
-template <class T>
-void CheckTable(const std::vector<Row>& rows, int bpc)
+template <class T> void CheckTable(const std::vector<Row>& rows, int bpc)
 {
     const int n = static_cast<int>(rows.size());
     Picture src(n, 1, 3, bpc), dst(n, 1, 3, bpc);

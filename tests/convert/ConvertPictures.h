@@ -35,22 +35,16 @@ public:
 inline std::size_t BytesPerComponent(const SBxPicBuf& p) { return (p.nBpc + 7) / 8; }
 
 // Element i, counted in components from pData (rows back to back).
-template <class T>
-T Get(const SBxPicBuf& p, std::size_t i)
+template <class T> T Get(const SBxPicBuf& p, std::size_t i)
 {
     T v;
     std::memcpy(&v, p.pData + i * sizeof(T), sizeof v);
     return v;
 }
 
-template <class T>
-void Set(SBxPicBuf& p, std::size_t i, T v)
-{
-    std::memcpy(p.pData + i * sizeof(T), &v, sizeof v);
-}
+template <class T> void Set(SBxPicBuf& p, std::size_t i, T v) { std::memcpy(p.pData + i * sizeof(T), &v, sizeof v); }
 
-template <class T>
-std::vector<T> Elements(const SBxPicBuf& p)
+template <class T> std::vector<T> Elements(const SBxPicBuf& p)
 {
     std::vector<T> out(static_cast<std::size_t>(p.nSize) / sizeof(T));
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -58,8 +52,7 @@ std::vector<T> Elements(const SBxPicBuf& p)
     return out;
 }
 
-template <class T>
-void SetElements(SBxPicBuf& p, const std::vector<T>& values)
+template <class T> void SetElements(SBxPicBuf& p, const std::vector<T>& values)
 {
     EXPECT_EQ(values.size() * sizeof(T), static_cast<std::size_t>(p.nSize));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -113,10 +106,8 @@ inline std::vector<unsigned char> ParentWithWindow(const SBxPicBuf& parent, cons
 class Snapshot
 {
 public:
-    explicit Snapshot(const SBxPicBuf& p)
-        : rec_(p), bytes_(p.pData, p.pData == nullptr ? p.pData : p.pData + p.nSize)
-    {
-    }
+    explicit Snapshot(const SBxPicBuf& p) : rec_(p), bytes_(p.pData, p.pData == nullptr ? p.pData : p.pData + p.nSize)
+    {}
 
     ::testing::AssertionResult Unchanged(const SBxPicBuf& p) const
     {

@@ -151,8 +151,7 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
                     const std::size_t offset = (variant * 13 + static_cast<std::size_t>(n) * 5) % 32;
                     const bool extreme = variant >= 4;
                     SCOPED_TRACE(::testing::Message() << LevelName(level) << ", " << c.name << ", width " << n
-                                                      << ", offset " << offset
-                                                      << (extreme ? ", extreme values" : ""));
+                                                      << ", offset " << offset << (extreme ? ", extreme values" : ""));
                     const auto count = static_cast<std::size_t>(n);
                     Row src(count * c.srcBytes, offset, rng), dst(count * c.dstBytes, 31 - offset, rng);
                     if (c.doubles) {
@@ -249,27 +248,36 @@ TEST(ConvertRowLevels, EntryPointsGiveThePlainBytesAtEveryActiveLevel)
     struct Step
     {
         const char* name;
-        int comps, bpc;                        // format of the picture written
-        int srcComps, srcBpc;                  // of the one read (0: none)
+        int comps, bpc;        // format of the picture written
+        int srcComps, srcBpc;  // of the one read (0: none)
         char (*run)(SBxPicBuf& dst, SBxPicBuf& src);
     };
     const Step steps[] = {
-        {"RGB to YUV, bytes", 3, 8, 3, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertRGBtoYUV(d, s); }},
-        {"YUV to RGB, bytes", 3, 8, 3, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertYUVtoRGB(d, s); }},
-        {"RGB to YUV, words", 3, 16, 3, 16, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertRGBtoYUV(d, s); }},
-        {"YUV to RGB, words", 3, 16, 3, 16, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertYUVtoRGB(d, s); }},
-        {"Plus, Gray8", 1, 8, 1, 8, [](SBxPicBuf& d, SBxPicBuf& s) { CBxPicBufAPI::Plus(d, s); return char{0}; }},
+        {"RGB to YUV, bytes", 3, 8, 3, 8,
+         [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertRGBtoYUV(d, s); }},
+        {"YUV to RGB, bytes", 3, 8, 3, 8,
+         [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertYUVtoRGB(d, s); }},
+        {"RGB to YUV, words", 3, 16, 3, 16,
+         [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertRGBtoYUV(d, s); }},
+        {"YUV to RGB, words", 3, 16, 3, 16,
+         [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ConvertYUVtoRGB(d, s); }},
+        {"Plus, Gray8", 1, 8, 1, 8,
+         [](SBxPicBuf& d, SBxPicBuf& s) {
+             CBxPicBufAPI::Plus(d, s);
+             return char{0};
+         }},
         {"extract 1", 1, 8, 3, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::ExtractComponent(d, 1, s); }},
         {"insert 2", 3, 8, 1, 8, [](SBxPicBuf& d, SBxPicBuf& s) { return CBxPicBufAPI::InsertComponent(d, 2, s); }},
         {"Rgb8 to Gray8", 3, 8, 0, 0, [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 8, 1); }},
         {"Gray8 to Rgb8", 1, 8, 0, 0, [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 8, 3); }},
-        {"Gray8 to 12 bits", 1, 8, 0, 0, [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 12, 1); }},
+        {"Gray8 to 12 bits", 1, 8, 0, 0,
+         [](SBxPicBuf& d, SBxPicBuf&) { return CBxPicBufAPI::ConvertBpcComp(d, 12, 1); }},
     };
     for (const Step& step : steps) {
         const auto run = [&](SimdLevel level) {
             bxpicbuf::test::ActiveLevelScope scope(level);
-            Picture dst(77, 9, step.comps, step.bpc), src(77, 9, step.srcComps ? step.srcComps : 1,
-                                                          step.srcBpc ? step.srcBpc : 8);
+            Picture dst(77, 9, step.comps, step.bpc),
+                src(77, 9, step.srcComps ? step.srcComps : 1, step.srcBpc ? step.srcBpc : 8);
             FillRandom(dst.pic, 11);
             FillRandom(src.pic, 12);
             EXPECT_EQ(step.run(dst.pic, src.pic), 0) << step.name;

@@ -50,7 +50,8 @@ TEST(ConvertBpcComp, GrayRepeatsIntoEveryComponent)
     SetElements<std::uint16_t>(words.pic, {4095, 300});
     ASSERT_EQ(0, CBxPicBufAPI::ConvertBpcComp(words.pic, 12, 4));
     ExpectFormat(words.pic, 2, 1, 4, 12);
-    EXPECT_EQ(Elements<std::uint16_t>(words.pic), (std::vector<std::uint16_t>{4095, 4095, 4095, 4095, 300, 300, 300, 300}));
+    EXPECT_EQ(Elements<std::uint16_t>(words.pic),
+              (std::vector<std::uint16_t>{4095, 4095, 4095, 4095, 300, 300, 300, 300}));
 }
 
 // Depth changes of one-component pictures: bytes shift up with zero low bits,
@@ -142,7 +143,8 @@ TEST(ConvertBpcComp, SameFormatCopiesIntoANewBlock)
             FillRandom(p.pic, 11);
             const std::vector<unsigned char> before = Bytes(p.pic);
             const SBxPicBuf record = p.pic;
-            ASSERT_EQ(0, CBxPicBufAPI::ConvertBpcComp(p.pic, static_cast<unsigned>(f.bpc), static_cast<unsigned>(f.comps)));
+            ASSERT_EQ(
+                0, CBxPicBufAPI::ConvertBpcComp(p.pic, static_cast<unsigned>(f.bpc), static_cast<unsigned>(f.comps)));
             EXPECT_NE(p.pic.pData, record.pData);
             EXPECT_EQ(0, std::memcmp(&p.pic.nSize, &record.nSize, sizeof record - sizeof record.pData));
             EXPECT_EQ(Bytes(p.pic), before);
@@ -213,7 +215,7 @@ TEST(ConvertBpcComp, RefusesRecordsThatDoNotDescribeTheirOwnBlock)
         SBxPicBuf narrow, lower, padded = parent.pic, overflowing = parent.pic, empty = parent.pic;
         CBxPicBufAPI::SubPic(narrow, parent.pic, CBxRect<int>(1, 0, 4, 4));  // row step wider than its rows
         CBxPicBufAPI::SubPic(lower, parent.pic, CBxRect<int>(0, 1, 6, 4));   // block size of the parent
-        padded.nWidth = 5;                                                    // rows of 15 bytes, 18 apart
+        padded.nWidth = 5;                                                   // rows of 15 bytes, 18 apart
         overflowing.nWidth = 1 << 30;  // 3 * 2^30 bytes a row, which no 32-bit row step holds
         overflowing.nHeight = 1;
         overflowing.nStride = overflowing.nSize = -1;

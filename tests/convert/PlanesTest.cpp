@@ -25,7 +25,8 @@ TEST(Planes, InsertChangesOnlyThatComponent)
     SetElements<std::uint8_t>(rgb.pic, {1, 2, 3, 11, 12, 13, 21, 22, 23, 31, 32, 33});
     SetElements<std::uint8_t>(plane.pic, {90, 91, 92, 93});
     ASSERT_EQ(0, CBxPicBufAPI::InsertComponent(rgb.pic, 1, plane.pic));
-    EXPECT_EQ(Elements<std::uint8_t>(rgb.pic), (std::vector<std::uint8_t>{1, 90, 3, 11, 91, 13, 21, 92, 23, 31, 93, 33}));
+    EXPECT_EQ(Elements<std::uint8_t>(rgb.pic),
+              (std::vector<std::uint8_t>{1, 90, 3, 11, 91, 13, 21, 92, 23, 31, 93, 33}));
 }
 
 // Words and floats move bit for bit, NaN patterns included; a one-component

@@ -59,7 +59,7 @@ TEST(ThinLine, PaintsTheBresenhamPathFromTheFirstEndPoint)
     }
 }
 
-TEST(ThinLine, WritesTheLargestColourByte)
+TEST(ThinLine, WritesTheLargestColorByte)
 {
     Canvas canvas = Draw(6, 3, 0, 1, 5, 1, kThin);
     for (int x = 0; x < 6; ++x)

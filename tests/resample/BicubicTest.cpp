@@ -58,8 +58,8 @@ TEST(Bicubic, SourcesUnderFourPixelsAreResampledBilinearly)
     const int sizes[][2] = {{3, 9}, {9, 3}, {2, 9}, {1, 6}, {0, 5}};
     for (Format f : kFormats)
         for (const auto& s : sizes) {
-            const bool wrote = ExpectSameResult(&CBxPicBufAPI::TransformBicubic, &CBxPicBufAPI::TransformBilinear, f, s[0], s[1], 9, 9,
-                                                CBxPicMap(4, 4, s[0] / 2.0, s[1] / 2.0, -35, 1.9));
+            const bool wrote = ExpectSameResult(&CBxPicBufAPI::TransformBicubic, &CBxPicBufAPI::TransformBilinear, f,
+                                                s[0], s[1], 9, 9, CBxPicMap(4, 4, s[0] / 2.0, s[1] / 2.0, -35, 1.9));
             EXPECT_EQ(wrote, s[0] > 0 && s[1] > 0) << s[0] << "x" << s[1];
         }
 }

@@ -22,7 +22,8 @@ static int SampleBilinearFast(const Picture& src, double x, double y)
 TEST(BilinearFast, HalfWayWeightsRoundHalfUp)
 {
     Picture src(2, 2, 1, 8);
-    const struct {
+    const struct
+    {
         unsigned char left, right;
         int expected;
     } cases[] = {{0, 255, 128}, {254, 255, 255}, {255, 255, 255}, {0, 1, 1}, {10, 20, 15}};

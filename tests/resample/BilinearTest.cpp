@@ -25,8 +25,8 @@ TEST(Bilinear, SourcesUnderTwoPixelsAreResampledByNearestNeighbour)
     const int sizes[][2] = {{1, 5}, {5, 1}, {1, 1}, {0, 4}, {4, 0}};
     for (Format f : kFormats)
         for (const auto& s : sizes) {
-            const bool wrote = ExpectSameResult(&CBxPicBufAPI::TransformBilinear, &CBxPicBufAPI::TransformConstant, f, s[0], s[1], 7, 6,
-                                                CBxPicMap(3, 2, s[0] / 2.0, s[1] / 2.0, 20, 0.8));
+            const bool wrote = ExpectSameResult(&CBxPicBufAPI::TransformBilinear, &CBxPicBufAPI::TransformConstant, f,
+                                                s[0], s[1], 7, 6, CBxPicMap(3, 2, s[0] / 2.0, s[1] / 2.0, 20, 0.8));
             EXPECT_EQ(wrote, s[0] > 0 && s[1] > 0) << s[0] << "x" << s[1];
         }
 }
@@ -41,7 +41,7 @@ TEST(Bilinear, EightBitResultsRoundHalvesUp)
     };
     // Source row 1 holds (left, right); y = 1.5 gives fy = 0.
     const Case cases[] = {{0, 255, 1.0, 128}, {254, 255, 1.0, 255}, {255, 0, 1.0, 128},
-                          {0, 255, 0.75, 64},  {0, 255, 1.25, 191}, {10, 20, 1.49 - 1e-9, 20}};
+                          {0, 255, 0.75, 64}, {0, 255, 1.25, 191},  {10, 20, 1.49 - 1e-9, 20}};
     for (const Case& c : cases) {
         TestPicture src(2, 3, Format::kGray8), dst(1, 1, Format::kGray8);
         src.FillByte(77);

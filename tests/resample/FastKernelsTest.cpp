@@ -272,7 +272,8 @@ TEST(FastKernels, LargeSourcesMatchTheDoubleKernels)
 TEST(FastKernels, EntryPointsLeaveOtherFormatsUnchanged)
 {
     std::mt19937 rng(27);
-    const struct {
+    const struct
+    {
         int comp, bpc;
     } formats[] = {{1, 64}, {3, 16}, {1, 16}, {1, 32}, {3, 32}, {2, 8}};
     for (const auto& f : formats) {
@@ -295,8 +296,8 @@ TEST(FastKernels, EntryPointsLeaveOtherFormatsUnchanged)
 // not the same in every library), and the maps avoid sin and cos.
 TEST(FastKernels, ResultsArePinnedByChecksum)
 {
-    const std::uint64_t expected[] = {1824103542808361328ull,  4982186504280799981ull, 17391582272876775287ull,
-                                      5472647367127137049ull,  2828020892660293313ull, 16752209213554914810ull};
+    const std::uint64_t expected[] = {1824103542808361328ull, 4982186504280799981ull, 17391582272876775287ull,
+                                      5472647367127137049ull, 2828020892660293313ull, 16752209213554914810ull};
     for (std::size_t n = 0; n < sizeof kFastKernels / sizeof kFastKernels[0]; ++n) {
         const FastKernel& k = kFastKernels[n];
         std::mt19937 rng(1000 + static_cast<unsigned>(n));

@@ -39,10 +39,7 @@ public:
     }
     double& D(int x, int y) const { return *reinterpret_cast<double*>(At(x, y)); }
 
-    std::vector<unsigned char> Bytes() const
-    {
-        return std::vector<unsigned char>(pic.pData, pic.pData + pic.nSize);
-    }
+    std::vector<unsigned char> Bytes() const { return std::vector<unsigned char>(pic.pData, pic.pData + pic.nSize); }
     void SetBytes(const std::vector<unsigned char>& b) const { std::memcpy(pic.pData, b.data(), b.size()); }
     void Fill(unsigned char value) const { std::memset(pic.pData, value, static_cast<std::size_t>(pic.nSize)); }
 
@@ -115,15 +112,30 @@ inline std::vector<CBxPicMap> HostileMaps()
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     return {
-        Map(nan, nan, nan, nan),       Map(2.5, 2.5, nan, 0.0),      Map(2.5, 2.5, 0.0, nan),
-        Map(2.5, 2.5, inf, 0.0),       Map(2.5, 2.5, -inf, 0.0),     Map(2.5, 2.5, inf, inf),
-        Map(2.5, 2.5, 0.0, -inf),      Map(nan, 2.5, inf, nan),      Map(2.5, 2.5, 1e300, -1e300),
-        Map(1e300, -1e300, 1.0, 0.0),  Map(-1e300, 2.5, 1e-300, 0.0), Map(inf, -inf, 0.5, 0.5),
-        Map(2.5, 2.5, 0.0, 0.0),       Map(1.6, 1.6, 0.0, 0.0),      Map(-5.0, 2.5, 0.0, 0.0),
-        Map(2.5, 2.5, 40000.0, 0.3),   Map(2.5, 2.5, -40000.0, 5e4), Map(2.5, 2.5, 32768.0, -32768.0),
-        Map(2.5, 2.5, 4e-324, -4e-324), Map(0.01, 0.01, 1.0 - 1e-16, 1e-16),
+        Map(nan, nan, nan, nan),
+        Map(2.5, 2.5, nan, 0.0),
+        Map(2.5, 2.5, 0.0, nan),
+        Map(2.5, 2.5, inf, 0.0),
+        Map(2.5, 2.5, -inf, 0.0),
+        Map(2.5, 2.5, inf, inf),
+        Map(2.5, 2.5, 0.0, -inf),
+        Map(nan, 2.5, inf, nan),
+        Map(2.5, 2.5, 1e300, -1e300),
+        Map(1e300, -1e300, 1.0, 0.0),
+        Map(-1e300, 2.5, 1e-300, 0.0),
+        Map(inf, -inf, 0.5, 0.5),
+        Map(2.5, 2.5, 0.0, 0.0),
+        Map(1.6, 1.6, 0.0, 0.0),
+        Map(-5.0, 2.5, 0.0, 0.0),
+        Map(2.5, 2.5, 40000.0, 0.3),
+        Map(2.5, 2.5, -40000.0, 5e4),
+        Map(2.5, 2.5, 32768.0, -32768.0),
+        Map(2.5, 2.5, 4e-324, -4e-324),
+        Map(0.01, 0.01, 1.0 - 1e-16, 1e-16),
         // Scale 0 about the origin and about another anchor.
-        TurnMap(0.0, 0.0, 6, 6, 9, 7), TurnMap(30.0, 0.0, 6, 6, 9, 7), TurnMap(90.0, 0.0, 6, 6, 1, 1),
+        TurnMap(0.0, 0.0, 6, 6, 9, 7),
+        TurnMap(30.0, 0.0, 6, 6, 9, 7),
+        TurnMap(90.0, 0.0, 6, 6, 1, 1),
     };
 }
 

@@ -34,9 +34,9 @@ public:
 
     double Value()
     {
-        static const double pool[] = {0.0,    -0.0,    1.0,     -1.0,     0.5,     0.01,   0.51,    1.51,
-                                      2.49,   1e-300,  -1e-300, 1e300,    -1e300,  kInf,   -kInf,   kNaN,
-                                      2147483648.0, -2147483649.0, 1e17, -4.5e15, 6.1e-17, 3.0,  -0.5, 1e-17};
+        static const double pool[] = {0.0,          -0.0,          1.0,     -1.0,    0.5,     0.01, 0.51,  1.51,
+                                      2.49,         1e-300,        -1e-300, 1e300,   -1e300,  kInf, -kInf, kNaN,
+                                      2147483648.0, -2147483649.0, 1e17,    -4.5e15, 6.1e-17, 3.0,  -0.5,  1e-17};
         switch (rng_() % 4) {
         case 0:
             return pool[rng_() % (sizeof pool / sizeof pool[0])];
@@ -56,8 +56,9 @@ public:
     // quotients can then accept a column whose own position lies outside.
     CBxPicMap Cancelling(int w, int h, int wd, int hd)
     {
-        const double big = (rng_() % 2 ? 1.0 : -1.0) *
-                           std::ldexp(std::uniform_real_distribution<double>(1.0, 2.0)(rng_), 36 + static_cast<int>(rng_() % 22));
+        const double big =
+            (rng_() % 2 ? 1.0 : -1.0) *
+            std::ldexp(std::uniform_real_distribution<double>(1.0, 2.0)(rng_), 36 + static_cast<int>(rng_() % 22));
         const double c = static_cast<double>(rng_() % static_cast<unsigned>(wd > 0 ? wd : 1));
         const double edges[] = {0.01, 0.51, 1.51, w - 0.01, w - 0.51, w - 1.51};
         const double target = edges[rng_() % 6] + std::uniform_real_distribution<double>(-3.0, 3.0)(rng_);
@@ -165,9 +166,9 @@ TEST(HostileMap, RoundedQuotientAcceptsAColumnOutsideTheSource)
         Method method;
         int w, h, wd;
         double x0, y0, dCos;
-        int column;          // the accepted column
-        double position;     // its position, outside the source
-        int sx, sy;          // the source pixel it shows
+        int column;       // the accepted column
+        double position;  // its position, outside the source
+        int sx, sy;       // the source pixel it shows
     };
     const Case cases[] = {
         {Method::kNearest, 4, 3, 6, -19279910004773092.0, 1.5, 6426636668257698.0, 3, 4.0, 3, 1},
@@ -212,14 +213,9 @@ TEST(HostileMap, InfiniteAndNaNStepsDoNotFault)
     // with one infinite step and a finite origin give rows whose span starts
     // at a NaN position (0 * inf).
     const CBxPicMap maps[] = {
-        CBxPicMap(0, 0, 2, 2, 0, 0),
-        CBxPicMap(3, 1, 2, 2, 30, 0),
-        CBxPicMap(3, 1, 2, 2, 30, -0.0),
-        MakeMap(2.5, 2.5, kInf, 0.0),
-        MakeMap(2.5, 2.5, kInf, -0.25),
-        MakeMap(2.5, 2.5, -kInf, 0.25),
-        MakeMap(2.5, 2.5, 0.25, kInf),
-        MakeMap(2.5, 2.5, kNaN, 0.25),
+        CBxPicMap(0, 0, 2, 2, 0, 0),   CBxPicMap(3, 1, 2, 2, 30, 0),   CBxPicMap(3, 1, 2, 2, 30, -0.0),
+        MakeMap(2.5, 2.5, kInf, 0.0),  MakeMap(2.5, 2.5, kInf, -0.25), MakeMap(2.5, 2.5, -kInf, 0.25),
+        MakeMap(2.5, 2.5, 0.25, kInf), MakeMap(2.5, 2.5, kNaN, 0.25),
     };
     for (const CBxPicMap& map : maps)
         for (Format f : kFormats)

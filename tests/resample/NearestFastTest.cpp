@@ -16,7 +16,8 @@ using fasttest::Picture;
 TEST(FixedPointConversion, RoundsHalfUpAndTowardZeroBelowZero)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const struct {
+    const struct
+    {
         double v;
         std::int32_t fixed;
     } cases[] = {

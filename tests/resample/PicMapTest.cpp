@@ -144,10 +144,10 @@ TEST(PicMap, SourceToDestinationIsDefinedForDegenerateMapsAndFarPoints)
         int ex, ey;
     };
     const Case cases[] = {
-        {MakeMap(0, 0, 0, 0), 5, 5, 0, 0},               // both steps 0: 0 / 0
+        {MakeMap(0, 0, 0, 0), 5, 5, 0, 0},  // both steps 0: 0 / 0
         {MakeMap(0, 0, 1, 0), 1e300, -1e300, INT_MAX, INT_MIN},
-        {MakeMap(0, 0, 1, 0), inf, -inf, 0, 0},           // inf * 0 in the sums
-        {MakeMap(0, 0, 1, 0), nan, 3.0, 0, 0},             // NaN reaches both sums
+        {MakeMap(0, 0, 1, 0), inf, -inf, 0, 0},  // inf * 0 in the sums
+        {MakeMap(0, 0, 1, 0), nan, 3.0, 0, 0},   // NaN reaches both sums
         {MakeMap(0, 0, 1e-300, 0), 1, -1, INT_MAX, INT_MIN},
         {MakeMap(0, 0, 1, 0), 2147483646.6, -2147483648.6, INT_MAX, INT_MIN},
         {MakeMap(0, 0, 1, 0), 2147483647.6, -2147483649.6, INT_MAX, INT_MIN},

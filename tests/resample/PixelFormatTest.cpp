@@ -30,7 +30,7 @@ TEST(PixelFormat, UnsupportedDestinationsChangeNothing)
         }
 }
 
-TEST(PixelFormat, ColourBytesAreResampledAsThreeSeparatePlanes)
+TEST(PixelFormat, ColorBytesAreResampledAsThreeSeparatePlanes)
 {
     // Each byte of an Rgb8 result equals the Gray8 result of that byte's plane.
     std::mt19937 rng(23);

@@ -15,7 +15,12 @@
 
 namespace bxpicbuf::resampletest {
 
-enum class Method { kNearest, kBilinear, kBicubic };
+enum class Method
+{
+    kNearest,
+    kBilinear,
+    kBicubic
+};
 
 inline const char* NameOf(Method m)
 {
@@ -27,7 +32,7 @@ inline const char* NameOf(Method m)
 // skipped; the result is false when there was any.
 inline bool ReferenceResample(Method method, Format f, SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    const double margin = method == Method::kNearest ? kMarginNearest
+    const double margin = method == Method::kNearest    ? kMarginNearest
                           : method == Method::kBilinear ? kMarginBilinear
                                                         : kMarginBicubic;
     const double shift = method == Method::kNearest ? 0.0 : (method == Method::kBilinear ? 0.5 : 1.5);
@@ -79,7 +84,8 @@ inline bool ReferenceResample(Method method, Format f, SBxPicBuf& dst, const SBx
             for (int c = 0; c < comp; ++c) {
                 double value = 0;
                 if (method == Method::kNearest) {
-                    std::memcpy(out, src.pData + static_cast<long>(iy) * src.nStride + static_cast<long>(ix) * bpp, bpp);
+                    std::memcpy(out, src.pData + static_cast<long>(iy) * src.nStride + static_cast<long>(ix) * bpp,
+                                bpp);
                     break;
                 }
                 if (method == Method::kBilinear) {

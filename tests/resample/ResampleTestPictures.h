@@ -16,12 +16,20 @@
 
 namespace bxpicbuf::resampletest {
 
-enum class Format { kGray8, kRgb8, kGray64 };
+enum class Format
+{
+    kGray8,
+    kRgb8,
+    kGray64
+};
 
 inline int CompOf(Format f) { return f == Format::kRgb8 ? 3 : 1; }
 inline int BpcOf(Format f) { return f == Format::kGray64 ? 64 : 8; }
 inline int BytesPerPixel(Format f) { return f == Format::kRgb8 ? 3 : (f == Format::kGray64 ? 8 : 1); }
-inline const char* NameOf(Format f) { return f == Format::kRgb8 ? "Rgb8" : (f == Format::kGray64 ? "Gray64" : "Gray8"); }
+inline const char* NameOf(Format f)
+{
+    return f == Format::kRgb8 ? "Rgb8" : (f == Format::kGray64 ? "Gray64" : "Gray8");
+}
 
 class TestPicture
 {
@@ -45,8 +53,7 @@ public:
     }
     TestPicture(int width, int height, Format f, int padBytes = 0)
         : TestPicture(width, height, CompOf(f), BpcOf(f), padBytes)
-    {
-    }
+    {}
 
     SBxPicBuf pic;
 

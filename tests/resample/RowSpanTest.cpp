@@ -168,8 +168,8 @@ TEST(RowSpan, SpanIsExactlyTheRunOfValidColumns)
 
 TEST(RowSpan, OutcomeStaysInsideTheRowForAnyValues)
 {
-    const double pool[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, -1e-300, 1e300, -1e300, kInf, -kInf, kNaN,
-                           2147483647.0, -2147483648.0, 4294967296.0, 1e17, 3.3e-10, 0.01, 2.99};
+    const double pool[] = {0.0,   -0.0, 1.0,          -1.0,          0.5,          1e-300, -1e-300, 1e300, -1e300, kInf,
+                           -kInf, kNaN, 2147483647.0, -2147483648.0, 4294967296.0, 1e17,   3.3e-10, 0.01,  2.99};
     std::mt19937 rng(7);
     const int widths[] = {0, 1, 2, 5, 1000, INT_MAX};
     for (int n = 0; n < 20000; ++n) {

@@ -134,8 +134,8 @@ TEST(SimdLevels, SpansEndingAtTheLastSourcePixelGiveThePlainBytes)
                 ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 2), Map(k.margin, y, step, 0.0),
                                   "width " + std::to_string(w) + " step " + std::to_string(step));
                 // The same backwards, from the last column to the first.
-                ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 2),
-                                  Map(w - k.margin - 1e-3, y, -step, 0.0), "backwards");
+                ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 2), Map(w - k.margin - 1e-3, y, -step, 0.0),
+                                  "backwards");
             }
         }
     }
@@ -234,9 +234,10 @@ TEST(SimdLevels, TiesAndQuarterPositionsGiveThePlainBytes)
                     // Along rows (cos = step, sin = 0), then down columns.
                     ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 3), Map(x0, 2.5 + start, step, 0.0),
                                       what);
-                    ExpectLevelsAgree(k, src.pic, dst, CBxRect<int>(0, 0, dw, 3),
-                                      Map(20.5 + start, 12 > dw * std::fabs(step) ? 1.0 + start : 1.0, 0.0, step * 0.25),
-                                      what + " down");
+                    ExpectLevelsAgree(
+                        k, src.pic, dst, CBxRect<int>(0, 0, dw, 3),
+                        Map(20.5 + start, 12 > dw * std::fabs(step) ? 1.0 + start : 1.0, 0.0, step * 0.25),
+                        what + " down");
                 }
             }
         }
@@ -270,8 +271,8 @@ TEST(SimdLevels, EntryPointsGiveThePlainBytesAtEveryActiveLevel)
                 };
                 const std::vector<unsigned char> plain = run(SimdLevel::kPlain);
                 for (SimdLevel level : bxpicbuf::test::FastLevelsToTest())
-                    ASSERT_EQ(run(level), plain) << "method " << interp << (fast ? " fast" : "") << ", "
-                                                 << f.comp << "x" << f.bpc << " bits at " << LevelName(level);
+                    ASSERT_EQ(run(level), plain) << "method " << interp << (fast ? " fast" : "") << ", " << f.comp
+                                                 << "x" << f.bpc << " bits at " << LevelName(level);
             }
         }
     }

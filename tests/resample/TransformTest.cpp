@@ -67,11 +67,8 @@ std::vector<Case> AllCases()
 struct Scene
 {
     Scene(const Case& c, int srcW, int srcH, int dstW, int dstH, std::mt19937& rng)
-        : label(Label(c.kind, c.fast, c.format)),
-          kind(static_cast<EBxInterpolation>(c.kind)),
-          fast(c.fast),
-          src(srcW, srcH, c.format.comp, c.format.bpc),
-          whole(dstW, dstH, c.format.comp, c.format.bpc),
+        : label(Label(c.kind, c.fast, c.format)), kind(static_cast<EBxInterpolation>(c.kind)), fast(c.fast),
+          src(srcW, srcH, c.format.comp, c.format.bpc), whole(dstW, dstH, c.format.comp, c.format.bpc),
           dst(dstW, dstH, c.format.comp, c.format.bpc)
     {
         src.FillRandom(rng);
@@ -83,8 +80,7 @@ struct Scene
 
     // dst holds the whole-picture result where written(x, y) and its
     // starting bytes elsewhere.
-    template <class Written>
-    void ExpectWritten(Written written) const
+    template <class Written> void ExpectWritten(Written written) const
     {
         const int bpp = dst.BytesPerPixel();
         for (int y = 0; y < dst.Height(); ++y)
@@ -151,8 +147,7 @@ TEST(Transform, EmptyRectanglesUnknownKindsAndOtherFormatsChangeNothing)
         dst.FillRandom(rng);
         const std::vector<unsigned char> before = dst.Bytes();
         for (const CBxRect<int>& rc : empty)
-            CBxPicBufAPI::Transform(dst.pic, rc, src.pic, CBxPicMap(), static_cast<EBxInterpolation>(c.kind),
-                                    c.fast);
+            CBxPicBufAPI::Transform(dst.pic, rc, src.pic, CBxPicMap(), static_cast<EBxInterpolation>(c.kind), c.fast);
         for (int kind : {3, -1, 1000, INT_MIN})
             CBxPicBufAPI::Transform(dst.pic, CBxRect<int>(0, 0, 10, 9), src.pic, CBxPicMap(),
                                     static_cast<EBxInterpolation>(kind), c.fast);
@@ -176,12 +171,13 @@ TEST(Transform, EmptyRectanglesUnknownKindsAndOtherFormatsChangeNothing)
 TEST(Transform, FrameFillsOuterMinusInner)
 {
     std::mt19937 rng(34);
-    struct Frame {
+    struct Frame
+    {
         CBxRect<int> outer, inner;
     };
     const Frame frames[] = {
-        {{1, 1, 15, 11}, {4, 3, 9, 8}},   {{0, 0, 16, 12}, {0, 0, 16, 6}},  {{2, 2, 14, 10}, {2, 2, 14, 10}},
-        {{2, 1, 13, 11}, {5, 5, 5, 5}},   {{0, 0, 16, 12}, {1, 1, 15, 11}}, {{3, 3, 12, 9}, {3, 4, 12, 8}},
+        {{1, 1, 15, 11}, {4, 3, 9, 8}}, {{0, 0, 16, 12}, {0, 0, 16, 6}},  {{2, 2, 14, 10}, {2, 2, 14, 10}},
+        {{2, 1, 13, 11}, {5, 5, 5, 5}}, {{0, 0, 16, 12}, {1, 1, 15, 11}}, {{3, 3, 12, 9}, {3, 4, 12, 8}},
     };
     for (const Case& c : AllCases()) {
         Scene sc(c, 12, 10, 16, 12, rng);
@@ -202,14 +198,18 @@ TEST(Transform, RectanglesBeyondTheDestinationAreCutToIt)
     const auto none = [](int, int) { return false; };
     for (const Case& c : AllCases()) {
         Scene sc(c, 9, 8, 10, 7, rng);
-        for (const CBxRect<int>& rc : {CBxRect<int>(-3, -2, 15, 11), CBxRect<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX)}) {
+        for (const CBxRect<int>& rc :
+             {CBxRect<int>(-3, -2, 15, 11), CBxRect<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX)}) {
             sc.dst.SetBytes(sc.before);
             CBxPicBufAPI::Transform(sc.dst.pic, rc, sc.src.pic, kExactMap, sc.kind, sc.fast);
             sc.ExpectWritten(all);
         }
 
         sc.dst.SetBytes(sc.before);
-        const CBxRect<int> outside[] = {{10, 0, 20, 7}, {0, 7, 10, 9}, {-5, 0, 0, 7}, {0, INT_MIN, 10, 0},
+        const CBxRect<int> outside[] = {{10, 0, 20, 7},
+                                        {0, 7, 10, 9},
+                                        {-5, 0, 0, 7},
+                                        {0, INT_MIN, 10, 0},
                                         {INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX}};
         for (const CBxRect<int>& rc : outside)
             CBxPicBufAPI::Transform(sc.dst.pic, rc, sc.src.pic, kExactMap, sc.kind, sc.fast);
@@ -231,8 +231,7 @@ TEST(Transform, HostileMapsAreSafe)
     std::mt19937 rng(36);
     for (const Case& c : AllCases()) {
         for (const auto& size : {std::pair<int, int>{1, 1}, {3, 2}, {6, 6}}) {
-            Picture src(size.first, size.second, c.format.comp, c.format.bpc),
-                dst(9, 7, c.format.comp, c.format.bpc);
+            Picture src(size.first, size.second, c.format.comp, c.format.bpc), dst(9, 7, c.format.comp, c.format.bpc);
             src.FillRandom(rng);
             dst.FillRandom(rng);
             for (const CBxPicMap& map : fasttest::HostileMaps()) {

@@ -33,15 +33,13 @@ public:
     {
         return pic.pData[y * pic.nStride + x * bytesPerPixel + k];
     }
-    template <class T>
-    T Get(int x, int y) const
+    template <class T> T Get(int x, int y) const
     {
         T v;
         std::memcpy(&v, pic.pData + y * pic.nStride + x * static_cast<int>(sizeof(T)) * pic.nComp, sizeof(T));
         return v;
     }
-    template <class T>
-    void Set(int x, int y, T v)
+    template <class T> void Set(int x, int y, T v)
     {
         std::memcpy(pic.pData + y * pic.nStride + x * static_cast<int>(sizeof(T)) * pic.nComp, &v, sizeof(T));
     }

@@ -20,6 +20,9 @@ namespace {
 // prefetching follows a falling stream less far (measured: 5-9 % faster on
 // a 32 MB move). A prefetch never faults, before the block's start included;
 // the address is formed as an integer.
+// How far below the four vectors the source is asked for, in bytes.
+constexpr std::uintptr_t kPrefetchBehind = 512;
+
 void CopyBackwardAvx2(unsigned char* d, const unsigned char* s, std::size_t n)
 {
     std::size_t tail = reinterpret_cast<std::uintptr_t>(d + n) & 31u;
@@ -28,7 +31,7 @@ void CopyBackwardAvx2(unsigned char* d, const unsigned char* s, std::size_t n)
     std::memcpy(d + n - tail, s + n - tail, tail);
     std::size_t i = n - tail;
     for (; i >= 128; i -= 128) {
-        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(s + i) - 512;
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(s + i) - kPrefetchBehind;
         _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(ahead - 64), _MM_HINT_T0);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i - 128));

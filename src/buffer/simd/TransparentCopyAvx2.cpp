@@ -61,6 +61,9 @@ bool OverlapsOtherThanExactly(const double* d, const double* s, std::size_t n)
     return a != b && a < b + bytes && b < a + bytes;
 }
 
+// How far ahead of the rows the loop asks for cache lines, in bytes.
+constexpr std::uintptr_t kPrefetchAhead = 512;
+
 // A hint for the cache line `ahead` bytes after p, which may lie past the
 // row: the address is formed as an integer, and a prefetch never faults.
 inline void Prefetch(const double* p, std::uintptr_t ahead)
@@ -68,8 +71,7 @@ inline void Prefetch(const double* p, std::uintptr_t ahead)
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T0);
 }
 
-template <class Rule>
-void Row(double* d, const double* s, std::size_t n, double f)
+template <class Rule> void Row(double* d, const double* s, std::size_t n, double f)
 {
     std::size_t x = 0;
     if (!OverlapsOtherThanExactly(d, s, n)) {
@@ -83,10 +85,10 @@ void Row(double* d, const double* s, std::size_t n, double f)
         for (; n - x >= 16; x += 16) {
             // Asking for the lines 512 bytes ahead keeps a few more reads
             // in flight than the hardware's own prefetching does.
-            Prefetch(d + x, 512);
-            Prefetch(d + x, 576);
-            Prefetch(s + x, 512);
-            Prefetch(s + x, 576);
+            Prefetch(d + x, kPrefetchAhead);
+            Prefetch(d + x, kPrefetchAhead + 64);
+            Prefetch(s + x, kPrefetchAhead);
+            Prefetch(s + x, kPrefetchAhead + 64);
             const __m256d d0 = _mm256_loadu_pd(d + x), d1 = _mm256_loadu_pd(d + x + 4);
             const __m256d d2 = _mm256_loadu_pd(d + x + 8), d3 = _mm256_loadu_pd(d + x + 12);
             const __m256d s0 = _mm256_loadu_pd(s + x), s1 = _mm256_loadu_pd(s + x + 4);

@@ -9,9 +9,9 @@ namespace bxpicbuf {
 namespace {
 
 const ConvertRowTable kPlain = {
-    RgbToYuvBytesPlain, YuvToRgbBytesPlain, RgbToYuvWordsPlain, YuvToRgbWordsPlain, PlusGray8Plain,
-    PlusGray64Plain,    ExtractRgb8Plain,   InsertRgb8Plain,        AverageRgb8Plain,   RepeatGray8ToRgb8Plain,
-    BytesToWordsPlain,
+    RgbToYuvBytesPlain, YuvToRgbBytesPlain,     RgbToYuvWordsPlain, YuvToRgbWordsPlain,
+    PlusGray8Plain,     PlusGray64Plain,        ExtractRgb8Plain,   InsertRgb8Plain,
+    AverageRgb8Plain,   RepeatGray8ToRgb8Plain, BytesToWordsPlain,
 };
 
 const ConvertRowTable* RowsOf(SimdLevel level)

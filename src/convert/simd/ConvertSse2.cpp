@@ -10,9 +10,9 @@ namespace {
 ConvertRowTable Make()
 {
     ConvertRowTable t{};
-    t.plusGray8 = PlusGray8Sse2;
-    t.plusGray64 = PlusGray64Sse2;
-    t.bytesToWords = BytesToWordsSse2;
+    t.plusGray8 = FinishedRow<PlusGray8Sse2, PlusGray8Plain, 1, 1>;
+    t.plusGray64 = FinishedRow<PlusGray64Sse2, PlusGray64Plain, 8, 8>;
+    t.bytesToWords = FinishedRow<BytesToWordsSse2, BytesToWordsPlain, 2, 1>;
     return t;
 }
 

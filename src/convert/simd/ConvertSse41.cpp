@@ -17,8 +17,7 @@ struct Quad128
     };
     static D Splat(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
     static D FromInt(__m128i i) { return {_mm_cvtepi32_pd(i), _mm_cvtepi32_pd(_mm_srli_si128(i, 8))}; }
-    template <int E, int G>
-    static void LoadGroup(const unsigned char* s, D out[3])
+    template <int E, int G> static void LoadGroup(const unsigned char* s, D out[3])
     {
         const GroupLanes<E, G> lanes(s);
         for (int c = 0; c < 3; ++c)
@@ -35,19 +34,19 @@ struct Quad128
     }
 };
 
-using Colour = ColourRows<Quad128>;
+using Color = ColorRows<Quad128>;
 
 ConvertRowTable Make()
 {
     ConvertRowTable t{};
-    t.rgbToYuvBytes = Colour::RgbToYuvBytes;
-    t.yuvToRgbBytes = Colour::YuvToRgbBytes;
-    t.rgbToYuvWords = Colour::RgbToYuvWords;
-    t.yuvToRgbWords = Colour::YuvToRgbWords;
-    t.extractRgb8 = ExtractRgb8Sse41;
-    t.insertRgb8 = InsertRgb8Sse41;
-    t.averageRgb8 = AverageRgb8Sse41;
-    t.repeatGray8 = RepeatGray8Sse41;
+    t.rgbToYuvBytes = FinishedRow<Color::RgbToYuvBytes, RgbToYuvBytesPlain, 3, 3>;
+    t.yuvToRgbBytes = FinishedRow<Color::YuvToRgbBytes, YuvToRgbBytesPlain, 3, 3>;
+    t.rgbToYuvWords = FinishedRow<Color::RgbToYuvWords, RgbToYuvWordsPlain, 6, 6>;
+    t.yuvToRgbWords = FinishedRow<Color::YuvToRgbWords, YuvToRgbWordsPlain, 6, 6>;
+    t.extractRgb8 = FinishedRow<ExtractRgb8Sse41, ExtractRgb8Plain, 1, 3>;
+    t.insertRgb8 = FinishedRow<InsertRgb8Sse41, InsertRgb8Plain, 3, 1>;
+    t.averageRgb8 = FinishedRow<AverageRgb8Sse41, AverageRgb8Plain, 1, 3>;
+    t.repeatGray8 = FinishedRow<RepeatGray8Sse41, RepeatGray8ToRgb8Plain, 3, 1>;
     return t;
 }
 

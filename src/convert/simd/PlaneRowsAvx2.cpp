@@ -17,6 +17,7 @@
 #include "convert/simd/PlaneRows.h"
 
 #include "convert/PlainRows.h"
+#include "convert/simd/Bytes16.h"
 
 #include <immintrin.h>
 
@@ -29,7 +30,6 @@ namespace {
 
 using Control32 = std::array<std::int8_t, 32>;
 
-inline __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store32(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 inline __m256i Load(const Control32& c) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data())); }
@@ -116,8 +116,9 @@ struct SpreadSources
 // Plane c of the 32 pixels at s, one byte each, in pixel order.
 inline __m256i SplitPlane(const __m256i abc[3], const __m256i control[3])
 {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(abc[0], control[0]), _mm256_shuffle_epi8(abc[1], control[1])),
-                           _mm256_shuffle_epi8(abc[2], control[2]));
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(abc[0], control[0]), _mm256_shuffle_epi8(abc[1], control[1])),
+        _mm256_shuffle_epi8(abc[2], control[2]));
 }
 
 inline void LoadPixels(const unsigned char* s, __m256i abc[3])
@@ -153,7 +154,7 @@ inline __m256i DivideBy3(__m256i s) { return _mm256_srli_epi16(_mm256_mulhi_epu1
 // Saturating byte addition is exactly min(a + b, 255). Each step loads from
 // both rows before it stores, as the plain loop reads each element before it
 // writes it, so a and b may be the same row.
-void PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n)
+std::int64_t PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 1, n);
     PlusGray8Plain(a, b, x);
@@ -165,13 +166,13 @@ void PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n)
     }
     for (; x + 32 <= n; x += 32)
         Store32(a + x, _mm256_adds_epu8(Load32(a + x), Load32(b + x)));
-    PlusGray8Plain(a + x, b + x, n - x);
+    return x;
 }
 
 // b + a, four doubles a vector (the sum of two doubles does not depend on
 // their order, bit for bit). Two vectors a step: measured on long rows, four
 // a step ran about a fifth slower.
-void PlusGray64(unsigned char* a, const unsigned char* b, std::int64_t n)
+std::int64_t PlusGray64(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 8, n);
     PlusGray64Plain(a, b, x);
@@ -183,12 +184,12 @@ void PlusGray64(unsigned char* a, const unsigned char* b, std::int64_t n)
         _mm256_storeu_pd(pa, s0);
         _mm256_storeu_pd(pa + 4, s1);
     }
-    PlusGray64Plain(a + 8 * x, b + 8 * x, n - x);
+    return x;
 }
 
 // ---- Component planes of three-byte pixels ----
 
-void ExtractRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+std::int64_t ExtractRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     std::int64_t x = HeadToBoundary(dst, 1, n);
     ExtractRgb8Plain(dst, src, x, k);
@@ -198,13 +199,13 @@ void ExtractRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, u
         LoadPixels(src + 3 * x, abc);
         Store32(dst + x, SplitPlane(abc, control));
     }
-    ExtractRgb8Plain(dst + x, src + 3 * x, n - x, k);
+    return x;
 }
 
 // The bytes of component k come from src through the spread controls with
 // the other bytes' controls set to -128 (giving 0); a blend keeps the other
 // components' bytes of dst.
-void InsertRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+std::int64_t InsertRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     std::int64_t x = HeadToBoundary(dst, 3, n);
     InsertRgb8Plain(dst, src, x, k);
@@ -218,14 +219,15 @@ void InsertRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n, un
         unsigned char* d = dst + 3 * x;
         const SpreadSources s(src + x);
         for (int j = 0; j < 3; ++j)
-            Store32(d + 32 * j, _mm256_blendv_epi8(Load32(d + 32 * j), _mm256_shuffle_epi8(s.v[j], control[j]), mask[j]));
+            Store32(d + 32 * j,
+                    _mm256_blendv_epi8(Load32(d + 32 * j), _mm256_shuffle_epi8(s.v[j], control[j]), mask[j]));
     }
-    InsertRgb8Plain(dst + 3 * x, src + x, n - x, k);
+    return x;
 }
 
 // ---- Grey and colour bytes ----
 
-void AverageRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n)
+std::int64_t AverageRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(dst, 1, n);
     AverageRgb8Plain(dst, src, x);
@@ -241,16 +243,18 @@ void AverageRgb8(unsigned char* dst, const unsigned char* src, std::int64_t n)
         const __m256i b = SplitPlane(abc, control[0]), g = SplitPlane(abc, control[1]), r = SplitPlane(abc, control[2]);
         // The unpacks and the pack work within each lane, so the pixels keep
         // their order.
-        const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(g, zero)),
-                                            _mm256_unpacklo_epi8(r, zero));
-        const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(g, zero)),
-                                            _mm256_unpackhi_epi8(r, zero));
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(g, zero)),
+                             _mm256_unpacklo_epi8(r, zero));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(g, zero)),
+                             _mm256_unpackhi_epi8(r, zero));
         Store32(dst + x, _mm256_packus_epi16(DivideBy3(lo), DivideBy3(hi)));
     }
-    AverageRgb8Plain(dst + x, src + 3 * x, n - x);
+    return x;
 }
 
-void RepeatGray8(unsigned char* dst, const unsigned char* src, std::int64_t n)
+std::int64_t RepeatGray8(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(dst, 3, n);
     RepeatGray8ToRgb8Plain(dst, src, x);
@@ -261,12 +265,12 @@ void RepeatGray8(unsigned char* dst, const unsigned char* src, std::int64_t n)
         for (int j = 0; j < 3; ++j)
             Store32(d + 32 * j, _mm256_shuffle_epi8(s.v[j], control[j]));
     }
-    RepeatGray8ToRgb8Plain(dst + 3 * x, src + x, n - x);
+    return x;
 }
 
 // ---- Depth ----
 
-void BytesToWords(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift)
+std::int64_t BytesToWords(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift)
 {
     const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
     std::int64_t i = HeadToBoundary(out, 2, n);
@@ -279,7 +283,7 @@ void BytesToWords(unsigned char* out, const unsigned char* in, std::int64_t n, u
     }
     for (; i + 16 <= n; i += 16)
         Store32(out + 2 * i, _mm256_sll_epi16(_mm256_cvtepu8_epi16(Load16(in + i)), count));
-    BytesToWordsPlain(out + 2 * i, in + i, n - i, shift);
+    return i;
 }
 
 }  // namespace avx2

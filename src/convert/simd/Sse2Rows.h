@@ -1,5 +1,7 @@
-// Row loops on 16-byte SSE2 vectors, for the files compiled for SSE2 and for
-// SSE4.1. Internal linkage: each such file keeps its own copy.
+// Row loops on 16-byte SSE2 vectors. Each does whole vectors from the start
+// of the row and returns how many elements it did (FinishedRow, in
+// ConvertRows.h, runs the plain loop on the rest). Internal linkage: each
+// file that includes it keeps its own copy.
 #ifndef BXPICBUF_CONVERT_SIMD_SSE2ROWS_H
 #define BXPICBUF_CONVERT_SIMD_SSE2ROWS_H
 
@@ -15,7 +17,7 @@ namespace {
 // Saturating byte addition is exactly min(a + b, 255). Sixteen elements are
 // loaded from both rows before any is stored, as the plain loop reads each
 // element before writing it.
-inline void PlusGray8Sse2(unsigned char* a, const unsigned char* b, std::int64_t n)
+inline std::int64_t PlusGray8Sse2(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
@@ -23,11 +25,11 @@ inline void PlusGray8Sse2(unsigned char* a, const unsigned char* b, std::int64_t
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_adds_epu8(va, vb));
     }
-    PlusGray8Plain(a + x, b + x, n - x);
+    return x;
 }
 
 // b + a, two doubles at a time (addition is commutative bit for bit).
-inline void PlusGray64Sse2(unsigned char* a, const unsigned char* b, std::int64_t n)
+inline std::int64_t PlusGray64Sse2(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = 0;
     for (; x + 4 <= n; x += 4) {
@@ -38,11 +40,11 @@ inline void PlusGray64Sse2(unsigned char* a, const unsigned char* b, std::int64_
         _mm_storeu_pd(pa, _mm_add_pd(b0, a0));
         _mm_storeu_pd(pa + 2, _mm_add_pd(b1, a1));
     }
-    PlusGray64Plain(a + 8 * x, b + 8 * x, n - x);
+    return x;
 }
 
 // Bytes widened to words and shifted left.
-inline void BytesToWordsSse2(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift)
+inline std::int64_t BytesToWordsSse2(unsigned char* out, const unsigned char* in, std::int64_t n, unsigned shift)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
@@ -54,7 +56,7 @@ inline void BytesToWordsSse2(unsigned char* out, const unsigned char* in, std::i
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), hi);
     }
-    BytesToWordsPlain(out + 2 * i, in + i, n - i, shift);
+    return i;
 }
 
 }  // namespace

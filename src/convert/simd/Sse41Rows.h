@@ -1,6 +1,6 @@
-// Row loops built on SSE4.1 byte shuffles, for the files compiled for SSE4.1
-// and for AVX2: the component planes, the grey/colour conversions of bytes
-// and the colour-space conversions. Internal linkage: each such file keeps its
+// Row loops built on SSE4.1 byte shuffles, for the SSE4.1 level: the
+// component planes, the grey/colour conversions of bytes and the
+// colour-space conversions. Internal linkage: each such file keeps its
 // own copy, compiled for its own instruction set.
 //
 // Three-component rows are taken in blocks of 16 bytes per component (16
@@ -10,6 +10,7 @@
 #define BXPICBUF_CONVERT_SIMD_SSE41ROWS_H
 
 #include "convert/PlainRows.h"
+#include "convert/simd/Bytes16.h"
 
 #include <smmintrin.h>
 
@@ -52,8 +53,6 @@ inline __m128i Control(const std::array<std::int8_t, 16>& c)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.data()));
 }
 
-inline __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store16(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // The three 16-byte blocks at s, split into one vector per component.
 struct Planes
@@ -83,22 +82,23 @@ inline void Join3(unsigned char* d, const Planes& p, const ShuffleControls& k)
 // ---- Component planes and grey/colour bytes ----
 
 // Only the shuffles of component k.
-inline void ExtractRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+inline std::int64_t ExtractRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     const __m128i c0 = Control(kBytes3.split[k][0]), c1 = Control(kBytes3.split[k][1]);
     const __m128i c2 = Control(kBytes3.split[k][2]);
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
         const unsigned char* s = src + 3 * x;
-        Store16(dst + x, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Load16(s), c0), _mm_shuffle_epi8(Load16(s + 16), c1)),
-                                      _mm_shuffle_epi8(Load16(s + 32), c2)));
+        Store16(dst + x,
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(Load16(s), c0), _mm_shuffle_epi8(Load16(s + 16), c1)),
+                             _mm_shuffle_epi8(Load16(s + 32), c2)));
     }
-    ExtractRgb8Plain(dst + x, src + 3 * x, n - x, k);
+    return x;
 }
 
 // The join controls of component k place the 16 new bytes (0 elsewhere); a
 // blend keeps the other components' bytes.
-inline void InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
+inline std::int64_t InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n, unsigned k)
 {
     __m128i control[3], mask[3];
     for (int j = 0; j < 3; ++j) {
@@ -112,31 +112,33 @@ inline void InsertRgb8Sse41(unsigned char* dst, const unsigned char* src, std::i
         for (int j = 0; j < 3; ++j)
             Store16(d + 16 * j, _mm_blendv_epi8(Load16(d + 16 * j), _mm_shuffle_epi8(v, control[j]), mask[j]));
     }
-    InsertRgb8Plain(dst + 3 * x, src + x, n - x, k);
+    return x;
 }
 
 // (b + g + r) / 3 in 16-bit lanes: for every sum s <= 765, s / 3 equals
 // (s * 43691) >> 17, the high word of the product shifted right by one.
 inline __m128i DivideBy3(__m128i s) { return _mm_srli_epi16(_mm_mulhi_epu16(s, _mm_set1_epi16(-21845)), 1); }
 
-inline void AverageRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
+inline std::int64_t AverageRgb8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     const __m128i zero = _mm_setzero_si128();
     std::int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
         const Planes p = Split3(src + 3 * x, kBytes3);
-        const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p.c[0], zero), _mm_unpacklo_epi8(p.c[1], zero)),
-                                         _mm_unpacklo_epi8(p.c[2], zero));
-        const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p.c[0], zero), _mm_unpackhi_epi8(p.c[1], zero)),
-                                         _mm_unpackhi_epi8(p.c[2], zero));
+        const __m128i lo =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p.c[0], zero), _mm_unpacklo_epi8(p.c[1], zero)),
+                          _mm_unpacklo_epi8(p.c[2], zero));
+        const __m128i hi =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(p.c[0], zero), _mm_unpackhi_epi8(p.c[1], zero)),
+                          _mm_unpackhi_epi8(p.c[2], zero));
         Store16(dst + x, _mm_packus_epi16(DivideBy3(lo), DivideBy3(hi)));
     }
-    AverageRgb8Plain(dst + x, src + 3 * x, n - x);
+    return x;
 }
 
 // The three components' join controls of each block pick disjoint bytes of
 // one and the same vector, so their union is one shuffle.
-inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
+inline std::int64_t RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::int64_t n)
 {
     __m128i control[3];
     for (int j = 0; j < 3; ++j)
@@ -148,14 +150,14 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
         for (int j = 0; j < 3; ++j)
             Store16(dst + 3 * x + 16 * j, _mm_shuffle_epi8(v, control[j]));
     }
-    RepeatGray8ToRgb8Plain(dst + 3 * x, src + x, n - x);
+    return x;
 }
 
 // ---- Colour space ----
 //
 // Four pixels at a time in double precision, through a vector type of four
 // doubles that the including file supplies as Q (the SSE4.1 level: a pair of
-// 128-bit registers; AVX2 has integer rows of its own, ColourAvx2.cpp);
+// 128-bit registers; AVX2 has integer rows of its own, ColorAvx2.cpp);
 // Q::LoadGroup<E, g> gives the three components of
 // group g of a block as doubles. The operations are those of the plain
 // pixel code in the same order; integer steps are done on doubles that hold
@@ -171,8 +173,7 @@ inline void RepeatGray8Sse41(unsigned char* dst, const unsigned char* src, std::
 // instructions (int32 -> int16 -> uint8 for bytes, int32 -> uint16 for
 // words), which clamp to 0..M exactly.
 
-template <int E>
-inline __m128i Narrow(const __m128i g[4])
+template <int E> inline __m128i Narrow(const __m128i g[4])
 {
     if constexpr (E == 1)
         return _mm_packus_epi16(_mm_packs_epi32(g[0], g[1]), _mm_packs_epi32(g[2], g[3]));
@@ -180,8 +181,7 @@ inline __m128i Narrow(const __m128i g[4])
         return _mm_packus_epi32(g[0], g[1]);
 }
 
-template <class Q, class Form>
-struct RgbToYuvQuad
+template <class Q, class Form> struct RgbToYuvQuad
 {
     typename Q::D k587 = Q::Splat(0.587), k299 = Q::Splat(0.299), k114 = Q::Splat(0.114);
     typename Q::D k713 = Q::Splat(0.713), k564 = Q::Splat(0.564);
@@ -203,8 +203,7 @@ struct RgbToYuvQuad
     }
 };
 
-template <class Q, class Form>
-struct YuvToRgbQuad
+template <class Q, class Form> struct YuvToRgbQuad
 {
     typename Q::D fromV = Q::Splat(kFromV), fromU = Q::Splat(kFromU), fromG = Q::Splat(kFromG);
     typename Q::D k114 = Q::Splat(0.114), k299 = Q::Splat(0.299);
@@ -259,8 +258,7 @@ constexpr GroupControls kByteGroups = MakeGroupControls(1);
 constexpr GroupControls kWordGroups = MakeGroupControls(2);
 
 // Four int32 lanes per component of group G of the 48-byte block at s.
-template <int E, int G>
-struct GroupLanes
+template <int E, int G> struct GroupLanes
 {
     __m128i c[3];
 
@@ -282,7 +280,7 @@ struct GroupLanes
 // One 48-byte block: four pixels at a time through the quad, then joined.
 // Everything is read before anything is written.
 template <int E, class Quad>
-inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& quad, const ShuffleControls& k)
+inline void ColorBlock(unsigned char* d, const unsigned char* s, const Quad& quad, const ShuffleControls& k)
 {
     __m128i groups[3][4];
     constexpr int kGroups = 4 / E;
@@ -307,10 +305,9 @@ inline void ColourBlock(unsigned char* d, const unsigned char* s, const Quad& qu
     Join3(d, out, k);
 }
 
-// A row of n pixels; the last n mod (16 / E) go through the plain loop.
+// The whole blocks of a row of n pixels; returns how many pixels they hold.
 // Each block is read whole before it is written, so d may equal s.
-template <class Form, class Quad, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
-inline void ColourRow(unsigned char* d, const unsigned char* s, std::int64_t n)
+template <class Form, class Quad> inline std::int64_t ColorRow(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr int kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 16 / kE;
@@ -318,28 +315,27 @@ inline void ColourRow(unsigned char* d, const unsigned char* s, std::int64_t n)
     const ShuffleControls& k = kE == 1 ? kBytes3 : kWords3;
     std::int64_t x = 0;
     for (; x + kBlock <= n; x += kBlock)
-        ColourBlock<kE>(d + 3 * kE * x, s + 3 * kE * x, quad, k);
-    Plain(d + 3 * kE * x, s + 3 * kE * x, n - x);
+        ColorBlock<kE>(d + 3 * kE * x, s + 3 * kE * x, quad, k);
+    return x;
 }
 
-template <class Q>
-struct ColourRows
+template <class Q> struct ColorRows
 {
-    static void RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<ByteForm, RgbToYuvQuad<Q, ByteForm>, RgbToYuvBytesPlain>(d, s, n);
+        return ColorRow<ByteForm, RgbToYuvQuad<Q, ByteForm>>(d, s, n);
     }
-    static void YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<ByteForm, YuvToRgbQuad<Q, ByteForm>, YuvToRgbBytesPlain>(d, s, n);
+        return ColorRow<ByteForm, YuvToRgbQuad<Q, ByteForm>>(d, s, n);
     }
-    static void RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<WordForm, RgbToYuvQuad<Q, WordForm>, RgbToYuvWordsPlain>(d, s, n);
+        return ColorRow<WordForm, RgbToYuvQuad<Q, WordForm>>(d, s, n);
     }
-    static void YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+    static std::int64_t YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
     {
-        ColourRow<WordForm, YuvToRgbQuad<Q, WordForm>, YuvToRgbWordsPlain>(d, s, n);
+        return ColorRow<WordForm, YuvToRgbQuad<Q, WordForm>>(d, s, n);
     }
 };
 

@@ -23,12 +23,9 @@ struct Ops
     static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-    template <int n>
-    static V Srai(V a) { return _mm256_srai_epi32(a, n); }
-    template <int n>
-    static V Srli(V a) { return _mm256_srli_epi32(a, n); }
-    template <int n>
-    static V Slli(V a) { return _mm256_slli_epi32(a, n); }
+    template <int n> static V Srai(V a) { return _mm256_srai_epi32(a, n); }
+    template <int n> static V Srli(V a) { return _mm256_srli_epi32(a, n); }
+    template <int n> static V Slli(V a) { return _mm256_slli_epi32(a, n); }
     static V MulLo(V a, V b) { return _mm256_mullo_epi32(a, b); }
     // Each lane limited to 0..hi.
     static V Clamp(V a, V hi) { return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), hi); }
@@ -115,10 +112,8 @@ struct Ops
     static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V MulHi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
-    template <int n>
-    static V Srai16(V a) { return _mm256_srai_epi16(a, n); }
-    template <int n>
-    static V Srli16(V a) { return _mm256_srli_epi16(a, n); }
+    template <int n> static V Srai16(V a) { return _mm256_srai_epi16(a, n); }
+    template <int n> static V Srli16(V a) { return _mm256_srli_epi16(a, n); }
     // 32-bit lanes (each 0..65535) to 16-bit ones, per half a's then b's.
     static V PackUs32(V a, V b) { return _mm256_packus_epi32(a, b); }
     static V ShuffleBytes(V table, V index) { return _mm256_shuffle_epi8(table, index); }

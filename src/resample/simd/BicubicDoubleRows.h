@@ -13,8 +13,7 @@
 
 namespace bxpicbuf {
 
-template <class L>
-struct BicubicDoubleRows
+template <class L> struct BicubicDoubleRows
 {
     using D = typename L::D;
     using Taps = typename L::Taps;
@@ -39,8 +38,7 @@ struct BicubicDoubleRows
     }
 
     // One component: s * 0.25 + 0.5, for the store to truncate and limit.
-    template <int c, int kBytes>
-    static D Component(const Taps (&rows)[4][3], const D wx[4], const D wy[4])
+    template <int c, int kBytes> static D Component(const Taps (&rows)[4][3], const D wx[4], const D wy[4])
     {
         D r[4];
         for (int i = 0; i < 4; ++i)
@@ -52,8 +50,7 @@ struct BicubicDoubleRows
 
     // Gray8 (kBytes 1) and Rgb8 (kBytes 3): each tap row read as one or three
     // words per lane.
-    template <int kBytes>
-    static void Row(DoubleRun& run)
+    template <int kBytes> static void Row(DoubleRun& run)
     {
         while (run.count >= L::kLanes) {
             const typename L::Columns c = L::template Next<kBytes>(run);

@@ -10,8 +10,7 @@
 
 namespace bxpicbuf {
 
-template <class Ops>
-struct BicubicFastRows : FastRowsCommon<Ops>
+template <class Ops> struct BicubicFastRows : FastRowsCommon<Ops>
 {
     using C = FastRowsCommon<Ops>;
     using V = typename C::V;
@@ -43,18 +42,16 @@ struct BicubicFastRows : FastRowsCommon<Ops>
     // One component of a bicubic sample: four tap rows, each read as one
     // (Gray8) or three (Rgb8) words per lane, interpolated in x and rounded,
     // then in y. Not yet limited to 0..255.
-    template <int c, int kBytes>
-    static V CubicComponent(const V (&rows)[4][3], const V wx[4], const V wy[4])
+    template <int c, int kBytes> static V CubicComponent(const V (&rows)[4][3], const V wx[4], const V wy[4])
     {
         V r[4];
         for (int i = 0; i < 4; ++i)
-            r[i] = Sum4(C::template TapByte<c>(rows[i]), C::template TapByte<kBytes + c>(rows[i]), C::template TapByte<2 * kBytes + c>(rows[i]),
-                        C::template TapByte<3 * kBytes + c>(rows[i]), wx);
+            r[i] = Sum4(C::template TapByte<c>(rows[i]), C::template TapByte<kBytes + c>(rows[i]),
+                        C::template TapByte<2 * kBytes + c>(rows[i]), C::template TapByte<3 * kBytes + c>(rows[i]), wx);
         return Sum4(r[0], r[1], r[2], r[3], wy);
     }
 
-    template <int kBytes>
-    static std::int64_t Bicubic(const FastSpan& s)
+    template <int kBytes> static std::int64_t Bicubic(const FastSpan& s)
     {
         // Each tap row reads exactly its 4 (Gray8) or 12 (Rgb8) bytes.
         const std::ptrdiff_t stride = s.srcStride;
@@ -72,8 +69,8 @@ struct BicubicFastRows : FastRowsCommon<Ops>
                 Ops::StoreBytes(d, CubicComponent<0, 1>(rows, wx, wy));  // the packing limits to 0..255
             } else {
                 C::StorePixels3(d, C::Pack3(Ops::Clamp255(CubicComponent<0, 3>(rows, wx, wy)),
-                                      Ops::Clamp255(CubicComponent<1, 3>(rows, wx, wy)),
-                                      Ops::Clamp255(CubicComponent<2, 3>(rows, wx, wy))));
+                                            Ops::Clamp255(CubicComponent<1, 3>(rows, wx, wy)),
+                                            Ops::Clamp255(CubicComponent<2, 3>(rows, wx, wy))));
             }
         });
     }

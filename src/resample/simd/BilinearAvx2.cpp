@@ -44,8 +44,7 @@ __m128i Pairs(const unsigned char* top, std::ptrdiff_t stride, __m128i offsets)
 
 // value = top * gy + bottom * fy, with top = p01 * fx + p00 * gx and
 // bottom = p11 * fx + p10 * gx.
-inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d fx, __m256d gx, __m256d fy,
-                     __m256d gy)
+inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d fx, __m256d gx, __m256d fy, __m256d gy)
 {
     const __m256d top = _mm256_add_pd(_mm256_mul_pd(p01, fx), _mm256_mul_pd(p00, gx));
     const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(p11, fx), _mm256_mul_pd(p10, gx));
@@ -78,8 +77,7 @@ void BytesToDoubles(const unsigned char* in, int n, double* out)
 // The positions are the plain loop's chain of additions; v does not move
 // (adding a zero dSin leaves it, or turns -0 into +0, which limits alike),
 // so the tap rows and fy hold for the whole run.
-template <int kBytes>
-void RowPairRun(DoubleRun& run)
+template <int kBytes> void RowPairRun(DoubleRun& run)
 {
     // LimitPosition, written out here: this file's code must not stand in
     // for the header's inline function in the baseline files.
@@ -215,14 +213,14 @@ void RowPairRun(DoubleRun& run)
 inline void StorePixels3(unsigned char* d, __m128i c0, __m128i c1, __m128i c2)
 {
     const __m128i packed = _mm_or_si128(c0, _mm_or_si128(_mm_slli_epi32(c1, 8), _mm_slli_epi32(c2, 16)));
-    const __m128i bytes = _mm_shuffle_epi8(packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m128i bytes =
+        _mm_shuffle_epi8(packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d), bytes);
     const std::int32_t last = _mm_extract_epi32(bytes, 2);
     std::memcpy(d + 8, &last, 4);
 }
 
-template <int kBytes>
-void Row(DoubleRun& run)
+template <int kBytes> void Row(DoubleRun& run)
 {
     if (run.dSin == 0.0)
         RowPairRun<kBytes>(run);
@@ -267,19 +265,19 @@ void Row(DoubleRun& run)
         const __m256d gx = _mm256_sub_pd(one, c.fx), gy = _mm256_sub_pd(one, c.fy);
         if (kBytes == 1) {
             const __m128i p = Pairs(top, stride, c.offsets);
-            const __m256d value = Blend(ByteAsDouble<0>(p), ByteAsDouble<1>(p), ByteAsDouble<2>(p),
-                                        ByteAsDouble<3>(p), c.fx, gx, c.fy, gy);
+            const __m256d value = Blend(ByteAsDouble<0>(p), ByteAsDouble<1>(p), ByteAsDouble<2>(p), ByteAsDouble<3>(p),
+                                        c.fx, gx, c.fy, gy);
             StoreFourBytes(out, Rounded(value));
         } else {
             // Bytes 0-3 and 2-5 of each row's two pixels.
             const __m128i t0 = Words(top, c.offsets), t1 = Words(top + 2, c.offsets);
             const __m128i b0 = Words(bottom, c.offsets), b1 = Words(bottom + 2, c.offsets);
-            const __m256d v0 = Blend(ByteAsDouble<0>(t0), ByteAsDouble<3>(t0), ByteAsDouble<0>(b0),
-                                     ByteAsDouble<3>(b0), c.fx, gx, c.fy, gy);
-            const __m256d v1 = Blend(ByteAsDouble<1>(t0), ByteAsDouble<2>(t1), ByteAsDouble<1>(b0),
-                                     ByteAsDouble<2>(b1), c.fx, gx, c.fy, gy);
-            const __m256d v2 = Blend(ByteAsDouble<2>(t0), ByteAsDouble<3>(t1), ByteAsDouble<2>(b0),
-                                     ByteAsDouble<3>(b1), c.fx, gx, c.fy, gy);
+            const __m256d v0 = Blend(ByteAsDouble<0>(t0), ByteAsDouble<3>(t0), ByteAsDouble<0>(b0), ByteAsDouble<3>(b0),
+                                     c.fx, gx, c.fy, gy);
+            const __m256d v1 = Blend(ByteAsDouble<1>(t0), ByteAsDouble<2>(t1), ByteAsDouble<1>(b0), ByteAsDouble<2>(b1),
+                                     c.fx, gx, c.fy, gy);
+            const __m256d v2 = Blend(ByteAsDouble<2>(t0), ByteAsDouble<3>(t1), ByteAsDouble<2>(b0), ByteAsDouble<3>(b1),
+                                     c.fx, gx, c.fy, gy);
             StorePixels3(out, Rounded(v0), Rounded(v1), Rounded(v2));
         }
         out += 4 * kBytes;

@@ -10,8 +10,7 @@
 
 namespace bxpicbuf {
 
-template <class Ops>
-struct BilinearFastRows : FastRowsCommon<Ops>
+template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
 {
     using C = FastRowsCommon<Ops>;
     using V = typename C::V;
@@ -29,8 +28,7 @@ struct BilinearFastRows : FastRowsCommon<Ops>
     }
 
     // Bilinear: top and bottom pairs rounded, then the vertical blend.
-    template <int kBytes>
-    static std::int64_t Bilinear(const FastSpan& s)
+    template <int kBytes> static std::int64_t Bilinear(const FastSpan& s)
     {
         if constexpr (kBytes == 1 && Ops::kHasByteShuffle) {
             if (s.stepY == 0 && s.stepX > 0 && s.stepX <= 65536)
@@ -63,9 +61,12 @@ struct BilinearFastRows : FastRowsCommon<Ops>
                 const V t0 = Ops::Gather(top, off), t1 = Ops::Gather(top + 2, off);
                 const V b0 = Ops::Gather(bottom, off), b1 = Ops::Gather(bottom + 2, off);
                 // Byte c of the left pixel and byte c of the right one.
-                const V r = Lerp(Lerp(C::template Byte<0>(t0), C::template Byte<3>(t0), fx), Lerp(C::template Byte<0>(b0), C::template Byte<3>(b0), fx), fy);
-                const V g = Lerp(Lerp(C::template Byte<1>(t0), C::template Byte<2>(t1), fx), Lerp(C::template Byte<1>(b0), C::template Byte<2>(b1), fx), fy);
-                const V bl = Lerp(Lerp(C::template Byte<2>(t0), C::template Byte<3>(t1), fx), Lerp(C::template Byte<2>(b0), C::template Byte<3>(b1), fx), fy);
+                const V r = Lerp(Lerp(C::template Byte<0>(t0), C::template Byte<3>(t0), fx),
+                                 Lerp(C::template Byte<0>(b0), C::template Byte<3>(b0), fx), fy);
+                const V g = Lerp(Lerp(C::template Byte<1>(t0), C::template Byte<2>(t1), fx),
+                                 Lerp(C::template Byte<1>(b0), C::template Byte<2>(b1), fx), fy);
+                const V bl = Lerp(Lerp(C::template Byte<2>(t0), C::template Byte<3>(t1), fx),
+                                  Lerp(C::template Byte<2>(b0), C::template Byte<3>(b1), fx), fy);
                 C::StorePixels3(d, C::Pack3(r, g, bl));
             }
         });
@@ -104,8 +105,8 @@ struct BilinearFastRows : FastRowsCommon<Ops>
         for (int j = 0; j < 2; ++j) {
             const V fxHigh = Ops::template Srai16<15>(fx[j]);
             const V rt = Lerp16(Ops::ShuffleBytes(top[j], left[j]), Ops::ShuffleBytes(top[j], right[j]), fx[j], fxHigh);
-            const V rb = Lerp16(Ops::ShuffleBytes(bottom[j], left[j]), Ops::ShuffleBytes(bottom[j], right[j]), fx[j],
-                                fxHigh);
+            const V rb =
+                Lerp16(Ops::ShuffleBytes(bottom[j], left[j]), Ops::ShuffleBytes(bottom[j], right[j]), fx[j], fxHigh);
             r[j] = Lerp16(rt, rb, fy[j], Ops::template Srai16<15>(fy[j]));
         }
         const V compact = Ops::RepeatHalves(0x04020100, 0x09080605, 0x0e0d0c0a, 0x80808080);
@@ -120,8 +121,7 @@ struct BilinearFastRows : FastRowsCommon<Ops>
         explicit RowPair(const FastSpan& s)
             : top(s.pSrc + (s.v >> 16) * s.srcStride), bottom(top + s.srcStride),
               lastStart(s.srcReach - ((s.v >> 16) + 1) * s.srcStride - 16)
-        {
-        }
+        {}
         const unsigned char* top;
         const unsigned char* bottom;
         std::int64_t lastStart;
@@ -209,7 +209,8 @@ struct BilinearFastRows : FastRowsCommon<Ops>
         const V fyHigh = Ops::template Srai16<15>(fy);
         // Lanes 0-3 and 4-7 of each block, as 32-bit steps from its start.
         const V stepsLo = Ops::HalvesOf(0, C::Low32(s.stepX), C::Low32(2 * s.stepX), C::Low32(3 * s.stepX));
-        const V stepsHi = Ops::HalvesOf(C::Low32(4 * s.stepX), C::Low32(5 * s.stepX), C::Low32(6 * s.stepX), C::Low32(7 * s.stepX));
+        const V stepsHi =
+            Ops::HalvesOf(C::Low32(4 * s.stepX), C::Low32(5 * s.stepX), C::Low32(6 * s.stepX), C::Low32(7 * s.stepX));
         const V low16 = Ops::Set1(65535);
         const V zeroHigh = Ops::Set1x16(C::Low16(0x8000));
         const V one = Ops::Set1x16(1);

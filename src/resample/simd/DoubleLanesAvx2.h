@@ -19,13 +19,12 @@ namespace avx2 {
 
 struct FourColumns
 {
-    __m256d fx, fy;    // fractions
-    __m128i offsets;   // byte offsets of the first taps from the source's pixel (0, 0)
+    __m256d fx, fy;   // fractions
+    __m128i offsets;  // byte offsets of the first taps from the source's pixel (0, 0)
 };
 
 // The next four columns of the run; the run moves on past them.
-template <int kBytes>
-inline FourColumns NextFour(DoubleRun& run)
+template <int kBytes> inline FourColumns NextFour(DoubleRun& run)
 {
     const double u0 = run.u, u1 = u0 + run.dCos, u2 = u1 + run.dCos, u3 = u2 + run.dCos;
     const double v0 = run.v, v1 = v0 + run.dSin, v2 = v1 + run.dSin, v3 = v2 + run.dSin;
@@ -72,18 +71,13 @@ inline __m256d Doubles(const unsigned char* base, const std::int32_t o[4])
 }
 
 // Byte k (0..3) of each lane, as a double.
-template <int k>
-inline __m256d ByteAsDouble(__m128i w)
+template <int k> inline __m256d ByteAsDouble(__m128i w)
 {
     return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(w, 8 * k), _mm_set1_epi32(255)));
 }
 
 // Byte b (0..11) of a tap row read as three words, as a double.
-template <int b>
-inline __m256d TapAsDouble(const __m128i w[3])
-{
-    return ByteAsDouble<b % 4>(w[b / 4]);
-}
+template <int b> inline __m256d TapAsDouble(const __m128i w[3]) { return ByteAsDouble<b % 4>(w[b / 4]); }
 
 // Lanes limited to 0..255, as four bytes.
 inline void StoreFourBytes(unsigned char* d, __m128i n)
@@ -104,10 +98,7 @@ inline void StoreFourPixels3(unsigned char* d, __m128i c0, __m128i c1, __m128i c
     std::memcpy(d + 9, &a[3], 3);
 }
 
-inline __m128i Clamp255(__m128i n)
-{
-    return _mm_min_epi32(_mm_max_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(255));
-}
+inline __m128i Clamp255(__m128i n) { return _mm_min_epi32(_mm_max_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(255)); }
 
 // The lane operations of BicubicDoubleRows.h: four columns per vector.
 struct Lanes
@@ -120,17 +111,9 @@ struct Lanes
     static D Add(D a, D b) { return _mm256_add_pd(a, b); }
     static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
-    template <int kBytes>
-    static Columns Next(DoubleRun& run)
-    {
-        return NextFour<kBytes>(run);
-    }
+    template <int kBytes> static Columns Next(DoubleRun& run) { return NextFour<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return avx2::Words(base, c.offsets); }
-    template <int b>
-    static D TapAsDouble(const Taps w[3])
-    {
-        return avx2::TapAsDouble<b>(w);
-    }
+    template <int b> static D TapAsDouble(const Taps w[3]) { return avx2::TapAsDouble<b>(w); }
     static D Doubles(const unsigned char* base, const Columns& c)
     {
         alignas(16) std::int32_t o[4];
@@ -140,8 +123,7 @@ struct Lanes
     static void StoreDoubles(unsigned char* out, D v) { _mm256_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of four pixels, truncated and limited to
     // 0..255 (for Gray8 the packing limits).
-    template <int kBytes>
-    static void StoreRounded(unsigned char* out, const D s[3])
+    template <int kBytes> static void StoreRounded(unsigned char* out, const D s[3])
     {
         if (kBytes == 1)
             StoreFourBytes(out, _mm256_cvttpd_epi32(s[0]));

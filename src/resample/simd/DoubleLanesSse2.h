@@ -22,8 +22,7 @@ struct TwoColumns
     std::int32_t offsets[2];  // byte offsets of the first taps
 };
 
-template <int kBytes>
-inline TwoColumns NextTwo(DoubleRun& run)
+template <int kBytes> inline TwoColumns NextTwo(DoubleRun& run)
 {
     const double u0 = run.u, u1 = u0 + run.dCos;
     const double v0 = run.v, v1 = v0 + run.dSin;
@@ -57,17 +56,12 @@ inline __m128i Words(const unsigned char* base, const std::int32_t o[2])
     return _mm_set_epi32(0, 0, w[1], w[0]);
 }
 
-template <int k>
-inline __m128d ByteAsDouble(__m128i w)
+template <int k> inline __m128d ByteAsDouble(__m128i w)
 {
     return _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(w, 8 * k), _mm_set1_epi32(255)));
 }
 
-template <int b>
-inline __m128d TapAsDouble(const __m128i w[3])
-{
-    return ByteAsDouble<b % 4>(w[b / 4]);
-}
+template <int b> inline __m128d TapAsDouble(const __m128i w[3]) { return ByteAsDouble<b % 4>(w[b / 4]); }
 
 // The lane operations of BicubicDoubleRows.h: two columns per vector.
 struct Lanes
@@ -80,17 +74,9 @@ struct Lanes
     static D Add(D a, D b) { return _mm_add_pd(a, b); }
     static D Sub(D a, D b) { return _mm_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm_mul_pd(a, b); }
-    template <int kBytes>
-    static Columns Next(DoubleRun& run)
-    {
-        return NextTwo<kBytes>(run);
-    }
+    template <int kBytes> static Columns Next(DoubleRun& run) { return NextTwo<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return sse2::Words(base, c.offsets); }
-    template <int b>
-    static D TapAsDouble(const Taps w[3])
-    {
-        return sse2::TapAsDouble<b>(w);
-    }
+    template <int b> static D TapAsDouble(const Taps w[3]) { return sse2::TapAsDouble<b>(w); }
     static D Doubles(const unsigned char* base, const Columns& c)
     {
         double d0, d1;
@@ -101,8 +87,7 @@ struct Lanes
     static void StoreDoubles(unsigned char* out, D v) { _mm_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of two pixels, truncated and limited to
     // 0..255.
-    template <int kBytes>
-    static void StoreRounded(unsigned char* out, const D s[3])
+    template <int kBytes> static void StoreRounded(unsigned char* out, const D s[3])
     {
         for (int b = 0; b < kBytes; ++b) {
             alignas(16) std::int32_t v[4];

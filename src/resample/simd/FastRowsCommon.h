@@ -19,8 +19,7 @@
 
 namespace bxpicbuf {
 
-template <class Ops>
-struct FastRowsCommon
+template <class Ops> struct FastRowsCommon
 {
     using V = typename Ops::V;
     static constexpr int kLanes = Ops::kLanes;
@@ -60,8 +59,7 @@ struct FastRowsCommon
     // pass the source's last pixel or the offsets do not fit 32 bits. The
     // indices of such spans lie in 0..max, and grow or shrink steadily along
     // the span, so the two ends bound them.
-    template <int kBytes, int kTaps, int kReadBytes>
-    static std::int64_t VectorColumns(const FastSpan& s)
+    template <int kBytes, int kTaps, int kReadBytes> static std::int64_t VectorColumns(const FastSpan& s)
     {
         const std::int64_t n = s.nCount / kLanes * kLanes;
         if (n == 0 || s.srcReach < 0)
@@ -76,8 +74,7 @@ struct FastRowsCommon
     }
 
     // Byte offsets of the first tap, iy * stride + ix * kBytes.
-    template <int kBytes>
-    static V Offsets(V u, V v, V stride)
+    template <int kBytes> static V Offsets(V u, V v, V stride)
     {
         const V ix = Ops::template Srai<16>(u);
         V x = ix;
@@ -87,19 +84,14 @@ struct FastRowsCommon
     }
 
     // Byte k (0..3) of each lane.
-    template <int k>
-    static V Byte(V w)
+    template <int k> static V Byte(V w)
     {
         const V b = k == 3 ? Ops::template Srli<24>(w) : Ops::template Srli<8 * k>(w);
         return k == 3 ? b : Ops::And(b, Ops::Set1(255));
     }
 
     // Byte b (0..11) of a tap row read as three words.
-    template <int b>
-    static V TapByte(const V w[3])
-    {
-        return Byte<b % 4>(w[b / 4]);
-    }
+    template <int b> static V TapByte(const V w[3]) { return Byte<b % 4>(w[b / 4]); }
 
     // Rgb8 pixels, the three bytes in the low 24 bits of each lane, written
     // one after another; the fourth byte of each word is overwritten by the
@@ -131,10 +123,8 @@ struct FastRowsCommon
             : du(Ops::Set1(Low32(-rows * s.stepY))), dv(Ops::Set1(Low32(rows * s.stepX))),
               maxX(Ops::Set1(static_cast<std::int32_t>(s.maxX))), maxY(Ops::Set1(static_cast<std::int32_t>(s.maxY))),
               src(s.pSrc)
-        {
-        }
-        template <int kBytes>
-        void Touch(V u, V v, V stride) const
+        {}
+        template <int kBytes> void Touch(V u, V v, V stride) const
         {
             const V ix = Ops::Clamp(Ops::template Srai<16>(Ops::Add(u, du)), maxX);
             const V iy = Ops::Clamp(Ops::template Srai<16>(Ops::Add(v, dv)), maxY);

@@ -10,8 +10,7 @@
 
 namespace bxpicbuf {
 
-template <class Ops>
-struct NearestFastRows : FastRowsCommon<Ops>
+template <class Ops> struct NearestFastRows : FastRowsCommon<Ops>
 {
     using C = FastRowsCommon<Ops>;
     using V = typename C::V;
@@ -39,7 +38,8 @@ struct NearestFastRows : FastRowsCommon<Ops>
     static std::int64_t NearestRgb8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
-        return C::template Run<3, 1, 4>(s, [&](unsigned char* d, V, V, V off) { C::StorePixels3(d, Ops::Gather(src, off)); });
+        return C::template Run<3, 1, 4>(
+            s, [&](unsigned char* d, V, V, V off) { C::StorePixels3(d, Ops::Gather(src, off)); });
     }
 };
 

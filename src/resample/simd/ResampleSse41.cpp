@@ -11,7 +11,6 @@ namespace bxpicbuf {
 namespace sse41 {
 namespace {
 
-
 ResampleRows Make()
 {
     ResampleRows r{};

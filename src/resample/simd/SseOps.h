@@ -15,8 +15,7 @@
 namespace bxpicbuf {
 namespace sse {
 
-template <bool kSse41>
-struct Ops
+template <bool kSse41> struct Ops
 {
     using V = __m128i;
     static constexpr int kLanes = 4;
@@ -28,12 +27,9 @@ struct Ops
     static V Sub(V a, V b) { return _mm_sub_epi32(a, b); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
-    template <int n>
-    static V Srai(V a) { return _mm_srai_epi32(a, n); }
-    template <int n>
-    static V Srli(V a) { return _mm_srli_epi32(a, n); }
-    template <int n>
-    static V Slli(V a) { return _mm_slli_epi32(a, n); }
+    template <int n> static V Srai(V a) { return _mm_srai_epi32(a, n); }
+    template <int n> static V Srli(V a) { return _mm_srli_epi32(a, n); }
+    template <int n> static V Slli(V a) { return _mm_slli_epi32(a, n); }
 
     // The low 32 bits of each product, signed or not alike.
     static V MulLo(V a, V b)
@@ -135,10 +131,8 @@ struct Ops
     static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V MulHi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
-    template <int n>
-    static V Srai16(V a) { return _mm_srai_epi16(a, n); }
-    template <int n>
-    static V Srli16(V a) { return _mm_srli_epi16(a, n); }
+    template <int n> static V Srai16(V a) { return _mm_srai_epi16(a, n); }
+    template <int n> static V Srli16(V a) { return _mm_srli_epi16(a, n); }
     // 32-bit lanes (each 0..65535) to 16-bit ones, a's then b's.
     static V PackUs32(V a, V b) { return _mm_packus_epi32(a, b); }
     static V ShuffleBytes(V table, V index) { return _mm_shuffle_epi8(table, index); }
@@ -190,7 +184,10 @@ struct Ops
         std::memcpy(d + 8, &last, 4);
     }
     // The 16-bit lanes (each 0..255) as 8 consecutive bytes.
-    static void StoreBytes16(unsigned char* d, V a) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, a)); }
+    static void StoreBytes16(unsigned char* d, V a)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, a));
+    }
 };
 
 }  // namespace sse

@@ -7,7 +7,7 @@
 //
 // The exhaustive byte cases take about a second; the valgrind run skips
 // tests named "*Exhaustively*".
-#include "convert/simd/ColourAvx2.h"
+#include "convert/simd/ColorAvx2.h"
 #include "convert/simd/ConvertRows.h"
 #include "SimdTestLevels.h"
 
@@ -66,9 +66,7 @@ void ExpectEveryLevelAsPlain(const std::vector<unsigned char>& pixels, int eleme
             if (std::memcmp(out.data() + i * pixelBytes, e, pixelBytes) != 0 ||
                 std::memcmp(same.data() + i * pixelBytes, e, pixelBytes) != 0) {
                 const unsigned char* in = pixels.data() + i * pixelBytes;
-                auto component = [&](int c) {
-                    return elementBytes == 1 ? in[c] : in[2 * c] | in[2 * c + 1] << 8;
-                };
+                auto component = [&](int c) { return elementBytes == 1 ? in[c] : in[2 * c] | in[2 * c + 1] << 8; };
                 FAIL() << "pixel " << i << " (" << component(0) << ", " << component(1) << ", " << component(2)
                        << ") differs from the plain row";
             }
@@ -102,7 +100,7 @@ std::vector<unsigned char> WordLines(int lines, std::mt19937& rng)
 
 }  // namespace
 
-TEST(ColourRowLevels, EveryBytePixelExhaustivelyAsThePlainRow)
+TEST(ColorRowLevels, EveryBytePixelExhaustivelyAsThePlainRow)
 {
     std::vector<unsigned char> all;
     all.reserve(3u << 24);
@@ -119,7 +117,7 @@ TEST(ColourRowLevels, EveryBytePixelExhaustivelyAsThePlainRow)
 // every remainder modulo 1000 (587 and 299 are prime to 1000), ties and
 // their neighbours included; along a line of V or U the numerators of R' and
 // B' take every odd remainder modulo 1426 and 282 (steps 2000 and 500).
-TEST(ColourRowLevels, WordLinesThroughEveryRemainderAsThePlainRow)
+TEST(ColorRowLevels, WordLinesThroughEveryRemainderAsThePlainRow)
 {
     std::mt19937 rng(4321);
     const std::vector<unsigned char> lines = WordLines(6, rng);
@@ -129,7 +127,7 @@ TEST(ColourRowLevels, WordLinesThroughEveryRemainderAsThePlainRow)
     }
 }
 
-TEST(ColourRowLevels, WordExtremesAndRandomPixelsAsThePlainRow)
+TEST(ColorRowLevels, WordExtremesAndRandomPixelsAsThePlainRow)
 {
     const unsigned ends[] = {0, 1, 2, 32766, 32767, 32768, 32769, 65533, 65534, 65535};
     std::vector<unsigned char> v;
@@ -154,7 +152,7 @@ TEST(ColourRowLevels, WordExtremesAndRandomPixelsAsThePlainRow)
 // pixels): the loops keep two blocks in flight, so they start, run and
 // drain differently at each count of blocks, and the rest of the row goes
 // through the plain code.
-TEST(ColourRowLevels, EveryShortRowLengthAsThePlainRow)
+TEST(ColorRowLevels, EveryShortRowLengthAsThePlainRow)
 {
     std::mt19937 rng(2024);
     for (const Direction& d : kDirections)
@@ -174,14 +172,14 @@ TEST(ColourRowLevels, EveryShortRowLengthAsThePlainRow)
 // product; the margin is thin, so every such m is checked. The sample (which
 // valgrind runs) takes the multiples of 125 and their neighbours, where the
 // product is nearest to an integer.
-TEST(ColourRowLevels, FloatQuotientBy125ExhaustivelyExact)
+TEST(ColorRowLevels, FloatQuotientBy125ExhaustivelyExact)
 {
     for (std::int32_t m = 0; m < (1 << 23); ++m)
         if (avx2::QuotientBy125(m) != m / 125)
             FAIL() << "m = " << m;
 }
 
-TEST(ColourRowLevels, FloatQuotientBy125ExactNextToMultiples)
+TEST(ColorRowLevels, FloatQuotientBy125ExactNextToMultiples)
 {
     for (std::int32_t k = 0; 125 * k < (1 << 23); ++k)
         for (std::int32_t m = std::max(0, 125 * k - 1); m <= 125 * k + 1 && m < (1 << 23); ++m)

@@ -1,7 +1,7 @@
-// The colour-space rows of the AVX2 level (ColourAvx2.cpp): exact integer
+// The colour-space rows of the AVX2 level (ColorAvx2.cpp): exact integer
 // and float forms of the double arithmetic in convert/PlainRows.h, same bytes.
-#ifndef BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
-#define BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
+#ifndef BXPICBUF_CONVERT_SIMD_COLORAVX2_H
+#define BXPICBUF_CONVERT_SIMD_COLORAVX2_H
 
 #include <cstdint>
 
@@ -20,13 +20,14 @@ inline std::int32_t QuotientBy125(std::int32_t m)
 }
 }  // namespace
 
-// n pixels of one row; dst may equal src.
-void RgbToYuvBytes(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void YuvToRgbBytes(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void RgbToYuvWords(unsigned char* dst, const unsigned char* src, std::int64_t n);
-void YuvToRgbWords(unsigned char* dst, const unsigned char* src, std::int64_t n);
+// The first pixels of a row of n, as many as whole blocks hold (returned);
+// dst may equal src.
+std::int64_t RgbToYuvBytes(unsigned char* dst, const unsigned char* src, std::int64_t n);
+std::int64_t YuvToRgbBytes(unsigned char* dst, const unsigned char* src, std::int64_t n);
+std::int64_t RgbToYuvWords(unsigned char* dst, const unsigned char* src, std::int64_t n);
+std::int64_t YuvToRgbWords(unsigned char* dst, const unsigned char* src, std::int64_t n);
 
 }  // namespace avx2
 }  // namespace bxpicbuf
 
-#endif  // BXPICBUF_CONVERT_SIMD_COLOURAVX2_H
+#endif  // BXPICBUF_CONVERT_SIMD_COLORAVX2_H

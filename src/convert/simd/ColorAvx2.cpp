@@ -1,50 +1,14 @@
 // The colour-space rows of the AVX2 level, in 32-bit lanes, eight pixels per
 // register. (Compiled with -mavx2 alone: no fused multiply-add.)
 //
-// Why exact quotients give the bytes of the double code in PlainRows.h
-// --------------------------------------------------------------------
-// Each step of the plain code truncates a double expression whose exact
-// real value is a fraction X = n / D with an integer n and a small D:
-//
-//   Y  = trunc(((G*0.587 + R*0.299) + B*0.114) + 0.5)
-//        X = (587G + 299R + 114B + 500) / 1000
-//   V  = trunc(((R - Y)*0.713 + O) + 0.5)      X = (713(R - Y) + 1000 O + 500) / 1000
-//   U  = trunc(((B - Y)*0.564 + O) + 0.5)      X = (564(B - Y) + 1000 O + 500) / 1000
-//   R' = trunc(((V - O)*kFromV + Y) + 0.5)     X = (2000(V - O) + 1426 Y + 713) / 1426
-//   B' = trunc(((U - O)*kFromU + Y) + 0.5)     X = (500(U - O) + 282 Y + 141) / 282
-//   G' = trunc(((Y - B'*0.114) - R'*0.299)*kFromG + 0.5)
-//        X = (2000 Y - 228 B' - 598 R' + 587) / 1174
-//
-// The double constants differ from the exact decimals 0.587 ... and from
-// 1000/713, 1000/564, 1000/587 by less than one unit in the last place
-// (relative 2^-53, checked for each of the eight). Every operand and every
-// partial result has a magnitude below 2^18 (components <= 65535, R' and B'
-// within -58098..123634, each sum below 2.0e5), and there are at most six
-// roundings plus the constant errors, each at most 2^-53 * 2^18 = 2^-35 in
-// absolute terms, scaled by at most 1.8 where a later product multiplies
-// them: the double differs from X by less than 16 * 2^-35 < 5e-10.
-//
-// X is a multiple of 1/D with D <= 1426, so when n is not a multiple of D, X
-// lies at least 1/1426 > 7e-4 from every integer, the double lies strictly
-// between the same two integers, and truncation gives trunc(n / D) exactly.
-// Only when n is a multiple of D (a tie) may the double fall just below or
-// above the integer X and truncate either way:
-//  - R', B' and G' never tie: their numerators are odd and D is even.
-//  - V and U tie, but their double results at the ties equal the integer
-//    quotients (checked at compile time below, over every R - Y and B - Y).
-//  - Y ties (n mod 1000 == 0, one pixel in a thousand); such a pixel is
-//    recomputed by the plain code.
-// A negative n with a clamp after it also needs only "at most 0": V, U and
-// G' are then 0 whatever the exact quotient. R' and B' are used unclamped
-// in G', so their quotients are truncated toward zero exactly.
-//
-// The lanes form the integer numerators with _mm256_madd_epi16 and take the
-// quotients in single precision where that is exact (bytes: every quotient;
-// words: Y, V, U and the rounded parts of R' and B'), with a proof beside
-// each; G' of words is a float estimate corrected by one exact remainder.
+// Why these integer and float forms give the bytes of the double code in
+// PlainRows.h is shown in docs/exactness.md ("Colour space in integer lanes");
+// the static_asserts below check the cases that the argument leaves to
+// computation.
 
-#include "convert/simd/ColourAvx2.h"
-#include "convert/simd/Sse41Rows.h"
+#include "convert/simd/ColorAvx2.h"
+#include "convert/PlainRows.h"
+#include "convert/simd/Bytes16.h"
 
 #include <immintrin.h>
 
@@ -58,19 +22,16 @@ namespace {
 
 // Constants as 32-byte blocks in memory, which the arithmetic reads as
 // operands (set1 would rebuild them in the loop once registers run out).
-template <std::int32_t V>
-struct Lanes32
+template <std::int32_t V> struct Lanes32
 {
     alignas(32) static constexpr std::int32_t v[8] = {V, V, V, V, V, V, V, V};
 };
-template <std::int32_t V>
-inline __m256i Splat()
+template <std::int32_t V> inline __m256i Splat()
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes32<V>::v));
 }
 // Two 16-bit factors per 32-bit lane: Lo for the low half, Hi for the high.
-template <int Lo, int Hi>
-inline __m256i Factors()
+template <int Lo, int Hi> inline __m256i Factors()
 {
     static_assert(Lo >= -32768 && Lo < 32768 && Hi >= -32768 && Hi < 32768, "");
     return Splat<static_cast<std::int32_t>(static_cast<std::int64_t>(Hi) * 65536 + (Lo + 65536) % 65536)>();
@@ -168,16 +129,14 @@ inline void LoadPairs(const unsigned char* s, int g, __m256i& pa, __m256i& pb)
 // range (compile-time double arithmetic rounds as at run time). So only Y
 // has ties, which the row redoes by the plain code.
 
-template <class Form>
-constexpr int ClampTo(long long v)
+template <class Form> constexpr int ClampTo(long long v)
 {
     return v <= 0 ? 0 : (v >= Form::kMax ? Form::kMax : static_cast<int>(v));
 }
 
 // Every difference in first..last; the words' range is checked in pieces,
 // each within what a compiler evaluates in one constant expression.
-template <class Form>
-constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int last)
+template <class Form> constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int last)
 {
     for (int d = first; d <= last; ++d) {
         const int plain = static_cast<int>((d * factor + Form::kOffset) + 0.5);
@@ -189,8 +148,7 @@ constexpr bool DifferenceNeedsNoTies(int weight, double factor, int first, int l
 }
 
 // Piece k of eight of the words' differences, for both factors.
-template <int kPiece>
-constexpr bool WordDifferencesNeedNoTies()
+template <int kPiece> constexpr bool WordDifferencesNeedNoTies()
 {
     constexpr int kPieceSize = (2 * WordForm::kMax + 1 + 7) / 8;
     constexpr int first = -WordForm::kMax + kPiece * kPieceSize;
@@ -213,43 +171,29 @@ static_assert(WordDifferencesNeedNoTies<7>(), "");
 
 // 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
 // whose weighted sums are 713(R - Y) and 564(B - Y).
-template <int O>
-inline __m256i LumaNumerator(__m256i gr, __m256i b)
+template <int O> inline __m256i LumaNumerator(__m256i gr, __m256i b)
 {
     return _mm256_add_epi32(
         _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<114, 0>())),
         Splat<1000 * O + 500>());
 }
-template <int O>
-inline __m256i VNumerator(__m256i gr, __m256i yo)
+template <int O> inline __m256i VNumerator(__m256i gr, __m256i yo)
 {
     return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()),
                             Splat<1000 * O + 500>());
 }
-template <int O>
-inline __m256i UNumerator(__m256i b, __m256i yo)
+template <int O> inline __m256i UNumerator(__m256i b, __m256i yo)
 {
-    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
-                            Splat<1000 * O + 500>());
+    return _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
+        Splat<1000 * O + 500>());
 }
 
 // ---- Words ----
 //
-// Quotients by 1000 in float. Every numerator n of Y, V and U has the offset
-// folded in, so that a negative one can only give 0, and
-// floor(n / 1000) = floor((n >> 3) / 125) (the floor of a floor). For
-// 0 <= m < 2^23, m is exact in float and truncating m * RN(1/125) gives
-// floor(m / 125): checked over every such m (QuotientBy125 in the header,
-// the same single-precision steps as each lane here), and it holds for a
-// reason too: RN(1/125) lies above 1/125 by a relative 4.8e-8, so at a
-// multiple 125k the product stays at or above the float k, and elsewhere it
-// stays below the next integer.
-//  - Y: 500 <= n <= 1000 * 65535 + 500, so m < 2^23.
-//  - V and U: -1.4e7 < n < 8.0e7. A negative m gives a product below 0,
-//    truncated to 0 or less, which the pack turns into 0. From m = 8192000
-//    (n = 65536 * 1000) the quotient is at least 65536 and the pack gives
-//    65535, as the clamp does; above 2^23 the float of m is rounded but stays
-//    at least 2^23, whose product is 2^23 * RN(1/125) > 67108.
+// Quotients by 1000 in float, exact for the numerators that occur here
+// (docs/exactness.md, "Quotients by 1000 in float"; QuotientBy125 in the
+// header is the same single-precision step, checked over every m < 2^23).
 inline __m256i QuotientsBy125(__m256i m)
 {
     return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(m), _mm256_set1_ps(kReciprocal125)));
@@ -286,8 +230,10 @@ struct RgbToYuvWordLanes
         const __m256i gr = st.gr, b = st.b, n = st.n, y = st.y;
         const __m256i yo = _mm256_sub_epi32(y, Splat<O>());  // fits 16 bits
         // 713(R - Y) and 564(B - Y) from the pairs (Y - O, R - O), (Y - O, B - O).
-        const __m256i nv = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()), constant);
-        const __m256i nu = _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(yo, b, 0xAA), Factors<-564, 564>()), constant);
+        const __m256i nv =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()), constant);
+        const __m256i nu =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(yo, b, 0xAA), Factors<-564, 564>()), constant);
         out[0] = y;
         out[1] = QuotientsBy125(_mm256_srai_epi32(nv, 3));
         out[2] = QuotientsBy125(_mm256_srai_epi32(nu, 3));
@@ -375,10 +321,12 @@ struct YuvToRgbWordLanes
     static void Front(__m256i vy, __m256i uy, State& st)
     {
         constexpr int O = WordForm::kOffset;
-        const __m256i r = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<1, 1>()), Splat<O>()),
-                                                      Nearest(_mm256_madd_epi16(vy, Factors<287, 0>()), 1.0f / 713.0f)));
-        const __m256i b = TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(uy, Factors<1, 1>()), Splat<O>()),
-                                                      Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
+        const __m256i r =
+            TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<1, 1>()), Splat<O>()),
+                                        Nearest(_mm256_madd_epi16(vy, Factors<287, 0>()), 1.0f / 713.0f)));
+        const __m256i b =
+            TowardZero(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(uy, Factors<1, 1>()), Splat<O>()),
+                                        Nearest(_mm256_madd_epi16(uy, Factors<109, 0>()), 1.0f / 141.0f)));
         // 2000Y - 228B' - 598R'.
         const __m256i ng = _mm256_sub_epi32(
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
@@ -472,9 +420,9 @@ struct YuvToRgbByteLanes
         const __m256i r = FloatQuotient(nr, Reciprocal(1426.0f));
         const __m256i b = FloatQuotient(nb, Reciprocal(282.0f));
         const __m256i br = _mm256_blend_epi16(b, _mm256_slli_epi32(r, 16), 0xAA);
-        const __m256i ng = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()),
-                                                             _mm256_madd_epi16(br, Factors<-228, -598>())),
-                                            Splat<2000 * O + 587>());
+        const __m256i ng = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), _mm256_madd_epi16(br, Factors<-228, -598>())),
+            Splat<2000 * O + 587>());
         st.r = r;
         st.b = b;
         st.ng = ng;
@@ -580,8 +528,7 @@ inline void StoreBytes(unsigned char* d, const __m256i out[2][3])
 
 // The pixels of a block that lane l of its registers holds: bytes l < 4:
 // 4g + l, l >= 4: 8 + 4g + l - 4 for registers g = 0, 1; words: l.
-template <int E>
-constexpr int PixelOfLane(int l, int g)
+template <int E> constexpr int PixelOfLane(int l, int g)
 {
     return E == 2 ? 8 * g + l : (l < 4 ? 4 * g + l : 4 + 4 * g + l);
 }
@@ -596,8 +543,7 @@ inline int LowestBit(unsigned t)
 }
 
 // One pixel by the plain pixel code.
-template <class Form>
-inline void RedoPixel(unsigned char* d, const unsigned char* s)
+template <class Form> inline void RedoPixel(unsigned char* d, const unsigned char* s)
 {
     using T = typename Form::T;
     constexpr int kE = sizeof(T);
@@ -612,8 +558,7 @@ inline void RedoPixel(unsigned char* d, const unsigned char* s)
 // ahead are asked for early, which keeps more of both in flight than the
 // hardware's own prefetching does. (A prefetch never faults, past the end of
 // a block included; the address is formed as an integer.)
-template <std::uintptr_t Ahead, int Bytes>
-inline void PrefetchAhead(const unsigned char* p)
+template <std::uintptr_t Ahead, int Bytes> inline void PrefetchAhead(const unsigned char* p)
 {
     for (int at = 0; at < Bytes; at += 64)
         _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + Ahead + at), _MM_HINT_T0);
@@ -622,11 +567,11 @@ inline void PrefetchAhead(const unsigned char* p)
 // Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
 // of half h of register g, pixel 8g + 4h + l of the block; otherwise bit l
 // stands for lane l of every register.
-template <int Registers>
-inline unsigned TieBits(const __m256i ties[Registers])
+template <int Registers> inline unsigned TieBits(const __m256i ties[Registers])
 {
     if constexpr (Registers == 4) {
-        const __m256i words = _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
+        const __m256i words =
+            _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
         return static_cast<unsigned>(_mm256_movemask_epi8(words));
     } else {
         __m256i any = ties[0];
@@ -639,8 +584,7 @@ inline unsigned TieBits(const __m256i ties[Registers])
 // A block of kRegisters registers in two halves: the front reads it and does
 // the first part of the arithmetic, the back finishes and stores it and
 // returns its tie bits.
-template <class Form, class Lanes>
-struct BlockStages
+template <class Form, class Lanes> struct BlockStages
 {
     static constexpr int kE = sizeof(typename Form::T);
     static constexpr int kRegisters = Lanes::kRegisters;
@@ -719,8 +663,7 @@ inline void PipelinedBlocks(unsigned char* d, const unsigned char* s, std::int64
 // after a chunk of blocks, so that the block loop itself never branches on
 // data (a mispredicted branch there costs more than the work it skips); a
 // chunk converted in place keeps a copy of its input for them.
-template <class Form, class Lanes, void (*Plain)(unsigned char*, const unsigned char*, std::int64_t)>
-void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
+template <class Form, class Lanes> std::int64_t ColorRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
     constexpr std::int64_t kE = sizeof(typename Form::T);
     constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
@@ -756,34 +699,34 @@ void ColourRowAvx2(unsigned char* d, const unsigned char* s, std::int64_t n)
                     const int bit = LowestBit(t);
                     for (int g = 0; g < (kRegisters == 4 ? 1 : kRegisters); ++g) {
                         // Redoing a pixel without a tie gives its bytes again.
-                        const int p = kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3)
-                                                      : PixelOfLane<kE>(bit, g);
+                        const int p =
+                            kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3) : PixelOfLane<kE>(bit, g);
                         RedoPixel<Form>(dc + kBytes * b + 3 * kE * p, in + kBytes * b + 3 * kE * p);
                     }
                 }
             x += blocks * kBlock;
         }
     }
-    Plain(d + 3 * kE * x, s + 3 * kE * x, n - x);
+    return x;
 }
 
 }  // namespace
 
-void RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t RgbToYuvBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<ByteForm, RgbToYuvByteLanes, RgbToYuvBytesPlain>(d, s, n);
+    return ColorRowAvx2<ByteForm, RgbToYuvByteLanes>(d, s, n);
 }
-void YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t YuvToRgbBytes(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<ByteForm, YuvToRgbByteLanes, YuvToRgbBytesPlain>(d, s, n);
+    return ColorRowAvx2<ByteForm, YuvToRgbByteLanes>(d, s, n);
 }
-void RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t RgbToYuvWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<WordForm, RgbToYuvWordLanes, RgbToYuvWordsPlain>(d, s, n);
+    return ColorRowAvx2<WordForm, RgbToYuvWordLanes>(d, s, n);
 }
-void YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
+std::int64_t YuvToRgbWords(unsigned char* d, const unsigned char* s, std::int64_t n)
 {
-    ColourRowAvx2<WordForm, YuvToRgbWordLanes, YuvToRgbWordsPlain>(d, s, n);
+    return ColorRowAvx2<WordForm, YuvToRgbWordLanes>(d, s, n);
 }
 
 }  // namespace avx2
