@@ -40,7 +40,7 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
     }
     const FastRowFn vectorRow = ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8];
     RunFastRows(
-        dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, kStripRows, [vectorRow](const FastSpan& s, auto limited) {
+        dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, [vectorRow](const FastSpan& s, auto limited) {
             constexpr bool kLimit = decltype(limited)::value;
             const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
             const std::ptrdiff_t stride = s.srcStride;

@@ -30,9 +30,7 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
         return;
     }
     const FastRowFn vectorRow = ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8];
-    // Rows one by one: measured on turned pictures, faster than strips (the
-    // Gray8 vector loop reads the next rows ahead).
-    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, 1, [vectorRow](const FastSpan& s, auto limited) {
+    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, [vectorRow](const FastSpan& s, auto limited) {
         constexpr bool kLimit = decltype(limited)::value;
         const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
         unsigned char* d = s.pDst + done * kBytes;
