@@ -11,7 +11,7 @@ secs=${1:-900}
 
 bash scripts/ensure-packages.sh cmake make clang-14 libclang-rt-14-dev python3
 cxx=$(command -v clang++-14 || command -v clang++)
-cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER="$cxx" -DBXPICBUF_FUZZ=ON -DBXPICBUF_TESTS=OFF -DBXPICBUF_TOOLS=OFF >/dev/null
+cmake --preset fuzz -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build build/fuzz -j 6
 
 out=build/fuzz-long

@@ -17,9 +17,9 @@ jobs=$(nproc)
 bash scripts/ensure-packages.sh cmake make clang-14 libclang-rt-14-dev python3
 cxx=$(command -v clang++-14 || command -v clang++)
 
-cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER="$cxx" -DBXPICBUF_FUZZ=ON -DBXPICBUF_TESTS=OFF -DBXPICBUF_TOOLS=OFF >/dev/null
+cmake --preset fuzz -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build build/fuzz -j "$jobs"
-cmake -S . -B build/tsan -DCMAKE_CXX_COMPILER="$cxx" -DBXPICBUF_FUZZ=ON -DBXPICBUF_FUZZ_TSAN=ON -DBXPICBUF_TESTS=OFF -DBXPICBUF_TOOLS=OFF >/dev/null
+cmake --preset tsan -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build build/tsan -j "$jobs"
 
 seeds=build/fuzz-seeds

@@ -1,6 +1,6 @@
 // Alpha-weighted copy of a rectangle: dst keeps the weight alpha, src gets
 // 1 - alpha, quantised to 1/256 outside the four special weights. The double
-// rules run through row kernels of the fastest level the CPU offers; the plain
+// rules run through the row kernels of the level in use; the plain
 // rows here are their definition.
 #include "BxPicBufAPI.h"
 #include "Numeric.h"

@@ -1,6 +1,6 @@
 // Row kernels of the double transparent copy, one table per instruction-set
 // level. Every level gives the same bytes as the plain rows; the plain table
-// is the definition. Rows are chosen once per process from the CPU's features.
+// is the definition. The level in use picks the rows (core/CpuFeatures.h).
 #ifndef BXPICBUF_TRANSPARENTROWS_H
 #define BXPICBUF_TRANSPARENTROWS_H
 

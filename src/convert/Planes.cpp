@@ -47,7 +47,7 @@ template <class T, bool kExtract> void MovePlane(SBxPicBuf& multi, unsigned int 
     }
 }
 
-// Three-byte pixels row by row through the fastest row loop; a row whose
+// Three-byte pixels row by row through the rows of the level in use; a row whose
 // bytes overlap those of the other picture's row takes the plain loop. Two
 // pictures whose rows both lie back to back are one long row.
 template <bool kExtract> void MoveRgb8Plane(SBxPicBuf& multi, unsigned int nIndex, SBxPicBuf& single)

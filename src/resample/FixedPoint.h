@@ -156,7 +156,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
 }
 
 // The fast kernels with the choice of index limiting made explicit (the
-// forms in Kernels.h use IndexLimit::kWhereNeeded and the detected level).
+// forms in Kernels.h use IndexLimit::kWhereNeeded and the level in use).
 void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
 void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);

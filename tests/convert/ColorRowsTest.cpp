@@ -48,7 +48,7 @@ void ExpectEveryLevelAsPlain(const std::vector<unsigned char>& pixels, int eleme
     for (std::int64_t x = 0; x < count; x += width)
         plain(expected.data() + x * pixelBytes, pixels.data() + x * pixelBytes, std::min(width, count - x));
 
-    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
+    for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest()) {
         SCOPED_TRACE(::testing::Message() << "level " << LevelName(level));
         const RowFn fast = ConvertRowsAt(level).*row;
         std::vector<unsigned char> out(pixels.size()), same(pixels);

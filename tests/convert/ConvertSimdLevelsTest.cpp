@@ -141,7 +141,7 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
 {
     const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
     std::mt19937 rng(20261222);
-    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
+    for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest()) {
         const ConvertRowTable& fast = ConvertRowsAt(level);
         for (const RowCase& c : RowCases()) {
             for (std::int64_t n : Widths()) {
@@ -284,7 +284,7 @@ TEST(ConvertRowLevels, EntryPointsGiveThePlainBytesAtEveryActiveLevel)
             return std::vector<unsigned char>(dst.pic.pData, dst.pic.pData + dst.pic.nSize);
         };
         const std::vector<unsigned char> plain = run(SimdLevel::kPlain);
-        for (SimdLevel level : bxpicbuf::test::FastLevelsToTest())
+        for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest())
             EXPECT_EQ(run(level), plain) << step.name << " at " << LevelName(level);
     }
 }

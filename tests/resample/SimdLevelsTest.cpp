@@ -69,7 +69,7 @@ void ExpectLevelsAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent
     CBxPicBufAPI::SubPic(dst, dstParent.pic, dstRect);
     k.run(dst, src, map, SimdLevel::kPlain);
     const std::vector<unsigned char> plain = dstParent.Bytes();
-    for (SimdLevel level : bxpicbuf::test::FastLevelsToTest()) {
+    for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest()) {
         dstParent.SetBytes(before);
         k.run(dst, src, map, level);
         ASSERT_EQ(dstParent.Bytes(), plain) << k.name << " at " << LevelName(level) << ": " << what;
@@ -270,7 +270,7 @@ TEST(SimdLevels, EntryPointsGiveThePlainBytesAtEveryActiveLevel)
                     return dst.Bytes();
                 };
                 const std::vector<unsigned char> plain = run(SimdLevel::kPlain);
-                for (SimdLevel level : bxpicbuf::test::FastLevelsToTest())
+                for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest())
                     ASSERT_EQ(run(level), plain) << "method " << interp << (fast ? " fast" : "") << ", " << f.comp
                                                  << "x" << f.bpc << " bits at " << LevelName(level);
             }

@@ -40,7 +40,7 @@ inline bool MachineHasLevel(SimdLevel level)
 
 // Every level above plain of this architecture's chain that the processor
 // has; a failure is recorded for each that the library does not detect.
-inline std::vector<SimdLevel> FastLevelsToTest()
+inline std::vector<SimdLevel> VectorLevelsToTest()
 {
     std::vector<SimdLevel> levels;
     const SimdLevel* chain = nullptr;
@@ -59,7 +59,7 @@ inline std::vector<SimdLevel> FastLevelsToTest()
 inline std::vector<SimdLevel> LevelsToTest()
 {
     std::vector<SimdLevel> levels{SimdLevel::kPlain};
-    for (SimdLevel l : FastLevelsToTest())
+    for (SimdLevel l : VectorLevelsToTest())
         levels.push_back(l);
     return levels;
 }
