@@ -34,6 +34,7 @@ struct Entry
     std::string refName;
     double target;
     bool hasReference;
+    WorkloadInfo info;
 };
 
 std::vector<Entry>& Entries()
@@ -128,9 +129,9 @@ std::string RefKey(const Entry& e) { return e.family + "/" + e.name + "/" + e.re
 constexpr double kBudgetSeconds = 0.4;
 constexpr int kMaxRuns = 101;
 
-int RunsFor(double warmUpSeconds)
+int RunsFor(double warmUpSeconds, int leastRuns)
 {
-    const int least = Runs();
+    const int least = leastRuns > 0 && leastRuns < Runs() ? leastRuns : Runs();
     const double wanted = warmUpSeconds > 0.0 ? kBudgetSeconds / warmUpSeconds : kMaxRuns;
     const int most = least > kMaxRuns ? least : kMaxRuns;
     return wanted >= most ? most : wanted <= least ? least : static_cast<int>(wanted);
@@ -150,7 +151,7 @@ void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, c
     const double warm = TimeOnce(ours);
     if (ref.run)
         TimeOnce(ref);
-    const int runs = RunsFor(warm);
+    const int runs = RunsFor(warm, e.info.leastRuns);
     std::vector<double> oursMs, refMs;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
@@ -168,7 +169,106 @@ void Measure(benchmark::State& state, const Entry& e, const MakeJob& makeOurs, c
         state.counters["ref_ms"] = refMed;
         state.counters["ratio"] = med / refMed;
         Medians()[RefKey(e)] = refMed;
+        if (e.info.pixels > 0)
+            state.counters["ref_ns_px"] = refMed * 1e6 / static_cast<double>(e.info.pixels);
     }
+    if (e.info.pixels > 0) {
+        state.counters["pixels"] = static_cast<double>(e.info.pixels);
+        state.counters["ns_px"] = med * 1e6 / static_cast<double>(e.info.pixels);
+    }
+}
+
+double NsPerPixel(const Entry& e, double ms) { return ms * 1e6 / static_cast<double>(e.info.pixels); }
+
+// A row of a size sweep is named "<method>, <format> @ <side>": the method
+// and format, and the side.
+bool SplitSized(const std::string& name, std::string& what, int& side)
+{
+    const std::size_t at = name.rfind(" @ ");
+    if (at == std::string::npos)
+        return false;
+    what = name.substr(0, at);
+    side = std::atoi(name.c_str() + at + 3);
+    return side > 0;
+}
+
+// The targets that span rows, each met or not in this run (rows not run are
+// left out; a target none of whose rows ran is "not measured").
+void PrintTargets()
+{
+    struct Tally
+    {
+        int rows = 0, above = 0;
+        double worst = 0.0;
+        std::string worstName;
+        void Add(const std::string& name, double value, bool ok)
+        {
+            ++rows;
+            above += ok ? 0 : 1;
+            if (value > worst) {
+                worst = value;
+                worstName = name;
+            }
+        }
+    };
+    Tally resample, cores, bpc, copies, flat, table;
+    double tableLog = 0.0;
+    std::map<std::string, std::map<int, double>> nsPx;  // method -> side -> ns per pixel
+    for (const Entry& e : Entries()) {
+        const auto ours = Medians().find(OursKey(e));
+        const auto ref = e.hasReference && ours != Medians().end() ? Medians().find(RefKey(e)) : Medians().end();
+        if (ref == Medians().end())
+            continue;
+        const double ratio = ours->second / ref->second;
+        const bool ok = ratio <= e.target;
+        if (e.info.goal == "resample")
+            resample.Add(e.family + "/" + e.name, ratio, ok);
+        if (e.info.goal == "cores")
+            cores.Add(e.name, ratio, ok);
+        if (e.info.goal == "bpccomp")
+            bpc.Add(e.name, ratio, ok);
+        if (e.family == "buffer" && e.refName.compare(0, 3, "mem") == 0)
+            copies.Add(e.name, ratio, ratio <= 1.10);
+        if (e.family == "resample") {
+            table.Add(e.name, ratio, ratio <= 0.90);
+            tableLog += std::log(ratio);
+        }
+        std::string what;
+        int side = 0;
+        if (e.info.pixels > 0 && e.info.goal == "resample" && SplitSized(e.name, what, side))
+            nsPx[what][side] = NsPerPixel(e, ours->second);
+    }
+    for (const auto& method : nsPx) {
+        const auto small = method.second.find(1024);
+        const auto large = method.second.find(16384);
+        if (small != method.second.end() && large != method.second.end()) {
+            const double growth = large->second / small->second;
+            flat.Add(method.first, growth, growth <= 1.2);
+        }
+    }
+    const auto line = [](const char* what, const Tally& t, const char* worstLabel) {
+        if (t.rows == 0) {
+            std::printf("  %-62s not measured\n", what);
+            return;
+        }
+        std::printf("  %-62s %-8s (%d rows, %d above; %s %.3f: %s)\n", what, t.above == 0 ? "met" : "NOT MET", t.rows,
+                    t.above, worstLabel, t.worst, t.worstName.c_str());
+    };
+    std::printf("\nTargets:\n");
+    line("resampling rows at every size <= 0.80, fixed point <= 0.45", resample, "highest ratio");
+    line("many-core rows <= 0.80", cores, "highest ratio");
+    line("ns per pixel at 16384^2 within 1.2x of 1024^2", flat, "largest growth");
+    if (table.rows > 0) {
+        const double mean = std::exp(tableLog / table.rows);
+        std::printf("  %-62s %-8s (geometric mean %.3f of %d rows; %d above 0.90, highest %.3f: %s)\n",
+                    "2048^2 table: geometric mean <= 0.50, no row above 0.90",
+                    mean <= 0.50 && table.above == 0 ? "met" : "NOT MET", mean, table.rows, table.above, table.worst,
+                    table.worstName.c_str());
+    } else {
+        std::printf("  %-62s not measured\n", "2048^2 table: geometric mean <= 0.50, no row above 0.90");
+    }
+    line("ConvertBpcComp rows <= 0.70", bpc, "highest ratio");
+    line("copies and fills <= 1.10 of memcpy/memset", copies, "highest ratio");
 }
 
 // The summary as aligned text, or (BXBENCH_MARKDOWN=1) as a Markdown table
@@ -180,10 +280,11 @@ void PrintSummary()
     std::printf("\nSummary: medians of %d to %d interleaved runs per side, one thread; ratio = bxpicbuf / reference\n",
                 Runs(), Runs() > kMaxRuns ? Runs() : kMaxRuns);
     if (md)
-        std::printf("\n| workload | bxpicbuf ms | reference | ms | ratio | target |\n|---|---:|---|---:|---:|---:|\n");
+        std::printf("\n| workload | bxpicbuf ms | reference | ms | ratio | target | ns/px | ref ns/px |\n"
+                    "|---|---:|---|---:|---:|---:|---:|---:|\n");
     else
-        std::printf("%-44s %10s  %-28s %10s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
-                    "target");
+        std::printf("%-44s %10s  %-28s %10s %7s %7s %7s %7s\n", "workload", "bxpicbuf", "reference", "ms", "ratio",
+                    "target", "ns/px", "ref");
     double logSum = 0.0;
     int count = 0, above = 0;
     std::string family;
@@ -193,28 +294,35 @@ void PrintSummary()
             continue;
         if (e.family != family) {
             family = e.family;
-            std::printf(md ? "| **%s** | | | | | |\n" : "-- %s\n", family.c_str());
+            std::printf(md ? "| **%s** | | | | | | | |\n" : "-- %s\n", family.c_str());
         }
         const auto ref = e.hasReference ? Medians().find(RefKey(e)) : Medians().end();
         if (ref == Medians().end()) {
-            std::printf(md ? "| %s | %.2f | %s | %s | | |\n" : "%-44s %10.2f  %-28s %10s\n", e.name.c_str(),
+            std::printf(md ? "| %s | %.2f | %s | %s | | | | |\n" : "%-44s %10.2f  %-28s %10s\n", e.name.c_str(),
                         ours->second, "(not measured)", "-");
             continue;
         }
         const double ratio = ours->second / ref->second;
         const bool ok = ratio <= e.target;
+        char perPixel[64] = "";
+        if (e.info.pixels > 0)
+            std::snprintf(perPixel, sizeof perPixel, md ? "%.2f | %.2f" : "%7.2f %7.2f", NsPerPixel(e, ours->second),
+                          NsPerPixel(e, ref->second));
+        else if (md)
+            std::snprintf(perPixel, sizeof perPixel, " | ");
         if (md)
-            std::printf("| %s | %.2f | %s | %.2f | %s%.3f%s | %.2f |\n", e.name.c_str(), ours->second,
-                        e.refName.c_str(), ref->second, ok ? "" : "**", ratio, ok ? "" : "**", e.target);
+            std::printf("| %s | %.2f | %s | %.2f | %s%.3f%s | %.2f | %s |\n", e.name.c_str(), ours->second,
+                        e.refName.c_str(), ref->second, ok ? "" : "**", ratio, ok ? "" : "**", e.target, perPixel);
         else
-            std::printf("%-44s %10.2f  %-28s %10.2f %7.3f %7.2f%s\n", e.name.c_str(), ours->second,
-                        e.refName.c_str(), ref->second, ratio, e.target, ok ? "" : "  ABOVE");
+            std::printf("%-44s %10.2f  %-28s %10.2f %7.3f %7.2f %s%s\n", e.name.c_str(), ours->second,
+                        e.refName.c_str(), ref->second, ratio, e.target, perPixel, ok ? "" : "  ABOVE");
         logSum += std::log(ratio);
         ++count;
         above += ok ? 0 : 1;
     }
     if (count > 0)
         std::printf("\nGeometric mean of %d ratios: %.3f; %d above target\n", count, std::exp(logSum / count), above);
+    PrintTargets();
 }
 
 }  // namespace
@@ -283,14 +391,13 @@ cv::Mat AsMat(const SBxPicBuf& pic)
 #endif
 
 void AddWorkload(const std::string& family, const std::string& name, double target, MakeJob ours,
-                 const Reference& reference)
+                 const Reference& reference, const WorkloadInfo& info)
 {
-    const Entry e{family, name, reference.name, target, static_cast<bool>(reference.make)};
+    const Entry e{family, name, reference.name, target, static_cast<bool>(reference.make), info};
     Entries().push_back(e);
     const std::string key = e.family + "/" + e.name + (e.hasReference ? " vs " + e.refName : "");
     MakeJob ref = reference.make;
-    benchmark::RegisterBenchmark(key.c_str(),
-                                 [e, ours, ref](benchmark::State& st) { Measure(st, e, ours, ref); })
+    benchmark::RegisterBenchmark(key.c_str(), [e, ours, ref](benchmark::State& st) { Measure(st, e, ours, ref); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -313,6 +420,8 @@ int main(int argc, char** argv)
     bxbench::RegisterResampleWorkloads();
     bxbench::RegisterDrawWorkloads();
     bxbench::RegisterConvertWorkloads();
+    bxbench::RegisterResampleScaleWorkloads();
+    bxbench::RegisterResampleCoreWorkloads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -63,13 +63,27 @@ using MakeJob = std::function<Job()>;
 // What the bxpicbuf side is held against.
 struct Reference
 {
-    std::string name;   // e.g. "cv::warpAffine LINEAR" or "memcpy"
-    MakeJob make;       // empty: no reference in this build
+    std::string name;  // e.g. "cv::warpAffine LINEAR" or "memcpy"
+    MakeJob make;      // empty: no reference in this build
+};
+
+// What the summary knows of a workload beyond its name.
+struct WorkloadInfo
+{
+    // Destination pixels per call: the summary then shows nanoseconds per
+    // pixel on both sides (0: not a per-pixel workload).
+    std::int64_t pixels = 0;
+    // The least number of timed runs per side when it is below BXBENCH_RUNS
+    // (0: BXBENCH_RUNS), for calls that take a second or more.
+    int leastRuns = 0;
+    // The group of targets the row counts toward in the summary's list of
+    // targets ("resample", "cores", "bpccomp"; empty: none but its own).
+    std::string goal;
 };
 
 // Registers both sides of a workload; target is the ratio to stay at or below.
 void AddWorkload(const std::string& family, const std::string& name, double target, MakeJob ours,
-                 const Reference& reference);
+                 const Reference& reference, const WorkloadInfo& info = {});
 
 // Families, each in its own file; a family registers only the workloads whose
 // entry points the library defines in this build.
@@ -77,6 +91,10 @@ void RegisterBufferWorkloads();
 void RegisterResampleWorkloads();
 void RegisterDrawWorkloads();
 void RegisterConvertWorkloads();
+// The resampling rows at several picture sizes, and on every core; registered
+// last, since the many-core references change OpenCV's thread count.
+void RegisterResampleScaleWorkloads();
+void RegisterResampleCoreWorkloads();
 
 }  // namespace bxbench
 

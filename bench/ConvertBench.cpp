@@ -99,14 +99,19 @@ MakeJob OursBpcComp(int comp, int bpc, unsigned toBpc, unsigned toComp)
 
 void RegisterConvertWorkloads()
 {
+    WorkloadInfo kBpcComp;
+    kBpcComp.goal = "bpccomp";
     AddColorSpace(8);
     AddColorSpace(16);
-    AddWorkload(kFamily, "Rgb8->Gray8", 1.0, OursBpcComp(3, 8, 8, 1),
-                BXBENCH_CV_REPLACE("cv::cvtColor BGR2GRAY", 3, 8, cv::cvtColor(src, dst, cv::COLOR_BGR2GRAY)));
-    AddWorkload(kFamily, "Gray8->Rgb8", 1.0, OursBpcComp(1, 8, 8, 3),
-                BXBENCH_CV_REPLACE("cv::cvtColor GRAY2BGR", 1, 8, cv::cvtColor(src, dst, cv::COLOR_GRAY2BGR)));
-    AddWorkload(kFamily, "Gray8->Gray16 (16 bits)", 1.0, OursBpcComp(1, 8, 16, 1),
-                BXBENCH_CV_REPLACE("Mat::convertTo CV_16U x256", 1, 8, src.convertTo(dst, CV_16U, 256.0)));
+    AddWorkload(kFamily, "Rgb8->Gray8", 0.7, OursBpcComp(3, 8, 8, 1),
+                BXBENCH_CV_REPLACE("cv::cvtColor BGR2GRAY", 3, 8, cv::cvtColor(src, dst, cv::COLOR_BGR2GRAY)),
+                kBpcComp);
+    AddWorkload(kFamily, "Gray8->Rgb8", 0.7, OursBpcComp(1, 8, 8, 3),
+                BXBENCH_CV_REPLACE("cv::cvtColor GRAY2BGR", 1, 8, cv::cvtColor(src, dst, cv::COLOR_GRAY2BGR)),
+                kBpcComp);
+    AddWorkload(kFamily, "Gray8->Gray16 (16 bits)", 0.7, OursBpcComp(1, 8, 16, 1),
+                BXBENCH_CV_REPLACE("Mat::convertTo CV_16U x256", 1, 8, src.convertTo(dst, CV_16U, 256.0)),
+                kBpcComp);
     AddWorkload(kFamily, "extract plane 1, Rgb8", 1.0, [] {
         auto s = RandomPic(kSide, kSide, 3, 8, kSeed);
         auto d = RandomPic(kSide, kSide, 1, 8, kSeed + 1);

@@ -15,6 +15,7 @@
 #include "resample/ResampleCommon.h"
 #include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
+#include "resample/Tiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -95,26 +96,20 @@ inline bool SpanStaysInside(const FastSpan& s)
     return inside(s.u, s.stepX, s.nCount, s.maxX) && inside(s.v, s.stepY, s.nCount, s.maxY);
 }
 
-// Rows are sampled in strips of up to this many rows, and each strip in
-// pieces of this many columns, row by row: the source pixels that
-// neighbouring rows share are then read again while they are still in the
-// nearest cache. Strips of one row are sampled in one piece per row.
-constexpr int kStripRows = 8;
-constexpr std::int64_t kStripColumns = 64;
-
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
 // with the method's margin, the advance of the row start, and the start of
 // the row or span minus the method's shift, which is converted to 16.16.
 // `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
 // the first-tap index at W - taps and H - taps. sample(span, limit) samples
 // one span; limit is std::true_type when its indices must be limited.
-// stripRows (1..kStripRows) is the height of the strips. A span may be
-// handed over in pieces; a piece starts at the position that the
-// single steps from the span's start reach, so every column gets the
-// position and the bytes it would get in one piece.
+// The spans are walked in the tiles of TileFor and so handed over in pieces;
+// a piece starts at the position that the single steps from the span's start
+// reach (an exact integer product), so every column gets the position and
+// the bytes it would get in one piece. `use` tells what the kernel's loop
+// gains from tiles.
 template <class Sampler>
 void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
-                 int bytesPerPixel, IndexLimit limit, int stripRows, Sampler&& sample)
+                 int bytesPerPixel, IndexLimit limit, TileUse use, Sampler&& sample)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -127,45 +122,38 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
     span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
 
-    FastSpan strip[kStripRows];
-    bool limited[kStripRows];
-    int pending = 0;
-    const std::int64_t pieceColumns = stripRows > 1 ? kStripColumns : INT64_MAX;
-    const auto samplePending = [&] {
-        for (std::int64_t done = 0;; done += pieceColumns) {
-            bool any = false;
-            for (int r = 0; r < pending; ++r) {
-                const FastSpan& whole = strip[r];
-                if (done >= whole.nCount)
-                    continue;
-                any = true;
-                FastSpan piece = whole;
-                piece.nCount = whole.nCount - done < pieceColumns ? whole.nCount - done : pieceColumns;
-                piece.u = whole.u + done * whole.stepX;
-                piece.v = whole.v + done * whole.stepY;
-                piece.pDst = whole.pDst + done * bytesPerPixel;
-                if (limited[r])
-                    sample(static_cast<const FastSpan&>(piece), std::true_type{});
-                else
-                    sample(static_cast<const FastSpan&>(piece), std::false_type{});
-            }
-            if (!any)
-                break;
-        }
-        pending = 0;
+    // A row between the tiles of its band: its whole span and first column.
+    struct RowState
+    {
+        FastSpan whole;
+        int first;
+        bool limited;
     };
+    auto piece = [&](RowState& row, int from, int to) {
+        const FastSpan& whole = row.whole;
+        const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
+        FastSpan part = whole;
+        part.nCount = static_cast<std::int64_t>(to) - from;
+        part.u = whole.u + done * whole.stepX;
+        part.v = whole.v + done * whole.stepY;
+        part.pDst = whole.pDst + done * bytesPerPixel;
+        if (row.limited)
+            sample(static_cast<const FastSpan&>(part), std::true_type{});
+        else
+            sample(static_cast<const FastSpan&>(part), std::false_type{});
+    };
+    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, bytesPerPixel, taps, use), piece);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        FastSpan& s = strip[pending];
-        s = span;
+        RowState row{span, first, false};
+        FastSpan& s = row.whole;
         s.u = ToFixed16(u);
         s.v = ToFixed16(v);
         s.nCount = static_cast<std::int64_t>(end) - first;
         s.pDst = PixelPtr(dst, first, j, bytesPerPixel, 1);
-        limited[pending] = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
-        if (++pending >= stripRows)
-            samplePending();
+        row.limited = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
+        walker.Add(first, end, row);
     });
-    samplePending();
+    walker.Finish();
 }
 
 // The fast kernels with the choice of index limiting made explicit (the

@@ -10,6 +10,7 @@
 #include "Numeric.h"
 #include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
+#include "resample/Tiles.h"
 
 #include <climits>
 #include <cmath>
@@ -83,7 +84,9 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
 // and split into the block's first pixel (ix, iy) and the fractions
 // fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then writes
 // the destination pixel out from the block whose first pixel is in.
-// vectorRow, when given, samples the first columns of each run.
+// The runs are walked in the tiles of TileFor, each run resumed at a tile
+// edge with the position its additions reached there. vectorRow, when given,
+// samples the first columns of each piece of a run.
 template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
 void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
                        Sample&& sample, DoubleRowFn vectorRow = nullptr)
@@ -98,17 +101,27 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
         vectorRow = nullptr;
 
-    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        unsigned char* out = PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent);
+    // A row's running state between the tiles of its band: the next
+    // column's destination pixel and unlimited position.
+    struct RowState
+    {
+        unsigned char* out;
+        double u, v;
+    };
+    auto piece = [&](RowState& row, int from, int to) {
+        unsigned char* out = row.out;
+        double u = row.u;
+        double v = row.v;
+        int i = from;
         if (vectorRow != nullptr) {
-            DoubleRun run{out, u, v, end - first, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
+            DoubleRun run{out, u, v, to - from, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
             vectorRow(run);
             out = run.out;
             u = run.u;
             v = run.v;
-            first = end - static_cast<int>(run.count);
+            i = to - static_cast<int>(run.count);
         }
-        for (int i = first; i < end; ++i) {
+        for (; i < to; ++i) {
             const double ul = LimitPosition(u, uHi);
             const double vl = LimitPosition(v, vHi);
             const int ix = static_cast<int>(ul);
@@ -120,7 +133,13 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
             u += dCos;
             v += dSin;
         }
+        row = RowState{out, u, v};
+    };
+    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, bytesPerPixel, taps), piece);
+    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
+        walker.Add(first, end, RowState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
     });
+    walker.Finish();
 }
 
 }  // namespace bxpicbuf

@@ -9,6 +9,7 @@ set(BXPICBUF_SOURCES
   NearestFast.cpp
   PicMap.cpp
   RowSpan.cpp
+  Tiles.cpp
   ResampleRows.cpp
   Transform.cpp)
 set(BXPICBUF_SOURCES_SSE2
