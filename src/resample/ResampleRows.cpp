@@ -37,6 +37,7 @@ void Overlay(ResampleRows& into, const ResampleRows& rows)
     TakeRows(into.nearestFast, rows.nearestFast);
     TakeRows(into.bilinearFast, rows.bilinearFast);
     TakeRows(into.bicubicFast, rows.bicubicFast);
+    TakeRows(into.nearest, rows.nearest);
     TakeRows(into.bilinear, rows.bilinear);
     TakeRows(into.bicubic, rows.bicubic);
 }

@@ -67,6 +67,7 @@ struct ResampleRows
     FastRowFn nearestFast[kPixelFormatCount];
     FastRowFn bilinearFast[kPixelFormatCount];
     FastRowFn bicubicFast[kPixelFormatCount];
+    DoubleRowFn nearest[kPixelFormatCount];
     DoubleRowFn bilinear[kPixelFormatCount];
     DoubleRowFn bicubic[kPixelFormatCount];
 };

@@ -4,6 +4,7 @@ set(BXPICBUF_SOURCES
   Bicubic.cpp
   BicubicFast.cpp
   Bilinear.cpp
+  ExactSteps.cpp
   BilinearFast.cpp
   Nearest.cpp
   NearestFast.cpp
@@ -19,4 +20,5 @@ set(BXPICBUF_SOURCES_SSE41
   simd/ResampleSse41.cpp)
 set(BXPICBUF_SOURCES_AVX2
   simd/BilinearAvx2.cpp
+  simd/NearestAvx2.cpp
   simd/ResampleAvx2.cpp)

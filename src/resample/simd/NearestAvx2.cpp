@@ -1,0 +1,99 @@
+// Vector loops of the double-precision nearest-neighbour kernels of the 8-bit
+// formats for AVX2 (the file gets -mavx2, never FMA): positions four columns
+// at a time from ChainLanes, limited and turned into source offsets in the
+// lanes, the pixels then copied one by one. (Gray64 keeps the plain loop: a
+// vector row measured up to twice as slow on 8192 x 8192 pictures.)
+#include "resample/simd/SimdRows.h"
+
+#include "resample/simd/ChainLanesAvx2.h"
+
+#include <cstring>
+
+namespace bxpicbuf {
+namespace avx2 {
+namespace {
+
+// Runs shorter than this are left to the plain loop.
+constexpr std::int64_t kLeastColumns = 8;
+
+template <int kBytes> void Row(DoubleRun& run)
+{
+    if (run.count < kLeastColumns)
+        return;
+    ChainLanes positions(run.u, run.v, run.dCos, run.dSin, run.count);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
+    const __m128i rowStep = _mm_set1_epi32(run.srcStep);
+    const unsigned char* const src = run.src;
+    unsigned char* out = run.out;
+    std::int64_t count = run.count;
+    for (; count >= 4; count -= 4) {
+        __m256d u, v;
+        positions.Next(u, v);
+        // LimitPosition per lane: (x > 0 ? x : 0), then (low < hi ? low : hi).
+        const __m128i ix = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(u, zero), uHi));
+        const __m128i iy = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), vHi));
+        const __m128i x = kBytes == 3 ? _mm_add_epi32(ix, _mm_add_epi32(ix, ix)) : ix;
+        const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), x);  // fits: the caller checked
+        const std::uint64_t o01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(offsets));
+        const std::uint64_t o23 = static_cast<std::uint64_t>(_mm_extract_epi64(offsets, 1));
+        const unsigned char* const p[4] = {src + static_cast<std::uint32_t>(o01), src + (o01 >> 32),
+                                           src + static_cast<std::uint32_t>(o23), src + (o23 >> 32)};
+        if (kBytes == 1) {
+            for (int k = 0; k < 4; ++k)
+                out[k] = *p[k];
+        } else {
+            // Each pixel as one word (its three bytes, read as two and one);
+            // the word's fourth byte falls on the next pixel, written next,
+            // except after the run's last pixel.
+            for (int k = 0; k < 4; ++k) {
+                std::uint16_t low;
+                std::memcpy(&low, p[k], 2);
+                const std::uint32_t w = low | static_cast<std::uint32_t>(p[k][2]) << 16;
+                if (k < 3 || count > 4)
+                    std::memcpy(out + 3 * k, &w, 4);
+                else
+                    std::memcpy(out + 3 * k, &w, 3);
+            }
+        }
+        out += 4 * kBytes;
+    }
+    run.u = positions.U();
+    run.v = positions.V();
+    run.out = out;
+    run.count = count;
+}
+
+}  // namespace
+
+void NearestDoubleRowGray8(DoubleRun& run) { Row<1>(run); }
+void NearestDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
+
+}  // namespace avx2
+}  // namespace bxpicbuf
+
+namespace bxpicbuf {
+namespace avx2 {
+
+void ChainPositions(double u, double v, double dCos, double dSin, std::int64_t columns, double* us, double* vs)
+{
+    ChainLanes positions(u, v, dCos, dSin, columns);
+    std::int64_t k = 0;
+    for (; k + 4 <= columns; k += 4) {
+        __m256d lu, lv;
+        positions.Next(lu, lv);
+        _mm256_storeu_pd(us + k, lu);
+        _mm256_storeu_pd(vs + k, lv);
+    }
+    // The columns after the last group: the chain from where the lanes left it.
+    double x = positions.U(), y = positions.V();
+    for (; k < columns; ++k) {
+        us[k] = x;
+        vs[k] = y;
+        x = x + dCos;
+        y = y + dSin;
+    }
+}
+
+}  // namespace avx2
+}  // namespace bxpicbuf
