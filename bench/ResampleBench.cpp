@@ -172,9 +172,11 @@ void AddSized(const char* family, const Method& m, int comp, int side, int least
         WarpAffine(sc, comp, 8, m.cvInterp, m.cvName), ResampleInfo(sc, leastRuns));
 }
 
-// Rows per band of the many-core table: fixed, so that the bands and the
-// output bytes do not depend on the number of threads.
-constexpr int kBandRows = 64;
+// Rows per band of the many-core table: fixed, so that the bands do not
+// depend on the number of threads, and those of bxpic (tools/bxpic/src/Bands.h):
+// small enough that the bands of a 2048-row picture spread evenly over the
+// cores (128 bands), large enough that a call's setup is a small part of it.
+constexpr int kBandRows = 16;
 
 int Cores()
 {
