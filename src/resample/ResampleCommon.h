@@ -86,10 +86,11 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
 // the destination pixel out from the block whose first pixel is in.
 // The runs are walked in the tiles of TileFor, each run resumed at a tile
 // edge with the position its additions reached there. vectorRow, when given,
-// samples the first columns of each piece of a run.
+// samples the first columns of each piece of a run; with wholeRowsOnly, only
+// when the walk takes whole rows (no tiles).
 template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
 void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                       Sample&& sample, DoubleRowFn vectorRow = nullptr)
+                       Sample&& sample, DoubleRowFn vectorRow = nullptr, bool wholeRowsOnly = false)
 {
     const double uHi = PositionBelow(src.nWidth - (taps - 1));
     const double vHi = PositionBelow(src.nHeight - (taps - 1));
@@ -135,7 +136,10 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         }
         row = RowState{out, u, v};
     };
-    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, bytesPerPixel, taps), piece);
+    const TileShape shape = TileFor(map, dst.nWidth, bytesPerPixel, taps);
+    if (wholeRowsOnly && shape.rows > 1)
+        vectorRow = nullptr;
+    TileWalker<RowState, decltype(piece)> walker(shape, piece);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         walker.Add(first, end, RowState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
     });
