@@ -12,11 +12,7 @@ namespace bxpicbuf {
 namespace {
 
 // Copies whole pixels of bytesPerPixel bytes; components of
-// bytesPerComponent bytes decide how rows are stepped. The vector rows serve
-// whole rows only: in tiles (large pictures), where the time goes to the
-// source lines each tile's first row brings in, they measured slower than
-// the plain loop (8192 x 8192 Gray8: 2.1 against 1.6 ns per pixel), and
-// faster on whole rows (2048 x 2048: 1.0 against 1.4).
+// bytesPerComponent bytes decide how rows are stepped.
 template <int bytesPerPixel, int bytesPerComponent>
 void NearestKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
 {
@@ -28,7 +24,7 @@ void NearestKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
         [](unsigned char* out, const unsigned char* in, std::ptrdiff_t, double, double) {
             std::memcpy(out, in, bytesPerPixel);
         },
-        ResampleRowsAt(level).nearest[format], true);
+        ResampleRowsAt(level).nearest[format]);
 }
 
 }  // namespace

@@ -86,11 +86,12 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
 // the destination pixel out from the block whose first pixel is in.
 // The runs are walked in the tiles of TileFor, each run resumed at a tile
 // edge with the position its additions reached there. vectorRow, when given,
-// samples the first columns of each piece of a run; with wholeRowsOnly, only
-// when the walk takes whole rows (no tiles).
+// samples the first columns of each piece of a run. In tiles, every fourth
+// piece also asks its vector row to bring in the source lines of the same
+// row's next piece, which the walk reaches one tile later.
 template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
 void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                       Sample&& sample, DoubleRowFn vectorRow = nullptr, bool wholeRowsOnly = false)
+                       Sample&& sample, DoubleRowFn vectorRow = nullptr)
 {
     const double uHi = PositionBelow(src.nWidth - (taps - 1));
     const double vHi = PositionBelow(src.nHeight - (taps - 1));
@@ -101,6 +102,10 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
     if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
         vectorRow = nullptr;
+
+    const TileShape shape = TileFor(map, dst.nWidth, bytesPerPixel, taps);
+    const bool tiled = shape.rows > 1;
+    unsigned pieces = 0;
 
     // A row's running state between the tiles of its band: the next
     // column's destination pixel and unlimited position.
@@ -115,7 +120,9 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         double v = row.v;
         int i = from;
         if (vectorRow != nullptr) {
-            DoubleRun run{out, u, v, to - from, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin};
+            DoubleRun run{out, u, v, to - from, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin, 0};
+            if (tiled && (++pieces & 3) == 0)
+                run.ahead = to - from;
             vectorRow(run);
             out = run.out;
             u = run.u;
@@ -136,9 +143,6 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         }
         row = RowState{out, u, v};
     };
-    const TileShape shape = TileFor(map, dst.nWidth, bytesPerPixel, taps);
-    if (wholeRowsOnly && shape.rows > 1)
-        vectorRow = nullptr;
     TileWalker<RowState, decltype(piece)> walker(shape, piece);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         walker.Add(first, end, RowState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});

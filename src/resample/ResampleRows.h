@@ -53,6 +53,7 @@ struct DoubleRun
     std::int32_t srcStep;      // bytes from one source row to the next
     double uHi, vHi;           // the position limits
     double dCos, dSin;         // the steps
+    std::int64_t ahead;        // columns after the run whose source lines a row may ask for (0: none)
 };
 // A double-precision vector row: it samples the run's first columns in
 // whole vectors, positions stepped one addition per column as in the plain

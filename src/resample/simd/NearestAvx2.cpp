@@ -1,8 +1,8 @@
-// Vector loops of the double-precision nearest-neighbour kernels of the 8-bit
-// formats for AVX2 (the file gets -mavx2, never FMA): positions four columns
-// at a time from ChainLanes, limited and turned into source offsets in the
-// lanes, the pixels then copied one by one. (Gray64 keeps the plain loop: a
-// vector row measured up to twice as slow on 8192 x 8192 pictures.)
+// The vector loop of the double-precision nearest-neighbour kernel of Gray8
+// for AVX2 (the file gets -mavx2, never FMA): positions four columns at a
+// time from ChainLanes, limited and turned into source offsets in the lanes,
+// the pixels then copied one by one. (Rgb8 and Gray64 keep the plain loop:
+// vector rows of the same kind measured 5 to 100 % slower for them.)
 #include "resample/simd/SimdRows.h"
 
 #include "resample/simd/ChainLanesAvx2.h"
@@ -16,7 +16,7 @@ namespace {
 // Runs shorter than this are left to the plain loop.
 constexpr std::int64_t kLeastColumns = 8;
 
-template <int kBytes> void Row(DoubleRun& run)
+void Row(DoubleRun& run)
 {
     if (run.count < kLeastColumns)
         return;
@@ -33,30 +33,31 @@ template <int kBytes> void Row(DoubleRun& run)
         // LimitPosition per lane: (x > 0 ? x : 0), then (low < hi ? low : hi).
         const __m128i ix = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(u, zero), uHi));
         const __m128i iy = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), vHi));
-        const __m128i x = kBytes == 3 ? _mm_add_epi32(ix, _mm_add_epi32(ix, ix)) : ix;
-        const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), x);  // fits: the caller checked
+        const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), ix);  // fits: the caller checked
         const std::uint64_t o01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(offsets));
         const std::uint64_t o23 = static_cast<std::uint64_t>(_mm_extract_epi64(offsets, 1));
         const unsigned char* const p[4] = {src + static_cast<std::uint32_t>(o01), src + (o01 >> 32),
                                            src + static_cast<std::uint32_t>(o23), src + (o23 >> 32)};
-        if (kBytes == 1) {
-            for (int k = 0; k < 4; ++k)
-                out[k] = *p[k];
-        } else {
-            // Each pixel as one word (its three bytes, read as two and one);
-            // the word's fourth byte falls on the next pixel, written next,
-            // except after the run's last pixel.
-            for (int k = 0; k < 4; ++k) {
-                std::uint16_t low;
-                std::memcpy(&low, p[k], 2);
-                const std::uint32_t w = low | static_cast<std::uint32_t>(p[k][2]) << 16;
-                if (k < 3 || count > 4)
-                    std::memcpy(out + 3 * k, &w, 4);
-                else
-                    std::memcpy(out + 3 * k, &w, 3);
-            }
+        for (int k = 0; k < 4; ++k)
+            out[k] = *p[k];
+        out += 4;
+    }
+    if (run.ahead > 0) {
+        // The source lines of this row's next columns, for when the walk
+        // comes back to the row in the next tile: every other column, the
+        // positions stepped by doubled steps (addresses only; limited, so
+        // that every address lies inside the source).
+        double pu = positions.U(), pv = positions.V();
+        const double su = run.dCos + run.dCos, sv = run.dSin + run.dSin;
+        for (std::int64_t k = 0; k < run.ahead; k += 2) {
+            const double ul = pu > 0.0 ? (pu < run.uHi ? pu : run.uHi) : 0.0;
+            const double vl = pv > 0.0 ? (pv < run.vHi ? pv : run.vHi) : 0.0;
+            _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run.srcStep +
+                                                       static_cast<std::ptrdiff_t>(static_cast<int>(ul))),
+                         _MM_HINT_T1);
+            pu += su;
+            pv += sv;
         }
-        out += 4 * kBytes;
     }
     run.u = positions.U();
     run.v = positions.V();
@@ -66,8 +67,7 @@ template <int kBytes> void Row(DoubleRun& run)
 
 }  // namespace
 
-void NearestDoubleRowGray8(DoubleRun& run) { Row<1>(run); }
-void NearestDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
+void NearestDoubleRowGray8(DoubleRun& run) { Row(run); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf

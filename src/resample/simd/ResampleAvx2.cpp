@@ -25,7 +25,6 @@ ResampleRows Make()
     r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
     r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
     r.nearest[kGray8] = NearestDoubleRowGray8;
-    r.nearest[kRgb8] = NearestDoubleRowRgb8;
     r.bilinear[kGray8] = BilinearDoubleRowGray8;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
     r.bicubic[kGray8] = Bicubic::Row<1>;

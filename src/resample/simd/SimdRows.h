@@ -19,7 +19,6 @@ void BilinearDoubleRowGray8(DoubleRun& run);
 void BilinearDoubleRowRgb8(DoubleRun& run);
 // The double-precision nearest-neighbour rows (NearestAvx2.cpp).
 void NearestDoubleRowGray8(DoubleRun& run);
-void NearestDoubleRowRgb8(DoubleRun& run);
 // For tests: the positions of `columns` columns from (u, v) as the vector
 // rows step them (ChainLanesAvx2.h), into us and vs.
 void ChainPositions(double u, double v, double dCos, double dSin, std::int64_t columns, double* us, double* vs);
