@@ -27,7 +27,28 @@ void Row(DoubleRun& run)
     const unsigned char* const src = run.src;
     unsigned char* out = run.out;
     std::int64_t count = run.count;
+    // The source lines of this row's next piece, which the walk reaches one
+    // tile later, asked for along the way: two positions of every other
+    // column per group (addresses only, limited to the source).
+    std::int64_t ahead = run.ahead;
+    const double twoCos = run.dCos + run.dCos, twoSin = run.dSin + run.dSin;
+    double pu = run.u + static_cast<double>(run.count) * run.dCos;
+    double pv = run.v + static_cast<double>(run.count) * run.dSin;
+    const auto askFor = [&]() {
+        const double ul = pu > 0.0 ? (pu < run.uHi ? pu : run.uHi) : 0.0;
+        const double vl = pv > 0.0 ? (pv < run.vHi ? pv : run.vHi) : 0.0;
+        _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run.srcStep +
+                                                   static_cast<int>(ul)),
+                     _MM_HINT_T1);
+        pu += twoCos;
+        pv += twoSin;
+    };
     for (; count >= 4; count -= 4) {
+        if (ahead > 0) {
+            askFor();
+            askFor();
+            ahead -= 4;
+        }
         __m256d u, v;
         positions.Next(u, v);
         // LimitPosition per lane: (x > 0 ? x : 0), then (low < hi ? low : hi).
@@ -42,23 +63,8 @@ void Row(DoubleRun& run)
             out[k] = *p[k];
         out += 4;
     }
-    if (run.ahead > 0) {
-        // The source lines of this row's next columns, for when the walk
-        // comes back to the row in the next tile: every other column, the
-        // positions stepped by doubled steps (addresses only; limited, so
-        // that every address lies inside the source).
-        double pu = positions.U(), pv = positions.V();
-        const double su = run.dCos + run.dCos, sv = run.dSin + run.dSin;
-        for (std::int64_t k = 0; k < run.ahead; k += 2) {
-            const double ul = pu > 0.0 ? (pu < run.uHi ? pu : run.uHi) : 0.0;
-            const double vl = pv > 0.0 ? (pv < run.vHi ? pv : run.vHi) : 0.0;
-            _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run.srcStep +
-                                                       static_cast<std::ptrdiff_t>(static_cast<int>(ul))),
-                         _MM_HINT_T1);
-            pu += su;
-            pv += sv;
-        }
-    }
+    for (; ahead > 0; ahead -= 2)
+        askFor();
     run.u = positions.U();
     run.v = positions.V();
     run.out = out;
