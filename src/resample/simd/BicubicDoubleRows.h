@@ -38,7 +38,7 @@ template <class L> struct BicubicDoubleRows
     }
 
     // One component: s * 0.25 + 0.5, for the store to truncate and limit.
-    template <int c, int kBytes> static D Component(const Taps (&rows)[4][3], const D wx[4], const D wy[4])
+    template <int c, int kBytes> static D Component(const Taps (&rows)[4][kBytes], const D wx[4], const D wy[4])
     {
         D r[4];
         for (int i = 0; i < 4; ++i)
@@ -48,34 +48,62 @@ template <class L> struct BicubicDoubleRows
         return L::Add(L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)), L::Set1(0.5));
     }
 
-    // Gray8 (kBytes 1) and Rgb8 (kBytes 3): each tap row read as one or three
-    // words per lane.
-    template <int kBytes> static void Row(DoubleRun& run)
+    // The tap rows of columns c, each row read as one (Gray8) or three
+    // (Rgb8) words per lane.
+    template <int kBytes> struct TapRows
     {
-        while (run.count >= L::kLanes) {
-            const typename L::Columns c = L::template Next<kBytes>(run);
-            D wx[4], wy[4];
-            Weights(c.fx, wx);
-            Weights(c.fy, wy);
-            Taps rows[4][3];
-            for (int i = 0; i < 4; ++i)
-                for (int k = 0; k < kBytes; ++k)
-                    rows[i][k] = L::Words(run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep + 4 * k, c);
-            D s[3];
-            s[0] = Component<0, kBytes>(rows, wx, wy);
-            if (kBytes == 3) {
-                s[1] = Component<1, kBytes>(rows, wx, wy);
-                s[2] = Component<2, kBytes>(rows, wx, wy);
+        Taps rows[4][kBytes];
+    };
+
+    template <int kBytes> static TapRows<kBytes> Read(const DoubleRun& run, const typename L::Columns& c)
+    {
+        TapRows<kBytes> t;
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < kBytes; ++k)
+                t.rows[i][k] = L::Words(run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep + 4 * k, c);
+        return t;
+    }
+
+    template <int kBytes>
+    static void Finish(const typename L::Columns& c, const TapRows<kBytes>& t, unsigned char* out)
+    {
+        D wx[4], wy[4];
+        Weights(c.fx, wx);
+        Weights(c.fy, wy);
+        D s[3];
+        s[0] = Component<0, kBytes>(t.rows, wx, wy);
+        if (kBytes == 3) {
+            s[1] = Component<1, kBytes>(t.rows, wx, wy);
+            s[2] = Component<2, kBytes>(t.rows, wx, wy);
+        }
+        L::template StoreRounded<kBytes>(out, s);
+    }
+
+    // Gray8 (kBytes 1) and Rgb8 (kBytes 3). The positions of the next vector
+    // are found before the current one is read and summed, so that their
+    // chain of additions runs alongside the arithmetic.
+    template <int kBytes> static void Row(DoubleRun& given)
+    {
+        DoubleRun run = given;
+        if (run.count >= L::kLanes) {
+            typename L::Columns c = L::template Next<kBytes>(run);
+            while (run.count >= L::kLanes) {
+                const typename L::Columns next = L::template Next<kBytes>(run);
+                Finish<kBytes>(c, Read<kBytes>(run, c), run.out);
+                run.out += L::kLanes * kBytes;
+                c = next;
             }
-            L::template StoreRounded<kBytes>(run.out, s);
+            Finish<kBytes>(c, Read<kBytes>(run, c), run.out);
             run.out += L::kLanes * kBytes;
         }
+        given = run;
     }
 
     // Gray64: the taps are doubles, loaded into the lanes per tap; the stored
     // value is s * 0.25.
-    static void RowGray64(DoubleRun& run)
+    static void RowGray64(DoubleRun& given)
     {
+        DoubleRun run = given;
         while (run.count >= L::kLanes) {
             const typename L::Columns c = L::template Next<8>(run);
             D wx[4], wy[4];
@@ -92,6 +120,7 @@ template <class L> struct BicubicDoubleRows
             L::StoreDoubles(run.out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
             run.out += 8 * L::kLanes;
         }
+        given = run;
     }
 };
 

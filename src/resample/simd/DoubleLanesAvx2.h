@@ -79,6 +79,33 @@ template <int k> inline __m256d ByteAsDouble(__m128i w)
 // Byte b (0..11) of a tap row read as three words, as a double.
 template <int b> inline __m256d TapAsDouble(const __m128i w[3]) { return ByteAsDouble<b % 4>(w[b / 4]); }
 
+// The 4 bytes at base + offset of the four lanes, laid out for
+// ByteOfWordAsDouble: in each 128-bit half the words of two lanes, then
+// twice the high word of 2^52 (0x43300000).
+inline __m256i WordsBeside2p52(const unsigned char* base, __m128i offsets)
+{
+    std::int32_t w[4];
+    std::memcpy(&w[0], base + _mm_cvtsi128_si32(offsets), 4);
+    std::memcpy(&w[1], base + _mm_extract_epi32(offsets, 1), 4);
+    std::memcpy(&w[2], base + _mm_extract_epi32(offsets, 2), 4);
+    std::memcpy(&w[3], base + _mm_extract_epi32(offsets, 3), 4);
+    const __m128i high = _mm_set1_epi32(0x43300000);
+    const __m128i lo = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w[0]), _mm_cvtsi32_si128(w[1])), high);
+    const __m128i hi = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w[2]), _mm_cvtsi32_si128(w[3])), high);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Byte k (0..3) of each lane of WordsBeside2p52, as a double: the shuffle
+// makes the double 2^52 + byte of each lane, and subtracting 2^52 leaves
+// the byte exactly (an integer conversion would take two steps of the
+// adder here).
+template <int k> inline __m256d ByteOfWordAsDouble(__m256i w)
+{
+    const __m256i pick = _mm256_setr_epi8(k, -1, -1, -1, -1, -1, 10, 11, 4 + k, -1, -1, -1, -1, -1, 10, 11,  //
+                                          k, -1, -1, -1, -1, -1, 10, 11, 4 + k, -1, -1, -1, -1, -1, 10, 11);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(w, pick)), _mm256_set1_pd(4503599627370496.0));
+}
+
 // Lanes limited to 0..255, as four bytes.
 inline void StoreFourBytes(unsigned char* d, __m128i n)
 {
@@ -104,7 +131,7 @@ inline __m128i Clamp255(__m128i n) { return _mm_min_epi32(_mm_max_epi32(n, _mm_s
 struct Lanes
 {
     using D = __m256d;
-    using Taps = __m128i;
+    using Taps = __m256i;
     using Columns = FourColumns;
     static constexpr int kLanes = 4;
     static D Set1(double v) { return _mm256_set1_pd(v); }
@@ -112,8 +139,8 @@ struct Lanes
     static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
     template <int kBytes> static Columns Next(DoubleRun& run) { return NextFour<kBytes>(run); }
-    static Taps Words(const unsigned char* base, const Columns& c) { return avx2::Words(base, c.offsets); }
-    template <int b> static D TapAsDouble(const Taps w[3]) { return avx2::TapAsDouble<b>(w); }
+    static Taps Words(const unsigned char* base, const Columns& c) { return WordsBeside2p52(base, c.offsets); }
+    template <int b> static D TapAsDouble(const Taps w[3]) { return ByteOfWordAsDouble<b % 4>(w[b / 4]); }
     static D Doubles(const unsigned char* base, const Columns& c)
     {
         alignas(16) std::int32_t o[4];
