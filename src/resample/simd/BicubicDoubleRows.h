@@ -99,25 +99,36 @@ template <class L> struct BicubicDoubleRows
         given = run;
     }
 
-    // Gray64: the taps are doubles, loaded into the lanes per tap; the stored
-    // value is s * 0.25.
+    // Gray64: the taps are doubles, each tap row read into the lanes by
+    // L::DoubleTaps; the stored value is s * 0.25. The positions are found a
+    // vector ahead, as in Row.
+    static void FinishGray64(const typename L::Columns& c, const unsigned char* src, std::ptrdiff_t srcStep,
+                             unsigned char* out)
+    {
+        D wx[4], wy[4];
+        Weights(c.fx, wx);
+        Weights(c.fy, wy);
+        D r[4];
+        for (int i = 0; i < 4; ++i) {
+            D p[4];
+            L::DoubleTaps(src + static_cast<std::ptrdiff_t>(i) * srcStep, c, p);
+            r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
+        }
+        L::StoreDoubles(out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
+    }
+
     static void RowGray64(DoubleRun& given)
     {
         DoubleRun run = given;
-        while (run.count >= L::kLanes) {
-            const typename L::Columns c = L::template Next<8>(run);
-            D wx[4], wy[4];
-            Weights(c.fx, wx);
-            Weights(c.fy, wy);
-            D r[4];
-            for (int i = 0; i < 4; ++i) {
-                const unsigned char* row = run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep;
-                D p[4];
-                for (int k = 0; k < 4; ++k)
-                    p[k] = L::Doubles(row + 8 * k, c);
-                r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
+        if (run.count >= L::kLanes) {
+            typename L::Columns c = L::template Next<8>(run);
+            while (run.count >= L::kLanes) {
+                const typename L::Columns next = L::template Next<8>(run);
+                FinishGray64(c, run.src, run.srcStep, run.out);
+                run.out += 8 * L::kLanes;
+                c = next;
             }
-            L::StoreDoubles(run.out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
+            FinishGray64(c, run.src, run.srcStep, run.out);
             run.out += 8 * L::kLanes;
         }
         given = run;

@@ -61,13 +61,23 @@ inline __m128i Words(const unsigned char* base, __m128i offsets)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
 }
 
-// The double at base + offset, per lane.
-inline __m256d Doubles(const unsigned char* base, const std::int32_t o[4])
+// The four doubles at base + offset of each lane (a tap row of Gray64),
+// turned so that p[k] holds tap k of every lane: two halves of each lane's
+// taps are read per vector, lanes 0 and 2 in one, 1 and 3 in the other,
+// and unpacked.
+inline void FourDoublesAcross(const unsigned char* base, __m128i offsets, __m256d p[4])
 {
-    double d[4];
-    for (int k = 0; k < 4; ++k)
-        std::memcpy(&d[k], base + o[k], 8);
-    return _mm256_set_pd(d[3], d[2], d[1], d[0]);
+    const unsigned char* const a[4] = {base + _mm_cvtsi128_si32(offsets), base + _mm_extract_epi32(offsets, 1),
+                                       base + _mm_extract_epi32(offsets, 2), base + _mm_extract_epi32(offsets, 3)};
+    const auto half = [](const unsigned char* t) { return _mm_loadu_pd(reinterpret_cast<const double*>(t)); };
+    const auto pair = [&](int j, int h) {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(half(a[j] + 16 * h)), half(a[j + 2] + 16 * h), 1);
+    };
+    const __m256d lo02 = pair(0, 0), lo13 = pair(1, 0), hi02 = pair(0, 1), hi13 = pair(1, 1);
+    p[0] = _mm256_unpacklo_pd(lo02, lo13);
+    p[1] = _mm256_unpackhi_pd(lo02, lo13);
+    p[2] = _mm256_unpacklo_pd(hi02, hi13);
+    p[3] = _mm256_unpackhi_pd(hi02, hi13);
 }
 
 // Byte k (0..3) of each lane, as a double.
@@ -141,12 +151,7 @@ struct Lanes
     template <int kBytes> static Columns Next(DoubleRun& run) { return NextFour<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return WordsBeside2p52(base, c.offsets); }
     template <int b> static D TapAsDouble(const Taps w[3]) { return ByteOfWordAsDouble<b % 4>(w[b / 4]); }
-    static D Doubles(const unsigned char* base, const Columns& c)
-    {
-        alignas(16) std::int32_t o[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(o), c.offsets);
-        return avx2::Doubles(base, o);
-    }
+    static void DoubleTaps(const unsigned char* base, const Columns& c, D p[4]) { FourDoublesAcross(base, c.offsets, p); }
     static void StoreDoubles(unsigned char* out, D v) { _mm256_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of four pixels, truncated and limited to
     // 0..255 (for Gray8 the packing limits).
