@@ -79,6 +79,41 @@ template <class L> struct BicubicDoubleRows
         L::template StoreRounded<kBytes>(out, s);
     }
 
+    // The tap rows of the column kAheadColumns on from a vector's first
+    // column, fetched into the caches while the columns before it are
+    // sampled. A turned row crosses a new source row every column or two,
+    // and in a large picture the first row of each tile misses on each of
+    // them; from the second half of a tile the columns ahead lie in the next
+    // one (measured at 8192 x 8192, Gray8: 5.3 against 5.9 ns per pixel; 12
+    // to 64 columns ahead gained nothing or lost). Only a hint, found with
+    // integers alone: the step from a first tap to the one kAheadColumns on
+    // is truncated once per run, and the sum is held between the first and
+    // the last first tap of the source, so that the rows fetched lie in it.
+    static constexpr int kAheadColumns = 128;
+    template <int kBytes> struct Ahead
+    {
+        std::ptrdiff_t step, last;
+
+        explicit Ahead(const DoubleRun& run)
+        {
+            const double dx = kAheadColumns * run.dCos, dy = kAheadColumns * run.dSin;
+            const double lx = run.uHi + 1, ly = run.vHi + 1;
+            const int ix = dx > -lx && dx < lx ? static_cast<int>(dx) : 0;
+            const int iy = dy > -ly && dy < ly ? static_cast<int>(dy) : 0;
+            step = static_cast<std::ptrdiff_t>(iy) * run.srcStep + static_cast<std::ptrdiff_t>(ix) * kBytes;
+            last = static_cast<std::ptrdiff_t>(static_cast<int>(run.vHi)) * run.srcStep +
+                   static_cast<std::ptrdiff_t>(static_cast<int>(run.uHi)) * kBytes;
+        }
+
+        void Fetch(const DoubleRun& run, const typename L::Columns& c) const
+        {
+            std::ptrdiff_t o = L::FirstOffset(c) + step;
+            o = o < 0 ? 0 : (o > last ? last : o);
+            for (int i = 0; i < 4; ++i)
+                L::Prefetch(run.src + o + static_cast<std::ptrdiff_t>(i) * run.srcStep);
+        }
+    };
+
     // Gray8 (kBytes 1) and Rgb8 (kBytes 3). The positions of the next vector
     // are found before the current one is read and summed, so that their
     // chain of additions runs alongside the arithmetic.
@@ -86,9 +121,11 @@ template <class L> struct BicubicDoubleRows
     {
         DoubleRun run = given;
         if (run.count >= L::kLanes) {
+            const Ahead<kBytes> ahead(run);
             typename L::Columns c = L::template Next<kBytes>(run);
             while (run.count >= L::kLanes) {
                 const typename L::Columns next = L::template Next<kBytes>(run);
+                ahead.Fetch(run, c);
                 Finish<kBytes>(c, Read<kBytes>(run, c), run.out);
                 run.out += L::kLanes * kBytes;
                 c = next;

@@ -148,10 +148,12 @@ struct Lanes
     static D Add(D a, D b) { return _mm256_add_pd(a, b); }
     static D Sub(D a, D b) { return _mm256_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm256_mul_pd(a, b); }
+    static std::int32_t FirstOffset(const Columns& c) { return _mm_cvtsi128_si32(c.offsets); }
     template <int kBytes> static Columns Next(DoubleRun& run) { return NextFour<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return WordsBeside2p52(base, c.offsets); }
     template <int b> static D TapAsDouble(const Taps w[3]) { return ByteOfWordAsDouble<b % 4>(w[b / 4]); }
     static void DoubleTaps(const unsigned char* base, const Columns& c, D p[4]) { FourDoublesAcross(base, c.offsets, p); }
+    static void Prefetch(const unsigned char* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
     static void StoreDoubles(unsigned char* out, D v) { _mm256_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of four pixels, truncated and limited to
     // 0..255 (for Gray8 the packing limits).

@@ -74,6 +74,7 @@ struct Lanes
     static D Add(D a, D b) { return _mm_add_pd(a, b); }
     static D Sub(D a, D b) { return _mm_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm_mul_pd(a, b); }
+    static std::int32_t FirstOffset(const Columns& c) { return c.offsets[0]; }
     template <int kBytes> static Columns Next(DoubleRun& run) { return NextTwo<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return sse2::Words(base, c.offsets); }
     template <int b> static D TapAsDouble(const Taps w[3]) { return sse2::TapAsDouble<b>(w); }
@@ -88,6 +89,7 @@ struct Lanes
             p[2 * h + 1] = _mm_unpackhi_pd(a, b);
         }
     }
+    static void Prefetch(const unsigned char* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
     static void StoreDoubles(unsigned char* out, D v) { _mm_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of two pixels, truncated and limited to
     // 0..255.
