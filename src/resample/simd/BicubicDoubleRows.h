@@ -38,7 +38,7 @@ template <class L> struct BicubicDoubleRows
     }
 
     // One component: s * 0.25 + 0.5, for the store to truncate and limit.
-    template <int c, int kBytes> static D Component(const Taps (&rows)[4][3], const D wx[4], const D wy[4])
+    template <int c, int kBytes> static D Component(const Taps (&rows)[4][kBytes], const D wx[4], const D wy[4])
     {
         D r[4];
         for (int i = 0; i < 4; ++i)
@@ -48,50 +48,135 @@ template <class L> struct BicubicDoubleRows
         return L::Add(L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)), L::Set1(0.5));
     }
 
-    // Gray8 (kBytes 1) and Rgb8 (kBytes 3): each tap row read as one or three
-    // words per lane.
-    template <int kBytes> static void Row(DoubleRun& run)
+    // The tap rows of columns c, each row read as one (Gray8) or three
+    // (Rgb8) words per lane.
+    template <int kBytes> struct TapRows
     {
-        while (run.count >= L::kLanes) {
-            const typename L::Columns c = L::template Next<kBytes>(run);
-            D wx[4], wy[4];
-            Weights(c.fx, wx);
-            Weights(c.fy, wy);
-            Taps rows[4][3];
-            for (int i = 0; i < 4; ++i)
-                for (int k = 0; k < kBytes; ++k)
-                    rows[i][k] = L::Words(run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep + 4 * k, c);
-            D s[3];
-            s[0] = Component<0, kBytes>(rows, wx, wy);
-            if (kBytes == 3) {
-                s[1] = Component<1, kBytes>(rows, wx, wy);
-                s[2] = Component<2, kBytes>(rows, wx, wy);
-            }
-            L::template StoreRounded<kBytes>(run.out, s);
-            run.out += L::kLanes * kBytes;
-        }
+        Taps rows[4][kBytes];
+    };
+
+    template <int kBytes> static TapRows<kBytes> Read(const DoubleRun& run, const typename L::Columns& c)
+    {
+        TapRows<kBytes> t;
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < kBytes; ++k)
+                t.rows[i][k] = L::Words(run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep + 4 * k, c);
+        return t;
     }
 
-    // Gray64: the taps are doubles, loaded into the lanes per tap; the stored
-    // value is s * 0.25.
-    static void RowGray64(DoubleRun& run)
+    template <int kBytes>
+    static void Finish(const typename L::Columns& c, const TapRows<kBytes>& t, unsigned char* out)
     {
-        while (run.count >= L::kLanes) {
-            const typename L::Columns c = L::template Next<8>(run);
-            D wx[4], wy[4];
-            Weights(c.fx, wx);
-            Weights(c.fy, wy);
-            D r[4];
-            for (int i = 0; i < 4; ++i) {
-                const unsigned char* row = run.src + static_cast<std::ptrdiff_t>(i) * run.srcStep;
-                D p[4];
-                for (int k = 0; k < 4; ++k)
-                    p[k] = L::Doubles(row + 8 * k, c);
-                r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
+        D wx[4], wy[4];
+        Weights(c.fx, wx);
+        Weights(c.fy, wy);
+        D s[3];
+        s[0] = Component<0, kBytes>(t.rows, wx, wy);
+        if (kBytes == 3) {
+            s[1] = Component<1, kBytes>(t.rows, wx, wy);
+            s[2] = Component<2, kBytes>(t.rows, wx, wy);
+        }
+        L::template StoreRounded<kBytes>(out, s);
+    }
+
+    // The tap rows of the column kAheadColumns on from a vector's first
+    // column, fetched into the caches while the columns before it are
+    // sampled, for sources larger than the last-level cache. A turned row
+    // crosses a new source row every column or two, and in such a source
+    // the first row of each tile misses on each of them; from the second
+    // half of a tile the columns ahead lie in the next one (measured at
+    // 8192 x 8192, Gray8: 5.3 against 5.9 ns per pixel; 12 to 64 columns
+    // ahead gained nothing or lost). Smaller sources stay in the caches, and
+    // there the fetches only cost (2048 x 2048 Rgb8: 13.5 against 12.1 ns
+    // per pixel). Only a hint, found with integers alone: the step from a
+    // first tap to the one kAheadColumns on is truncated once per run, and
+    // the sum is held between the first and the last first tap of the
+    // source, so that the rows fetched lie in it.
+    static constexpr int kAheadColumns = 128;
+    static constexpr double kAheadSourceBytes = 32.0 * 1024 * 1024;
+    template <int kBytes> struct Ahead
+    {
+        std::ptrdiff_t step, last;
+        bool on;
+
+        explicit Ahead(const DoubleRun& run)
+        {
+            const double dx = kAheadColumns * run.dCos, dy = kAheadColumns * run.dSin;
+            const double lx = run.uHi + 1, ly = run.vHi + 1;
+            const int ix = dx > -lx && dx < lx ? static_cast<int>(dx) : 0;
+            const int iy = dy > -ly && dy < ly ? static_cast<int>(dy) : 0;
+            step = static_cast<std::ptrdiff_t>(iy) * run.srcStep + static_cast<std::ptrdiff_t>(ix) * kBytes;
+            last = static_cast<std::ptrdiff_t>(static_cast<int>(run.vHi)) * run.srcStep +
+                   static_cast<std::ptrdiff_t>(static_cast<int>(run.uHi)) * kBytes;
+            on = (run.vHi + 4) * run.srcStep > kAheadSourceBytes;
+        }
+
+        void Fetch(const DoubleRun& run, const typename L::Columns& c) const
+        {
+            if (!on)
+                return;
+            std::ptrdiff_t o = L::FirstOffset(c) + step;
+            o = o < 0 ? 0 : (o > last ? last : o);
+            for (int i = 0; i < 4; ++i)
+                L::Prefetch(run.src + o + static_cast<std::ptrdiff_t>(i) * run.srcStep);
+        }
+    };
+
+    // Gray8 (kBytes 1) and Rgb8 (kBytes 3). The positions of the next vector
+    // are found before the current one is read and summed, so that their
+    // chain of additions runs alongside the arithmetic.
+    template <int kBytes> static void Row(DoubleRun& given)
+    {
+        DoubleRun run = given;
+        if (run.count >= L::kLanes) {
+            const Ahead<kBytes> ahead(run);
+            typename L::Columns c = L::template Next<kBytes>(run);
+            while (run.count >= L::kLanes) {
+                const typename L::Columns next = L::template Next<kBytes>(run);
+                ahead.Fetch(run, c);
+                Finish<kBytes>(c, Read<kBytes>(run, c), run.out);
+                run.out += L::kLanes * kBytes;
+                c = next;
             }
-            L::StoreDoubles(run.out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
+            Finish<kBytes>(c, Read<kBytes>(run, c), run.out);
+            run.out += L::kLanes * kBytes;
+        }
+        given = run;
+    }
+
+    // Gray64: the taps are doubles, each tap row read into the lanes by
+    // L::DoubleTaps; the stored value is s * 0.25. The positions are found a
+    // vector ahead, as in Row.
+    static void FinishGray64(const typename L::Columns& c, const unsigned char* src, std::ptrdiff_t srcStep,
+                             unsigned char* out)
+    {
+        D wx[4], wy[4];
+        Weights(c.fx, wx);
+        Weights(c.fy, wy);
+        D r[4];
+        for (int i = 0; i < 4; ++i) {
+            D p[4];
+            L::DoubleTaps(src + static_cast<std::ptrdiff_t>(i) * srcStep, c, p);
+            r[i] = Sum4(p[0], p[1], p[2], p[3], wx);
+        }
+        L::StoreDoubles(out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
+    }
+
+    static void RowGray64(DoubleRun& given)
+    {
+        DoubleRun run = given;
+        if (run.count >= L::kLanes) {
+            typename L::Columns c = L::template Next<8>(run);
+            while (run.count >= L::kLanes) {
+                const typename L::Columns next = L::template Next<8>(run);
+                FinishGray64(c, run.src, run.srcStep, run.out);
+                run.out += 8 * L::kLanes;
+                c = next;
+            }
+            FinishGray64(c, run.src, run.srcStep, run.out);
             run.out += 8 * L::kLanes;
         }
+        given = run;
     }
 };
 

@@ -74,16 +74,22 @@ struct Lanes
     static D Add(D a, D b) { return _mm_add_pd(a, b); }
     static D Sub(D a, D b) { return _mm_sub_pd(a, b); }
     static D Mul(D a, D b) { return _mm_mul_pd(a, b); }
+    static std::int32_t FirstOffset(const Columns& c) { return c.offsets[0]; }
     template <int kBytes> static Columns Next(DoubleRun& run) { return NextTwo<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return sse2::Words(base, c.offsets); }
     template <int b> static D TapAsDouble(const Taps w[3]) { return sse2::TapAsDouble<b>(w); }
-    static D Doubles(const unsigned char* base, const Columns& c)
+    // The four doubles at base + offset of each lane, turned so that p[k]
+    // holds tap k of both lanes.
+    static void DoubleTaps(const unsigned char* base, const Columns& c, D p[4])
     {
-        double d0, d1;
-        std::memcpy(&d0, base + c.offsets[0], 8);
-        std::memcpy(&d1, base + c.offsets[1], 8);
-        return _mm_set_pd(d1, d0);
+        for (int h = 0; h < 2; ++h) {
+            const __m128d a = _mm_loadu_pd(reinterpret_cast<const double*>(base + c.offsets[0] + 16 * h));
+            const __m128d b = _mm_loadu_pd(reinterpret_cast<const double*>(base + c.offsets[1] + 16 * h));
+            p[2 * h] = _mm_unpacklo_pd(a, b);
+            p[2 * h + 1] = _mm_unpackhi_pd(a, b);
+        }
     }
+    static void Prefetch(const unsigned char* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
     static void StoreDoubles(unsigned char* out, D v) { _mm_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of two pixels, truncated and limited to
     // 0..255.
