@@ -45,12 +45,10 @@ struct Ops
         return Load(w);
     }
 
-    // 16-bit lanes 0-7: the two bytes at top + offset of each lane of
-    // offsets (which are not negative); lanes 8-15: those at bottom + offset.
-    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
+    // 16-bit lanes 0-7: the two bytes at top + o[k] for each lane k; lanes
+    // 8-15: those at bottom + o[k].
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, const std::uint32_t o[kLanes])
     {
-        alignas(32) std::uint32_t o[kLanes];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
         return _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(top, o)), Pairs(bottom, o), 1);
     }
     static __m128i Pairs(const unsigned char* row, const std::uint32_t o[kLanes])

@@ -69,12 +69,10 @@ template <bool kSse41> struct Ops
         return Load(w);
     }
 
-    // 16-bit lanes 0-3: the two bytes at top + offset of lanes 0-3 of
-    // offsets (which are not negative); lanes 4-7: those at bottom + offset.
-    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
+    // 16-bit lanes 0-3: the two bytes at top + o[k] for lanes k = 0-3;
+    // lanes 4-7: those at bottom + o[k].
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, const std::uint32_t o[kLanes])
     {
-        alignas(16) std::uint32_t o[kLanes];
-        _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
         __m128i r = _mm_cvtsi32_si128(Pair(top + o[0]));
         r = _mm_insert_epi16(r, Pair(top + o[1]), 1);
         r = _mm_insert_epi16(r, Pair(top + o[2]), 2);
