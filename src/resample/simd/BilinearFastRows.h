@@ -40,8 +40,8 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
             return BilinearRgb8Shuffled(s);
         }
         // Gray8 reads its two pairs of bytes one by one; Rgb8 reads bytes
-        // 0-3 and 2-5 of the 6 it needs. Each offset also asks the cache for
-        // the top tap of the row two rows on (FastRowsCommon::AheadBase).
+        // 0-3 and 2-5 of the 6 it needs. Gray8 also asks the cache for the
+        // top tap of the row two rows on (FastRowsCommon::AheadBase).
         constexpr int kRead = kBytes == 1 ? 2 : 6;
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
@@ -88,6 +88,7 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
         const V left = Ops::RepeatHalves(0x80018000, 0x80808002, 0x80098008, 0x8080800a);
         const V right = Ops::RepeatHalves(0x80048003, 0x80808005, 0x800c800b, 0x8080800d);
         const V lefts[2] = {left, left}, rights[2] = {right, right};
+        // Each offset also asks the cache for the row two rows on, as Gray8.
         const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, 3);
         return C::template RunToEnd<3, 2, 8>(s, [&](unsigned char* d, V u, V v, V off, bool) {
             alignas(32) std::uint32_t o[kLanes];

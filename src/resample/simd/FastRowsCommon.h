@@ -123,34 +123,6 @@ template <class Ops> struct FastRowsCommon
 
     // Rows sampled one after another move through the source by (-stepY,
     // stepX) per row, and a source line is mostly first read by one row and
-    // then again by the next ones. Asking the cache early for the first tap
-    // of the row `rows` further on at the same columns turns those first
-    // reads, which follow no pattern the processor would foresee, into
-    // cache hits. The indices are limited to the source, so any position
-    // gives an address inside it; nothing is read.
-    struct ReadAhead
-    {
-        ReadAhead(const FastSpan& s, int rows)
-            : du(Ops::Set1(Low32(-rows * s.stepY))), dv(Ops::Set1(Low32(rows * s.stepX))),
-              maxX(Ops::Set1(static_cast<std::int32_t>(s.maxX))), maxY(Ops::Set1(static_cast<std::int32_t>(s.maxY))),
-              src(s.pSrc)
-        {}
-        template <int kBytes> void Touch(V u, V v, V stride) const
-        {
-            const V ix = Ops::Clamp(Ops::template Srai<16>(Ops::Add(u, du)), maxX);
-            const V iy = Ops::Clamp(Ops::template Srai<16>(Ops::Add(v, dv)), maxY);
-            const V x = kBytes == 3 ? Ops::Add(ix, Ops::Add(ix, ix)) : ix;
-            alignas(32) std::uint32_t o[kLanes];
-            Ops::Store(reinterpret_cast<std::int32_t*>(o), Ops::Add(Ops::MulLo(iy, stride), x));
-            for (int k = 0; k < kLanes; ++k)
-                Ops::PrefetchFar(src + o[k]);
-        }
-        V du, dv, maxX, maxY;
-        const unsigned char* src;
-    };
-
-    // Rows sampled one after another move through the source by (-stepY,
-    // stepX) per row, and a source line is mostly first read by one row and
     // then again by the next ones. The rows of RunToEnd ask the cache for
     // the first tap of the row kAheadRows further on at each column, with
     // the offsets they already hold: AheadBase + offset is the address, as a
@@ -158,8 +130,8 @@ template <class Ops> struct FastRowsCommon
     // `rows` rows. It only ever goes to a prefetch, which never faults and
     // reads nothing; the tap of that row may lie a pixel or a row off, or
     // past the source's edge, which makes the hint useless there, never
-    // wrong. (ReadAhead forms the exact, limited positions instead, at the
-    // cost of a second set of offsets per vector.)
+    // wrong: it saves the second set of offsets, limited to the source,
+    // that the exact positions of that row would need per vector.
     static constexpr int kAheadRows = 2;
     static std::uintptr_t AheadBase(const FastSpan& s, int rows, int bytesPerPixel)
     {
@@ -207,10 +179,10 @@ template <class Ops> struct FastRowsCommon
         return n;
     }
 
-    // The loop shared by the three methods: positions and offsets per vector,
-    // sample(d, u, v, offsets) writes kLanes pixels at d; kAheadRows > 0
-    // reads the row that many rows further on ahead.
-    template <int kBytes, int kTaps, int kReadBytes, int kAheadRows = 0, class Sample>
+    // The loop of the rows that leave the span's last columns to the plain
+    // loop: positions and offsets per vector, sample(d, u, v, offsets)
+    // writes kLanes pixels at d.
+    template <int kBytes, int kTaps, int kReadBytes, class Sample>
     static std::int64_t Run(const FastSpan& s, Sample&& sample)
     {
         const std::int64_t n = VectorColumns<kBytes, kTaps, kReadBytes>(s);
@@ -221,11 +193,8 @@ template <class Ops> struct FastRowsCommon
         const V du = Ops::Set1(Low32(kLanes * s.stepX));
         const V dv = Ops::Set1(Low32(kLanes * s.stepY));
         const V stride = Ops::Set1(static_cast<std::int32_t>(s.srcStride));
-        const ReadAhead ahead(s, kAheadRows);
         unsigned char* d = s.pDst;
         for (std::int64_t done = 0; done < n; done += kLanes) {
-            if (kAheadRows > 0)
-                ahead.template Touch<kBytes>(u, v, stride);
             sample(d, u, v, Offsets<kBytes>(u, v, stride));
             d += kLanes * kBytes;
             u = Ops::Add(u, du);

@@ -20,10 +20,7 @@ template <class Ops> struct NearestFastRows : FastRowsCommon<Ops>
     // then their bytes, gathered in a general register (little-endian, as
     // on every processor these loops are built for) and written in one
     // store. Each offset also asks the cache for the byte of the row two
-    // rows further on: rows sampled one after another move through the
-    // source by (-stepY, stepX) per row, and a source line is mostly first
-    // read by one row and then again by the next ones; those first reads
-    // follow no pattern the processor would foresee.
+    // rows on (FastRowsCommon::AheadBase).
     static std::int64_t NearestGray8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
