@@ -45,12 +45,10 @@ struct Ops
         return Load(w);
     }
 
-    // 16-bit lanes 0-7: the two bytes at top + offset of each lane of
-    // offsets (which are not negative); lanes 8-15: those at bottom + offset.
-    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
+    // 16-bit lanes 0-7: the two bytes at top + o[k] for each lane k; lanes
+    // 8-15: those at bottom + o[k].
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, const std::uint32_t o[kLanes])
     {
-        alignas(32) std::uint32_t o[kLanes];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
         return _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(top, o)), Pairs(bottom, o), 1);
     }
     static __m128i Pairs(const unsigned char* row, const std::uint32_t o[kLanes])
@@ -148,14 +146,18 @@ struct Ops
     // lower half and 4-7 in the upper.
     static void GatherPixelWords(const unsigned char* row, const std::uint32_t o[kLanes], V out[2])
     {
-        out[0] = _mm256_setr_epi64x(Word8(row + o[0]), Word8(row + o[1]), Word8(row + o[4]), Word8(row + o[5]));
-        out[1] = _mm256_setr_epi64x(Word8(row + o[2]), Word8(row + o[3]), Word8(row + o[6]), Word8(row + o[7]));
+        out[0] = _mm256_inserti128_si256(_mm256_castsi128_si256(Words8(row + o[0], row + o[1])),
+                                         Words8(row + o[4], row + o[5]), 1);
+        out[1] = _mm256_inserti128_si256(_mm256_castsi128_si256(Words8(row + o[2], row + o[3])),
+                                         Words8(row + o[6], row + o[7]), 1);
     }
-    static long long Word8(const unsigned char* p)
+    // The 8 bytes at p, then the 8 at q. The upper half is loaded as the
+    // bits of a double (a move: any bit pattern stays as it is), one
+    // instruction where an integer insert takes two.
+    static __m128i Words8(const unsigned char* p, const unsigned char* q)
     {
-        long long w;
-        std::memcpy(&w, p, 8);
-        return w;
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(q)));
     }
     // The low 16 bits of each 32-bit lane spread over four 16-bit lanes, in
     // the pixel order of GatherPixelWords.

@@ -40,16 +40,22 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
             return BilinearRgb8Shuffled(s);
         }
         // Gray8 reads its two pairs of bytes one by one; Rgb8 reads bytes
-        // 0-3 and 2-5 of the 6 it needs.
+        // 0-3 and 2-5 of the 6 it needs. Gray8 also asks the cache for the
+        // top tap of the row two rows on (FastRowsCommon::AheadBase).
         constexpr int kRead = kBytes == 1 ? 2 : 6;
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
-        return C::template Run<kBytes, 2, kRead, 2>(s, [&](unsigned char* d, V u, V v, V off) {
+        const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, kBytes);
+        return C::template RunToEnd<kBytes, 2, kRead>(s, [&](unsigned char* d, V u, V v, V off, bool) {
             if (kBytes == 1) {
                 // The top row's pairs in the lower 16-bit lanes, the bottom
                 // row's in the upper: one horizontal pass for both rows, then
                 // the vertical one between the two halves.
-                const V p = Ops::GatherPairRows(top, bottom, off);
+                alignas(32) std::uint32_t o[kLanes];
+                Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+                for (int k = 0; k < kLanes; ++k)
+                    C::PrefetchAt(ahead + o[k]);
+                const V p = Ops::GatherPairRows(top, bottom, o);
                 const V fx = Ops::Fraction16Twice(u), fy = Ops::Fraction16Twice(v);
                 const V rows = Lerp16(Ops::And(p, Ops::Set1x16(255)), Ops::template Srli16<8>(p), fx,
                                       Ops::template Srai16<15>(fx));
@@ -82,9 +88,13 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
         const V left = Ops::RepeatHalves(0x80018000, 0x80808002, 0x80098008, 0x8080800a);
         const V right = Ops::RepeatHalves(0x80048003, 0x80808005, 0x800c800b, 0x8080800d);
         const V lefts[2] = {left, left}, rights[2] = {right, right};
-        return C::template Run<3, 2, 8>(s, [&](unsigned char* d, V u, V v, V off) {
+        // Each offset also asks the cache for the row two rows on, as Gray8.
+        const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, 3);
+        return C::template RunToEnd<3, 2, 8>(s, [&](unsigned char* d, V u, V v, V off, bool) {
             alignas(32) std::uint32_t o[kLanes];
             Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+            for (int k = 0; k < kLanes; ++k)
+                C::PrefetchAt(ahead + o[k]);
             V t[2], b[2], fx[2], fy[2];
             Ops::GatherPixelWords(top, o, t);
             Ops::GatherPixelWords(bottom, o, b);

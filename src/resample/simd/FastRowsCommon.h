@@ -54,23 +54,34 @@ template <class Ops> struct FastRowsCommon
         return Ops::Add(Ops::Set1(Low32(start)), Ops::MulLo(Ops::Set1(Low32(step)), Ops::Load(kIndex)));
     }
 
-    // How many columns from the span's start go through whole vectors: 0
-    // when the 4-byte reads (readBytes from a tap row's first byte) could
-    // pass the source's last pixel or the offsets do not fit 32 bits. The
-    // indices of such spans lie in 0..max, and grow or shrink steadily along
-    // the span, so the two ends bound them.
-    template <int kBytes, int kTaps, int kReadBytes> static std::int64_t VectorColumns(const FastSpan& s)
+    // True when the reads of the span's first n columns (readBytes from a
+    // tap row's first byte) end inside the source and their offsets fit 32
+    // bits. The indices of a span that needs no limits lie in 0..max, and
+    // grow or shrink steadily along it, so the two ends bound them.
+    template <int kBytes, int kTaps, int kReadBytes> static bool ReadsInside(const FastSpan& s, std::int64_t n)
     {
-        const std::int64_t n = s.nCount / kLanes * kLanes;
-        if (n == 0 || s.srcReach < 0)
-            return 0;
+        if (s.srcReach < 0)
+            return false;
         const std::int64_t ix0 = s.u >> 16, ix1 = (s.u + (n - 1) * s.stepX) >> 16;
         const std::int64_t iy0 = s.v >> 16, iy1 = (s.v + (n - 1) * s.stepY) >> 16;
         const std::int64_t ix = ix0 > ix1 ? ix0 : ix1;
         const std::int64_t iy = iy0 > iy1 ? iy0 : iy1;
-        if ((iy + kTaps - 1) * s.srcStride + ix * kBytes + kReadBytes > s.srcReach)
-            return 0;
-        return n;
+        return (iy + kTaps - 1) * s.srcStride + ix * kBytes + kReadBytes <= s.srcReach;
+    }
+
+    // How many columns from the span's start go through whole vectors: 0
+    // when their reads could pass the source's last pixel.
+    template <int kBytes, int kTaps, int kReadBytes> static std::int64_t VectorColumns(const FastSpan& s)
+    {
+        const std::int64_t n = s.nCount / kLanes * kLanes;
+        return n > 0 && ReadsInside<kBytes, kTaps, kReadBytes>(s, n) ? n : 0;
+    }
+
+    // The columns of a span that the loop of RunToEnd covers: all of them
+    // when the span holds at least one vector and every read stays inside.
+    template <int kBytes, int kTaps, int kReadBytes> static std::int64_t WholeSpanColumns(const FastSpan& s)
+    {
+        return s.nCount >= kLanes && ReadsInside<kBytes, kTaps, kReadBytes>(s, s.nCount) ? s.nCount : 0;
     }
 
     // Byte offsets of the first tap, iy * stride + ix * kBytes.
@@ -112,36 +123,66 @@ template <class Ops> struct FastRowsCommon
 
     // Rows sampled one after another move through the source by (-stepY,
     // stepX) per row, and a source line is mostly first read by one row and
-    // then again by the next ones. Asking the cache early for the first tap
-    // of the row `rows` further on at the same columns turns those first
-    // reads, which follow no pattern the processor would foresee, into
-    // cache hits. The indices are limited to the source, so any position
-    // gives an address inside it; nothing is read.
-    struct ReadAhead
+    // then again by the next ones. The rows of RunToEnd ask the cache for
+    // the first tap of the row kAheadRows further on at each column, with
+    // the offsets they already hold: AheadBase + offset is the address, as a
+    // number, of the source byte at that offset moved by the rounded step of
+    // `rows` rows. It only ever goes to a prefetch, which never faults and
+    // reads nothing; the tap of that row may lie a pixel or a row off, or
+    // past the source's edge, which makes the hint useless there, never
+    // wrong: it saves the second set of offsets, limited to the source,
+    // that the exact positions of that row would need per vector.
+    static constexpr int kAheadRows = 2;
+    static std::uintptr_t AheadBase(const FastSpan& s, int rows, int bytesPerPixel)
     {
-        ReadAhead(const FastSpan& s, int rows)
-            : du(Ops::Set1(Low32(-rows * s.stepY))), dv(Ops::Set1(Low32(rows * s.stepX))),
-              maxX(Ops::Set1(static_cast<std::int32_t>(s.maxX))), maxY(Ops::Set1(static_cast<std::int32_t>(s.maxY))),
-              src(s.pSrc)
-        {}
-        template <int kBytes> void Touch(V u, V v, V stride) const
-        {
-            const V ix = Ops::Clamp(Ops::template Srai<16>(Ops::Add(u, du)), maxX);
-            const V iy = Ops::Clamp(Ops::template Srai<16>(Ops::Add(v, dv)), maxY);
-            const V x = kBytes == 3 ? Ops::Add(ix, Ops::Add(ix, ix)) : ix;
-            alignas(32) std::uint32_t o[kLanes];
-            Ops::Store(reinterpret_cast<std::int32_t*>(o), Ops::Add(Ops::MulLo(iy, stride), x));
-            for (int k = 0; k < kLanes; ++k)
-                Ops::PrefetchFar(src + o[k]);
-        }
-        V du, dv, maxX, maxY;
-        const unsigned char* src;
-    };
+        const std::int64_t dx = (-rows * s.stepY + 32768) >> 16;
+        const std::int64_t dy = (rows * s.stepX + 32768) >> 16;
+        const std::int64_t delta = dy * s.srcStride + dx * bytesPerPixel;
+        return reinterpret_cast<std::uintptr_t>(s.pSrc) + static_cast<std::uintptr_t>(delta);
+    }
+    static void PrefetchAt(std::uintptr_t address)
+    {
+        Ops::PrefetchFar(reinterpret_cast<const unsigned char*>(address));
+    }
 
-    // The loop shared by the three methods: positions and offsets per vector,
-    // sample(d, u, v, offsets) writes kLanes pixels at d; kAheadRows > 0
-    // reads the row that many rows further on ahead.
-    template <int kBytes, int kTaps, int kReadBytes, int kAheadRows = 0, class Sample>
+    // A loop over a whole span: whole vectors from the span's start, then
+    // one more that ends at the span's last column and so repeats columns of
+    // the one before (each gets the same bytes again). sample(d, u, v,
+    // offsets, last) writes kLanes pixels at d; last is true for the vector
+    // that ends the span, whose pixels must not write past it.
+    template <int kBytes, int kTaps, int kReadBytes, class Sample>
+    static std::int64_t RunToEnd(const FastSpan& s, Sample&& sample)
+    {
+        const std::int64_t n = WholeSpanColumns<kBytes, kTaps, kReadBytes>(s);
+        if (n == 0)
+            return 0;
+        const V du = Ops::Set1(Low32(kLanes * s.stepX));
+        const V dv = Ops::Set1(Low32(kLanes * s.stepY));
+        const V stride = Ops::Set1(static_cast<std::int32_t>(s.srcStride));
+        V u = Positions(s.u, s.stepX);
+        V v = Positions(s.v, s.stepY);
+        unsigned char* d = s.pDst;
+        std::int64_t done = 0;
+        for (; done + kLanes < n; done += kLanes) {
+            sample(d, u, v, Offsets<kBytes>(u, v, stride), false);
+            d += kLanes * kBytes;
+            u = Ops::Add(u, du);
+            v = Ops::Add(v, dv);
+        }
+        const std::int64_t back = n - kLanes;
+        if (back != done) {
+            u = Positions(s.u + back * s.stepX, s.stepX);
+            v = Positions(s.v + back * s.stepY, s.stepY);
+            d = s.pDst + back * kBytes;
+        }
+        sample(d, u, v, Offsets<kBytes>(u, v, stride), true);
+        return n;
+    }
+
+    // The loop of the rows that leave the span's last columns to the plain
+    // loop: positions and offsets per vector, sample(d, u, v, offsets)
+    // writes kLanes pixels at d.
+    template <int kBytes, int kTaps, int kReadBytes, class Sample>
     static std::int64_t Run(const FastSpan& s, Sample&& sample)
     {
         const std::int64_t n = VectorColumns<kBytes, kTaps, kReadBytes>(s);
@@ -152,11 +193,8 @@ template <class Ops> struct FastRowsCommon
         const V du = Ops::Set1(Low32(kLanes * s.stepX));
         const V dv = Ops::Set1(Low32(kLanes * s.stepY));
         const V stride = Ops::Set1(static_cast<std::int32_t>(s.srcStride));
-        const ReadAhead ahead(s, kAheadRows);
         unsigned char* d = s.pDst;
         for (std::int64_t done = 0; done < n; done += kLanes) {
-            if (kAheadRows > 0)
-                ahead.template Touch<kBytes>(u, v, stride);
             sample(d, u, v, Offsets<kBytes>(u, v, stride));
             d += kLanes * kBytes;
             u = Ops::Add(u, du);

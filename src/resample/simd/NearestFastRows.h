@@ -19,27 +19,42 @@ template <class Ops> struct NearestFastRows : FastRowsCommon<Ops>
     // Nearest neighbour, Gray8: the offsets of a vector of columns at once,
     // then their bytes, gathered in a general register (little-endian, as
     // on every processor these loops are built for) and written in one
-    // store.
+    // store. Each offset also asks the cache for the byte of the row two
+    // rows on (FastRowsCommon::AheadBase).
     static std::int64_t NearestGray8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
-        return C::template Run<1, 1, 1, 2>(s, [src](unsigned char* d, V, V, V off) {
+        const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, 1);
+        return C::template RunToEnd<1, 1, 1>(s, [src, ahead](unsigned char* d, V, V, V off, bool) {
             alignas(32) std::uint32_t o[kLanes];
             Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
             std::uint64_t bytes = 0;
-            for (int k = 0; k < kLanes; ++k)
+            for (int k = 0; k < kLanes; ++k) {
                 bytes |= static_cast<std::uint64_t>(src[o[k]]) << (8 * k);
+                C::PrefetchAt(ahead + o[k]);
+            }
             std::memcpy(d, &bytes, kLanes);
         });
     }
 
-    // Nearest neighbour, Rgb8: one 4-byte word per pixel, of which the
-    // first three bytes are kept.
+    // Nearest neighbour, Rgb8: each pixel copied as the 4-byte word from
+    // its first byte, whose fourth byte the next pixel then overwrites; the
+    // span's last pixel writes its three bytes only. The source rows two
+    // rows on are asked for as in NearestGray8.
     static std::int64_t NearestRgb8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
-        return C::template Run<3, 1, 4>(
-            s, [&](unsigned char* d, V, V, V off) { C::StorePixels3(d, Ops::Gather(src, off)); });
+        const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, 3);
+        return C::template RunToEnd<3, 1, 4>(s, [src, ahead](unsigned char* d, V, V, V off, bool last) {
+            alignas(32) std::uint32_t o[kLanes];
+            Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+            for (int k = 0; k < kLanes - 1; ++k) {
+                std::memcpy(d + 3 * k, src + o[k], 4);
+                C::PrefetchAt(ahead + o[k]);
+            }
+            C::PrefetchAt(ahead + o[kLanes - 1]);
+            std::memcpy(d + 3 * (kLanes - 1), src + o[kLanes - 1], last ? 3 : 4);
+        });
     }
 };
 

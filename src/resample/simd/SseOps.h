@@ -69,12 +69,10 @@ template <bool kSse41> struct Ops
         return Load(w);
     }
 
-    // 16-bit lanes 0-3: the two bytes at top + offset of lanes 0-3 of
-    // offsets (which are not negative); lanes 4-7: those at bottom + offset.
-    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, V offsets)
+    // 16-bit lanes 0-3: the two bytes at top + o[k] for lanes k = 0-3;
+    // lanes 4-7: those at bottom + o[k].
+    static V GatherPairRows(const unsigned char* top, const unsigned char* bottom, const std::uint32_t o[kLanes])
     {
-        alignas(16) std::uint32_t o[kLanes];
-        _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
         __m128i r = _mm_cvtsi32_si128(Pair(top + o[0]));
         r = _mm_insert_epi16(r, Pair(top + o[1]), 1);
         r = _mm_insert_epi16(r, Pair(top + o[2]), 2);
@@ -160,14 +158,16 @@ template <bool kSse41> struct Ops
     // The 8 bytes at row + o[k]: pixels 0 and 1 in out[0], 2 and 3 in out[1].
     static void GatherPixelWords(const unsigned char* row, const std::uint32_t o[kLanes], V out[2])
     {
-        out[0] = _mm_set_epi64x(Word8(row + o[1]), Word8(row + o[0]));
-        out[1] = _mm_set_epi64x(Word8(row + o[3]), Word8(row + o[2]));
+        out[0] = Words8(row + o[0], row + o[1]);
+        out[1] = Words8(row + o[2], row + o[3]);
     }
-    static long long Word8(const unsigned char* p)
+    // The 8 bytes at p, then the 8 at q. The upper half is loaded as the
+    // bits of a double (a move: any bit pattern stays as it is), one
+    // instruction where an integer insert takes two.
+    static __m128i Words8(const unsigned char* p, const unsigned char* q)
     {
-        long long w;
-        std::memcpy(&w, p, 8);
-        return w;
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(q)));
     }
     // The low 16 bits of each 32-bit lane spread over four 16-bit lanes, in
     // the pixel order of GatherPixelWords.
