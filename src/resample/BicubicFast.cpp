@@ -39,7 +39,7 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
         return;
     }
     const FastRowFn vectorRow = ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8];
-    RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit, TileUse::kLargeFootprints,
+    RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit,
                 [vectorRow](const FastSpan& s, auto limited) {
                     constexpr bool kLimit = decltype(limited)::value;
                     const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;

@@ -30,7 +30,7 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
         return;
     }
     const FastRowFn vectorRow = ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8];
-    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit, TileUse::kLargeFootprints,
+    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit,
                 [vectorRow](const FastSpan& s, auto limited) {
                     constexpr bool kLimit = decltype(limited)::value;
                     const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;

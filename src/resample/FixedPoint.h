@@ -105,11 +105,10 @@ inline bool SpanStaysInside(const FastSpan& s)
 // The spans are walked in the tiles of TileFor and so handed over in pieces;
 // a piece starts at the position that the single steps from the span's start
 // reach (an exact integer product), so every column gets the position and
-// the bytes it would get in one piece. `use` tells what the kernel's loop
-// gains from tiles.
+// the bytes it would get in one piece.
 template <class Sampler>
 void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
-                 int bytesPerPixel, IndexLimit limit, TileUse use, Sampler&& sample)
+                 int bytesPerPixel, IndexLimit limit, Sampler&& sample)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -142,7 +141,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         else
             sample(static_cast<const FastSpan&>(part), std::false_type{});
     };
-    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, bytesPerPixel, taps, use), piece);
+    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, bytesPerPixel, taps), piece);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         RowState row{span, first, false};
         FastSpan& s = row.whole;

@@ -22,7 +22,7 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
         return;
     }
     const FastRowFn vectorRow = ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8];
-    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit, TileUse::kLargeFootprints,
+    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit,
                 [vectorRow](const FastSpan& s, auto limited) {
                     constexpr bool kLimit = decltype(limited)::value;
                     const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;

@@ -12,10 +12,6 @@ namespace {
 // 70 KB per row, whole rows are as fast as tiles or faster; at 8192 x 8192,
 // about 300 KB, tiles win up to 1.8x for the fixed-point Rgb8 kernels.)
 constexpr double kRowBudgetBytes = 128.0 * 1024;
-// The same for loops that gain from tiles at every size (TileUse::kAlways),
-// and their tile's columns.
-constexpr double kSmallRowBudgetBytes = 16.0 * 1024;
-constexpr int kSmallTileColumns = 64;
 
 // The bytes of a cache line: each source row a destination row crosses
 // costs at least one.
@@ -34,9 +30,8 @@ std::atomic<int> g_overrideColumns{0};
 
 }  // namespace
 
-TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps, TileUse use)
+TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps)
 {
-    const bool always = use == TileUse::kAlways;
     const TileShape whole{1, dstWidth > 0 ? dstWidth : 1};
     const double c = std::fabs(map.dCos);
     const double s = std::fabs(map.dSin);
@@ -47,9 +42,9 @@ TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int 
     // taps + c / s pixels, and moves c * W pixels along them.
     const double w = static_cast<double>(dstWidth);
     const double rowFootprint = s * w * (kLineBytes + taps * bytesPerPixel) + c * w * bytesPerPixel;
-    if (rowFootprint <= (always ? kSmallRowBudgetBytes : kRowBudgetBytes))
+    if (rowFootprint <= kRowBudgetBytes)
         return whole;
-    const int columns = always ? kSmallTileColumns : bytesPerPixel > 3 ? kWidePixelTileColumns : kTileColumns;
+    const int columns = bytesPerPixel > 3 ? kWidePixelTileColumns : kTileColumns;
     const double area = c * c + s * s;  // source pixels per destination pixel
     if (!(area > 1.0))
         return {kTileRows, columns};
@@ -66,14 +61,14 @@ void OverrideTileShape(TileShape shape)
     g_overrideRows.store(shape.rows, std::memory_order_relaxed);
 }
 
-TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps, TileUse use)
+TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps)
 {
     const int rows = g_overrideRows.load(std::memory_order_relaxed);
     if (rows > 0 && rows <= kMaxTileRows) {
         const int columns = g_overrideColumns.load(std::memory_order_relaxed);
         return {rows, columns > 0 ? columns : 1};
     }
-    return ChooseTile(map, dstWidth, bytesPerPixel, taps, use);
+    return ChooseTile(map, dstWidth, bytesPerPixel, taps);
 }
 
 }  // namespace bxpicbuf

@@ -30,33 +30,20 @@ struct TileShape
 
 constexpr int kMaxTileRows = 64;
 
-// What a kernel's loop gains from tiles. Most gain only once one destination
-// row's source footprint has outgrown the second-level cache; a loop that
-// reads its taps with no look-ahead of its own (the fixed-point bilinear
-// Rgb8 rows: measured 3.1 against 2.3 ns per pixel at 2048 x 2048) gains
-// from small tiles from a few hundred columns on.
-enum class TileUse
-{
-    kLargeFootprints,
-    kAlways
-};
-
 // The tile for a call: whole rows where one destination row's source
 // footprint stays in the caches anyway (short rows, small turns, maps that
 // move along source rows), otherwise bands of rows and columns that keep the
 // footprint of a tile to a few tens of kilobytes for this many bytes per
 // pixel and taps per sample. Any map is accepted (NaN, infinite or huge steps
 // give whole rows or the smallest tile).
-TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps,
-                     TileUse use = TileUse::kLargeFootprints);
+TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps);
 
 // For tests: every later call uses this shape (rows 1..kMaxTileRows, columns
 // at least 1) instead of choosing one; {0, 0} restores the choice.
 void OverrideTileShape(TileShape shape);
 
 // The shape of this call: the override when one is set, else ChooseTile.
-TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps,
-                  TileUse use = TileUse::kLargeFootprints);
+TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps);
 
 // Walks clipped rows in tiles. Rows arrive through Add(first, end, state)
 // in destination order, state being the row's state at column `first`;

@@ -197,11 +197,7 @@ TEST(Tiles, ShapeFollowsTheMapAndTheFormat)
     EXPECT_EQ(ChooseTile(Map(0.0, 0.0, 0.5, inf), 8192, 1, 2).rows, 1);
     EXPECT_EQ(ChooseTile(Map(0.0, 0.0, 1e300, -1e300), 8192, 1, 2).rows, 1);
     EXPECT_EQ(ChooseTile(turn(30.0, 1.0), 0, 1, 1).rows, 1);
-    // A loop that gains from tiles at every size gets them on rows that
-    // others walk whole, but not on tiny rows.
     EXPECT_EQ(ChooseTile(turn(30.0, 1.0), 1024, 3, 2).rows, 1);
-    EXPECT_GT(ChooseTile(turn(30.0, 1.0), 1024, 3, 2, TileUse::kAlways).rows, 1);
-    EXPECT_EQ(ChooseTile(turn(30.0, 1.0), 64, 3, 2, TileUse::kAlways).rows, 1);
     for (const int bytes : {1, 3, 8}) {
         const TileShape unit = ChooseTile(turn(30.0, 1.0), 8192, bytes, 2);
         const TileShape shrink = ChooseTile(turn(30.0, 1.0 / 3.0), 8192, bytes, 2);
