@@ -26,6 +26,7 @@ ResampleRows Make()
     r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
     r.bilinear[kGray8] = BilinearDoubleRowGray8;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
+    r.bilinear[kGray64] = BilinearDoubleRowGray64;
     r.bicubic[kGray8] = Bicubic::Row<1>;
     r.bicubic[kRgb8] = Bicubic::Row<3>;
     r.bicubic[kGray64] = Bicubic::RowGray64;

@@ -17,6 +17,7 @@ namespace avx2 {
 // The double-precision bilinear rows (BilinearAvx2.cpp).
 void BilinearDoubleRowGray8(DoubleRun& run);
 void BilinearDoubleRowRgb8(DoubleRun& run);
+void BilinearDoubleRowGray64(DoubleRun& run);
 }  // namespace avx2
 
 }  // namespace bxpicbuf
