@@ -93,6 +93,14 @@ public:
         base_ = u;
         Rebase();
     }
+    // The next eight columns, from the progression where it holds.
+    void Next8(__m256d& a, __m256d& b)
+    {
+        if (Progresses())
+            Advance(a, b);
+        else
+            Step(a, b);
+    }
     // The position of the next column.
     double Next() const { return base_; }
 
@@ -211,10 +219,7 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
         };
         for (int k = 0; k < n; k += 8) {
             __m256d a, b;
-            if (chain.Progresses())
-                chain.Advance(a, b);
-            else
-                chain.Step(a, b);
+            chain.Next8(a, b);
             split(k, _mm256_permute2f128_pd(a, b, 0x20));
             split(k + 4, _mm256_permute2f128_pd(a, b, 0x31));
         }
@@ -299,13 +304,8 @@ void EightColumnsLoop(DoubleRun& run, Load&& load, Finish&& finish)
     Chain u(run.u, run.dCos), v(run.v, run.dSin);
     const auto positions = [&]() {
         __m256d ua, ub, va, vb;
-        if (u.Progresses() && v.Progresses()) {
-            u.Advance(ua, ub);
-            v.Advance(va, vb);
-        } else {
-            u.Step(ua, ub);
-            v.Step(va, vb);
-        }
+        u.Next8(ua, ub);
+        v.Next8(va, vb);
         const Split xa = SplitPosition(ua, uHi), xb = SplitPosition(ub, uHi);
         const Split ya = SplitPosition(va, vHi), yb = SplitPosition(vb, vHi);
         // iy * srcStep + ix * kBytes, exact in doubles: the caller checked
