@@ -296,8 +296,7 @@ struct EightColumns
 
 // The general loop, eight columns a step: the positions of each step from
 // the two chains, then taps = load(columns) and finish(columns, taps, out).
-template <int kBytes, class Load, class Finish>
-void EightColumnsLoop(DoubleRun& run, Load&& load, Finish&& finish)
+template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun& run, Load&& load, Finish&& finish)
 {
     // The fewest last columns that a whole step samples faster than the
     // plain loop, by the time per column of each (about 5 and 2 ns per
@@ -384,9 +383,9 @@ constexpr double kTwo52 = 0x1p52;
 // hi (of the high lane) of w, whose bytes m and m + 1 hold 0x30 and 0x43.
 template <int lo, int hi, int m> inline __m256d TapsAsDoubles(__m256i w)
 {
-    const __m256i bits = _mm256_shuffle_epi8(
-        w, _mm256_setr_epi8(lo, -1, -1, -1, -1, -1, m, m + 1, hi, -1, -1, -1, -1, -1, m, m + 1, lo, -1, -1, -1, -1, -1,
-                            m, m + 1, hi, -1, -1, -1, -1, -1, m, m + 1));
+    const __m256i bits =
+        _mm256_shuffle_epi8(w, _mm256_setr_epi8(lo, -1, -1, -1, -1, -1, m, m + 1, hi, -1, -1, -1, -1, -1, m, m + 1, lo,
+                                                -1, -1, -1, -1, -1, m, m + 1, hi, -1, -1, -1, -1, -1, m, m + 1));
     return _mm256_sub_pd(_mm256_castsi256_pd(bits), _mm256_set1_pd(kTwo52));
 }
 
@@ -400,10 +399,9 @@ struct Offsets
     explicit Offsets(const EightColumns& c)
     {
         const __m128i lo = _mm256_castsi256_si128(c.offsets), hi = _mm256_extracti128_si256(c.offsets, 1);
-        const std::uint64_t q[4] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
-                                    static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
-                                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
-                                    static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+        const std::uint64_t q[4] = {
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
         for (int k = 0; k < 4; ++k) {
             o[2 * k] = static_cast<std::uint32_t>(q[k]);
             o[2 * k + 1] = static_cast<std::uint32_t>(q[k] >> 32);
@@ -472,12 +470,12 @@ template <int kBytes> void Row(DoubleRun& run)
         };
         EightColumnsLoop<1>(run, load, [](const EightColumns& c, const Taps& t, unsigned char* out) {
             const Weights w = WeightsOf(c);
-            const __m128i a = Rounded(Blend(TapsAsDoubles<0, 4, 8>(t.ta), TapsAsDoubles<1, 5, 8>(t.ta),
-                                            TapsAsDoubles<2, 6, 8>(t.ta), TapsAsDoubles<3, 7, 8>(t.ta), w.fxa, w.gxa,
-                                            w.fya, w.gya));
+            const __m128i a =
+                Rounded(Blend(TapsAsDoubles<0, 4, 8>(t.ta), TapsAsDoubles<1, 5, 8>(t.ta), TapsAsDoubles<2, 6, 8>(t.ta),
+                              TapsAsDoubles<3, 7, 8>(t.ta), w.fxa, w.gxa, w.fya, w.gya));
             const __m128i b = Rounded(Blend(TapsAsDoubles<8, 12, 0>(t.tb), TapsAsDoubles<9, 13, 0>(t.tb),
-                                            TapsAsDoubles<10, 14, 0>(t.tb), TapsAsDoubles<11, 15, 0>(t.tb), w.fxb, w.gxb,
-                                            w.fyb, w.gyb));
+                                            TapsAsDoubles<10, 14, 0>(t.tb), TapsAsDoubles<11, 15, 0>(t.tb), w.fxb,
+                                            w.gxb, w.fyb, w.gyb));
             // Columns 0, 1, 4, 5, 2, 3, 6, 7 as words, then as bytes in order.
             const __m128i words = _mm_packs_epi32(a, b);
             const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words),
@@ -495,22 +493,23 @@ template <int kBytes> void Row(DoubleRun& run)
         };
         const auto load = [top, bottom, magic](const EightColumns& c) {
             const Offsets o(c);
-            const auto row = [&](const unsigned char* r, int k, bool isTop) {
-                return _mm256_blend_epi16(o.Quads(r, k), magic, isTop ? 0x08 : 0x01);
-            };
-            return Taps{row(top, 0, true), row(bottom, 0, false), row(top, 2, true), row(bottom, 2, false)};
+            return Taps{
+                _mm256_blend_epi16(o.Quads(top, 0), magic, 0x08), _mm256_blend_epi16(o.Quads(bottom, 0), magic, 0x01),
+                _mm256_blend_epi16(o.Quads(top, 2), magic, 0x08), _mm256_blend_epi16(o.Quads(bottom, 2), magic, 0x01)};
         };
         EightColumnsLoop<3>(run, load, [](const EightColumns& c, const Taps& t, unsigned char* out) {
             const Weights w = WeightsOf(c);
             // Component k of the columns a and b.
             const auto component = [&](auto k) {
                 constexpr int n = decltype(k)::value;
-                const __m128i a = Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topA), TapsAsDoubles<3 + n, 11 + n, 6>(t.topA),
-                                                TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomA),
-                                                TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomA), w.fxa, w.gxa, w.fya, w.gya));
-                const __m128i b = Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topB), TapsAsDoubles<3 + n, 11 + n, 6>(t.topB),
-                                                TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomB),
-                                                TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomB), w.fxb, w.gxb, w.fyb, w.gyb));
+                const __m128i a =
+                    Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topA), TapsAsDoubles<3 + n, 11 + n, 6>(t.topA),
+                                  TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomA),
+                                  TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomA), w.fxa, w.gxa, w.fya, w.gya));
+                const __m128i b =
+                    Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topB), TapsAsDoubles<3 + n, 11 + n, 6>(t.topB),
+                                  TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomB),
+                                  TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomB), w.fxb, w.gxb, w.fyb, w.gyb));
                 return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
             };
             const __m256i r = component(std::integral_constant<int, 0>());
@@ -518,7 +517,8 @@ template <int kBytes> void Row(DoubleRun& run)
             const __m256i b = component(std::integral_constant<int, 2>());
             // Each pixel's components in one lane, columns 0, 1, 4, 5 in
             // the low half, then 24 bytes in order.
-            const __m256i packed = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+            const __m256i packed =
+                _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
             const __m128i pa = _mm256_castsi256_si128(packed), pb = _mm256_extracti128_si256(packed, 1);
             const __m128i three = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
             const __m128i first = _mm_shuffle_epi8(_mm_unpacklo_epi64(pa, pb), three);   // columns 0-3
