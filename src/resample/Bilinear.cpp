@@ -73,9 +73,13 @@ void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
     BilinearKernel<3, false>(dst, src, map, ActiveSimdLevel());
 }
+void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+{
+    BilinearKernel<1, true>(dst, src, map, level);
+}
 void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
-    BilinearKernel<1, true>(dst, src, map, SimdLevel::kPlain);
+    BilinearKernel<1, true>(dst, src, map, ActiveSimdLevel());
 }
 
 }  // namespace bxpicbuf

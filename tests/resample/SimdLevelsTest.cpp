@@ -55,6 +55,7 @@ const Kernel kKernels[] = {
     {"NearestGray64", NearestGray64, 1, 1, kMarginNearest, 64},
     {"BilinearGray8", BilinearGray8, 1, 2, kMarginBilinear},
     {"BilinearRgb8", BilinearRgb8, 3, 2, kMarginBilinear},
+    {"BilinearGray64", BilinearGray64, 1, 2, kMarginBilinear, 64},
     {"BicubicGray8", BicubicGray8, 1, 4, kMarginBicubic},
     {"BicubicRgb8", BicubicRgb8, 3, 4, kMarginBicubic},
     {"BicubicGray64", BicubicGray64, 1, 4, kMarginBicubic, 64},

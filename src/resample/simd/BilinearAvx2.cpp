@@ -6,41 +6,24 @@
 // zoom or shift) take a loop of their own: the positions of a chunk of
 // columns are stepped first, the source bytes that the chunk reads are
 // turned into doubles once, and the columns then read their taps from
-// those doubles. Every other run samples four columns per step, reading
-// the taps of each column from the source bytes.
+// those doubles. Every other run samples eight columns per step: their
+// positions from the chain of additions in vector lanes (Chain), their
+// taps read two rows at a time and turned into doubles by their bits.
 #include "resample/simd/SimdRows.h"
 
 #include "resample/simd/DoubleLanesAvx2.h"
 
+#include <immintrin.h>
+
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace bxpicbuf {
 namespace avx2 {
 namespace {
-
-inline int Load16(const unsigned char* p)
-{
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-// Per lane the two bytes at top + offset in the low half and the two at
-// top + stride + offset in the high half.
-__m128i Pairs(const unsigned char* top, std::ptrdiff_t stride, __m128i offsets)
-{
-    const unsigned char* const bottom = top + stride;
-    const int o0 = _mm_cvtsi128_si32(offsets), o1 = _mm_extract_epi32(offsets, 1);
-    const int o2 = _mm_extract_epi32(offsets, 2), o3 = _mm_extract_epi32(offsets, 3);
-    __m128i p = _mm_cvtsi32_si128(Load16(top + o0));
-    p = _mm_insert_epi16(p, Load16(bottom + o0), 1);
-    p = _mm_insert_epi16(p, Load16(top + o1), 2);
-    p = _mm_insert_epi16(p, Load16(bottom + o1), 3);
-    p = _mm_insert_epi16(p, Load16(top + o2), 4);
-    p = _mm_insert_epi16(p, Load16(bottom + o2), 5);
-    p = _mm_insert_epi16(p, Load16(top + o3), 6);
-    return _mm_insert_epi16(p, Load16(bottom + o3), 7);
-}
 
 // value = top * gy + bottom * fy, with top = p01 * fx + p00 * gx and
 // bottom = p11 * fx + p10 * gx.
@@ -53,6 +36,125 @@ inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d
 
 // (int)(value + 0.5) per lane.
 inline __m128i Rounded(__m256d value) { return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5))); }
+
+// The chain of additions of one coordinate, eight columns a step, without
+// its latency. While the positions stay inside one binade [L, 2L) of
+// positive doubles, where the doubles are the multiples of U = 2^-52 L,
+// every addition of the step rounds it to the same multiple d of U, and
+// the chain is the progression base + k d. Rebase finds d and checks, once
+// for the binade, what that needs; each step of eight columns then only
+// checks that its last candidate stays in the binade:
+//  - t = base + step, rounded, lies in [L, 2L); then d = t - base is exact
+//    (both in one binade), a multiple of U, and |d| < L.
+//  - r = step - d is exact (d = 0, or step and d within a factor of two)
+//    and |r| < U / 2: for every multiple c of U in (L, 2L), c + step lies
+//    strictly within U / 2 of c + d, so it rounds to c + d if c + d lies in
+//    (L, 2L) (a tie, |r| = U / 2, rounds to the even neighbour and breaks
+//    the progression: such a binade is stepped by the additions).
+//  - next = base + 8 d, rounded, lies in (L, 2L): then so does the exact
+//    sum (rounding cannot cross L or 2L), so |8 d| < L, every k d with
+//    k <= 8 is exact, and base + k d (between base and next) is a multiple
+//    of U in (L, 2L) for k >= 1, exact, and the rounded sum of the column
+//    before and the step, by induction from base.
+// A step of zero leaves every position as it is (a -0 may become +0, which
+// the limits treat alike). Other steps (crossing a power of two, a tie,
+// positions at or below zero, tiny, huge, infinite or NaN) are stepped by
+// the additions themselves, column by column. The lanes hold the columns
+// 0, 1, 4, 5 (a) and 2, 3, 6, 7 (b): each half of a vector of taps holds
+// two columns of a and two of b.
+class Chain
+{
+public:
+    Chain(double start, double step) : base_(start), step_(step) { Rebase(); }
+
+    // Whether the next eight columns are the progression.
+    bool Progresses() const { return next_ > low_ && next_ < high_; }
+    // The progression's next eight columns, and past them.
+    void Advance(__m256d& a, __m256d& b)
+    {
+        const __m256d base = _mm256_set1_pd(base_);
+        a = _mm256_add_pd(base, k0_);
+        b = _mm256_add_pd(base, k2_);
+        base_ = next_;
+        next_ = base_ + d8_;
+    }
+    // The next eight columns by the additions themselves, and a new
+    // progression from the column after them.
+    void Step(__m256d& a, __m256d& b)
+    {
+        double c[8];
+        double u = base_;
+        for (int k = 0; k < 8; ++k) {
+            c[k] = u;
+            u += step_;
+        }
+        a = _mm256_setr_pd(c[0], c[1], c[4], c[5]);
+        b = _mm256_setr_pd(c[2], c[3], c[6], c[7]);
+        base_ = u;
+        Rebase();
+    }
+    // The next eight columns, from the progression where it holds.
+    void Next8(__m256d& a, __m256d& b)
+    {
+        if (Progresses())
+            Advance(a, b);
+        else
+            Step(a, b);
+    }
+    // The position of the next column.
+    double Next() const { return base_; }
+
+private:
+    void Rebase()
+    {
+        double d = 0.0;
+        low_ = 1.0;  // no progression
+        high_ = 0.0;
+        if (step_ == 0.0) {
+            low_ = -HUGE_VAL;
+            high_ = HUGE_VAL;
+        } else if (base_ >= 0x1p-1000 && base_ < 0x1p1000) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &base_, 8);
+            bits &= 0x7ff0000000000000u;
+            double l;
+            std::memcpy(&l, &bits, 8);
+            const double t = base_ + step_;
+            if (t >= l && t < 2 * l) {
+                d = t - base_;
+                const double r = step_ - d;
+                if ((r < 0 ? -r : r) < l * 0x1p-53) {
+                    low_ = l;
+                    high_ = 2 * l;
+                }
+            }
+        }
+        const __m256d dv = _mm256_set1_pd(d);
+        k0_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), dv);
+        k2_ = _mm256_mul_pd(_mm256_setr_pd(2, 3, 6, 7), dv);
+        d8_ = 8 * d;
+        next_ = base_ + d8_;
+    }
+
+    double base_, step_;
+    double d8_, next_, low_, high_;
+    __m256d k0_, k2_;
+};
+
+// One coordinate of four columns, limited (LimitPosition per lane: (v > 0 ?
+// v : 0), then (low < hi ? low : hi)) and split into its integer part (as
+// a double: the limited position is below 2^31, where truncation and the
+// conversion to int agree) and fraction.
+struct Split
+{
+    __m256d whole, fraction;
+};
+inline Split SplitPosition(__m256d p, __m256d hi)
+{
+    const __m256d limited = _mm256_min_pd(_mm256_max_pd(p, _mm256_setzero_pd()), hi);
+    const __m256d whole = _mm256_round_pd(limited, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return Split{whole, _mm256_sub_pd(limited, whole)};
+}
 
 // Columns per chunk of a run along one row pair, and the source pixels
 // whose taps one chunk may read (a chunk that spans more, a strong
@@ -74,9 +176,9 @@ void BytesToDoubles(const unsigned char* in, int n, double* out)
 }
 
 // The run along one row pair, as long as its chunks stay narrow enough.
-// The positions are the plain loop's chain of additions; v does not move
-// (adding a zero dSin leaves it, or turns -0 into +0, which limits alike),
-// so the tap rows and fy hold for the whole run.
+// The positions are the plain loop's chain of additions (by Chain); v does
+// not move (adding a zero dSin leaves it, or turns -0 into +0, which limits
+// alike), so the tap rows and fy hold for the whole run.
 template <int kBytes> void RowPairRun(DoubleRun& run)
 {
     // LimitPosition, written out here: this file's code must not stand in
@@ -88,13 +190,8 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
     const __m256d gy = _mm256_set1_pd(1.0 - (vl - iy));
     const unsigned char* const topRow = run.src + static_cast<std::ptrdiff_t>(iy) * run.srcStep;
     const unsigned char* const bottomRow = topRow + run.srcStep;
-    const double dCos = run.dCos;
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), uHi = _mm256_set1_pd(run.uHi);
+    const __m256d uHi = _mm256_set1_pd(run.uHi);
 
-    // The positions of the chunk being sampled and of the one after it:
-    // the chain of additions for the next chunk runs inside the sampling
-    // loop of this one, so its latency hides behind the sampling.
-    alignas(32) double positions[2][kChunkColumns];
     alignas(32) double fxs[kChunkColumns];
     alignas(32) double gxs[kChunkColumns];
     alignas(16) std::int32_t ixs[kChunkColumns];
@@ -105,30 +202,26 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
 
     unsigned char* out = run.out;
     std::int64_t count = run.count;
-    double* us = positions[0];
-    double* nextUs = positions[1];
-    double next = run.u;  // position of the first column after those in us
-    if (count >= 4) {
-        const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count);
-        for (int k = 0; k < n; ++k) {
-            us[k] = next;
-            next += dCos;
-        }
-    }
+    Chain chain(run.u, run.dCos);
     double u = run.u;  // position of the first column not yet written
-    while (count >= 4) {
-        const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count & ~std::int64_t{3});
-        // LimitPosition and the split into index and fraction, per lane.
+    while (count >= 8) {
+        const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count & ~std::int64_t{7});
+        // The positions in order, limited and split into index and fraction.
         __m128i lo = _mm_set1_epi32(INT_MAX), hi = _mm_set1_epi32(INT_MIN);
-        for (int k = 0; k < n; k += 4) {
-            const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_load_pd(us + k), zero), uHi);
-            const __m128i ix = _mm256_cvttpd_epi32(ul);
-            const __m256d fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
-            _mm256_store_pd(fxs + k, fx);
-            _mm256_store_pd(gxs + k, _mm256_sub_pd(one, fx));
+        const auto split = [&](int k, __m256d p) {
+            const Split x = SplitPosition(p, uHi);
+            const __m128i ix = _mm256_cvttpd_epi32(x.whole);
+            _mm256_store_pd(fxs + k, x.fraction);
+            _mm256_store_pd(gxs + k, _mm256_sub_pd(_mm256_set1_pd(1.0), x.fraction));
             _mm_store_si128(reinterpret_cast<__m128i*>(ixs + k), ix);
             lo = _mm_min_epi32(lo, ix);
             hi = _mm_max_epi32(hi, ix);
+        };
+        for (int k = 0; k < n; k += 8) {
+            __m256d a, b;
+            chain.Next8(a, b);
+            split(k, _mm256_permute2f128_pd(a, b, 0x20));
+            split(k + 4, _mm256_permute2f128_pd(a, b, 0x31));
         }
         lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4e));
         lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xb1));
@@ -143,19 +236,8 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
         BytesToDoubles(bottomRow + static_cast<std::ptrdiff_t>(first) * kBytes, taps, bottomTaps);
         topTaps[taps] = 0.0;
         bottomTaps[taps] = 0.0;
-
-        // The positions after this chunk continue the chain from us[n - 1]
-        // (a chunk shorter than kChunkColumns is the last one).
-        if (n < kChunkColumns) {
-            next = us[n - 1] + dCos;
-        }
-        u = next;
         if (kBytes == 1) {
             for (int k = 0; k < n; k += 4) {
-                for (int s = 0; s < 4; ++s) {
-                    nextUs[k + s] = next;
-                    next += dCos;
-                }
                 const int i0 = ixs[k] - first, i1 = ixs[k + 1] - first;
                 const int i2 = ixs[k + 2] - first, i3 = ixs[k + 3] - first;
                 // (p00, p01) of columns 0 and 2 beside those of columns 1 and 3.
@@ -178,10 +260,6 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
             };
             const __m128i six = _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
             for (int k = 0; k < n; k += 2) {
-                nextUs[k] = next;
-                next += dCos;
-                nextUs[k + 1] = next;
-                next += dCos;
                 const __m128i w = _mm_packs_epi32(pixel(k), pixel(k + 1));
                 const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(w, w), six);
                 if (k + 2 < n) {
@@ -196,9 +274,7 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
                 }
             }
         }
-        double* const done = us;
-        us = nextUs;
-        nextUs = done;
+        u = chain.Next();
         out += static_cast<std::ptrdiff_t>(n) * kBytes;
         count -= n;
     }
@@ -209,89 +285,294 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
     run.count = count;
 }
 
-// Four Rgb8 pixels from their components (each 0..255): 12 bytes.
-inline void StorePixels3(unsigned char* d, __m128i c0, __m128i c1, __m128i c2)
+// Eight columns of a run: fractions of the lanes {0, 1, 4, 5} (a) and
+// {2, 3, 6, 7} (b), and the byte offsets of their first taps, those of a
+// in the low half.
+struct EightColumns
 {
-    const __m128i packed = _mm_or_si128(c0, _mm_or_si128(_mm_slli_epi32(c1, 8), _mm_slli_epi32(c2, 16)));
-    const __m128i bytes =
-        _mm_shuffle_epi8(packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), bytes);
-    const std::int32_t last = _mm_extract_epi32(bytes, 2);
-    std::memcpy(d + 8, &last, 4);
+    __m256d fxa, fxb, fya, fyb;
+    __m256i offsets;
+};
+
+// The general loop, eight columns a step: the positions of each step from
+// the two chains, then taps = load(columns) and finish(columns, taps, out).
+template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun& run, Load&& load, Finish&& finish)
+{
+    // The fewest last columns that a whole step samples faster than the
+    // plain loop, by the time per column of each (about 5 and 2 ns per
+    // column for Gray8, 12 and 3.5 for Rgb8; for Gray64 the plain loop is
+    // about as fast as the step).
+    constexpr int kLeastTail = kBytes == 1 ? 5 : kBytes == 3 ? 3 : 8;
+    const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
+    const __m256d rowStep = _mm256_set1_pd(static_cast<double>(run.srcStep));
+    Chain u(run.u, run.dCos), v(run.v, run.dSin);
+    const auto positions = [&]() {
+        __m256d ua, ub, va, vb;
+        u.Next8(ua, ub);
+        v.Next8(va, vb);
+        const Split xa = SplitPosition(ua, uHi), xb = SplitPosition(ub, uHi);
+        const Split ya = SplitPosition(va, vHi), yb = SplitPosition(vb, vHi);
+        // iy * srcStep + ix * kBytes, exact in doubles: the caller checked
+        // that every offset fits 31 bits.
+        const auto offsets = [&](const Split& x, const Split& y) {
+            const __m256d row = _mm256_mul_pd(y.whole, rowStep);
+            const __m256d column = kBytes == 1 ? x.whole : _mm256_mul_pd(x.whole, _mm256_set1_pd(kBytes));
+            return _mm256_cvttpd_epi32(_mm256_add_pd(row, column));
+        };
+        return EightColumns{xa.fraction, xb.fraction, ya.fraction, yb.fraction,
+                            _mm256_inserti128_si256(_mm256_castsi128_si256(offsets(xa, ya)), offsets(xb, yb), 1)};
+    };
+    unsigned char* out = run.out;
+    std::int64_t count = run.count;
+    // The taps of each step are read before the positions of the next one
+    // are worked out, so that the reads have the time of that work to
+    // arrive.
+    EightColumns next{};
+    if (count >= 8)
+        next = positions();
+    for (; count >= 8; count -= 8) {
+        const EightColumns c = next;
+        const auto taps = load(c);
+        if (count >= 16)
+            next = positions();
+        finish(c, taps, out);
+        out += 8 * kBytes;
+    }
+    double nextU = u.Next(), nextV = v.Next();
+    if (count >= kLeastTail && count < 8) {
+        // The last columns as a whole step into a buffer, of which the run's
+        // columns are copied out: the columns past the run are sampled at
+        // limited positions, inside the source. The run ends at the position
+        // its additions reach.
+        const EightColumns c = positions();
+        unsigned char buffer[8 * kBytes];
+        finish(c, load(c), buffer);
+        std::memcpy(out, buffer, static_cast<std::size_t>(count) * kBytes);
+        out += count * kBytes;
+        for (; count > 0; --count) {
+            nextU += run.dCos;
+            nextV += run.dSin;
+        }
+    }
+    run.u = nextU;
+    run.v = nextV;
+    run.out = out;
+    run.count = count;
 }
+
+// The weights of the columns a and b: fx, gx = 1 - fx, fy, gy = 1 - fy.
+struct Weights
+{
+    __m256d fxa, gxa, fya, gya, fxb, gxb, fyb, gyb;
+};
+inline Weights WeightsOf(const EightColumns& c)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    return Weights{c.fxa, _mm256_sub_pd(one, c.fxa), c.fya, _mm256_sub_pd(one, c.fya),
+                   c.fxb, _mm256_sub_pd(one, c.fxb), c.fyb, _mm256_sub_pd(one, c.fyb)};
+}
+
+// Bytes to doubles by their bits: a 64-bit lane holding the byte p in its
+// low byte and 0x4330 in its top bytes is the double 2^52 + p, and
+// subtracting 2^52 leaves p exactly. The vectors of taps keep the bytes
+// 0x30 0x43 beside the taps, so that one byte shuffle forms the bits of
+// four such doubles.
+constexpr double kTwo52 = 0x1p52;
+
+// The doubles of the bytes at lo (of the low 64-bit lane of each half) and
+// hi (of the high lane) of w, whose bytes m and m + 1 hold 0x30 and 0x43.
+template <int lo, int hi, int m> inline __m256d TapsAsDoubles(__m256i w)
+{
+    const __m256i bits =
+        _mm256_shuffle_epi8(w, _mm256_setr_epi8(lo, -1, -1, -1, -1, -1, m, m + 1, hi, -1, -1, -1, -1, -1, m, m + 1, lo,
+                                                -1, -1, -1, -1, -1, m, m + 1, hi, -1, -1, -1, -1, -1, m, m + 1));
+    return _mm256_sub_pd(_mm256_castsi256_pd(bits), _mm256_set1_pd(kTwo52));
+}
+
+// The byte offsets of a step's first taps in general registers, in the
+// order of the lanes, and the reads of the taps.
+struct Offsets
+{
+    std::uint32_t o[8];
+    // Two offsets per 64-bit move out of the vector, split in general
+    // registers.
+    explicit Offsets(const EightColumns& c)
+    {
+        const __m128i lo = _mm256_castsi256_si128(c.offsets), hi = _mm256_extracti128_si256(c.offsets, 1);
+        const std::uint64_t q[4] = {
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+        for (int k = 0; k < 4; ++k) {
+            o[2 * k] = static_cast<std::uint32_t>(q[k]);
+            o[2 * k + 1] = static_cast<std::uint32_t>(q[k] >> 32);
+        }
+    }
+    // Lane of column k.
+    static constexpr int Lane(int k) { return k < 2 ? k : k < 4 ? k + 2 : k < 6 ? k - 2 : k; }
+    // The 4 bytes at row + offset of columns 0-3, and of 4-7 in the high
+    // half.
+    __m256i Words(const unsigned char* row) const
+    {
+        const auto half = [&](int k) {
+            __m128i w = _mm_cvtsi32_si128(Load32(row + o[Lane(k)]));
+            w = _mm_insert_epi32(w, Load32(row + o[Lane(k + 1)]), 1);
+            w = _mm_insert_epi32(w, Load32(row + o[Lane(k + 2)]), 2);
+            return _mm_insert_epi32(w, Load32(row + o[Lane(k + 3)]), 3);
+        };
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half(0)), half(4), 1);
+    }
+    // The 8 bytes at row + offset of columns k (low 64 bits) and k + 1, and
+    // the same of k + 4 and k + 5 in the high half.
+    __m256i Quads(const unsigned char* row, int k) const
+    {
+        const auto half = [&](int j) {
+            const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + o[Lane(j)]));
+            return _mm_insert_epi64(w, Load64(row + o[Lane(j + 1)]), 1);
+        };
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half(k)), half(k + 4), 1);
+    }
+    static int Load32(const unsigned char* p)
+    {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static long long Load64(const unsigned char* p)
+    {
+        std::int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+};
 
 template <int kBytes> void Row(DoubleRun& run)
 {
     if (run.dSin == 0.0)
         RowPairRun<kBytes>(run);
-    // The run's fields in locals, which the stores cannot reach.
+    // Each sample reads the taps of its top row and the bytes after them
+    // (the top row is never the last), and the taps of its bottom row and
+    // the two bytes before them (the bottom row is never the first).
+    const unsigned char* const top = run.src;
+    const unsigned char* const bottom = run.src + run.srcStep - 2;
+    const __m256i magic = _mm256_set1_epi16(0x4330);
+    if (kBytes == 1) {
+        // Per half, the dwords of columns k, k + 1 (of a) then k + 2, k + 3
+        // (of b), k = 0 (low) or 4: each the bytes p00 p01 p10 p11; then the
+        // same with the bytes 0x30 0x43 in place of b's (ta) or a's (tb).
+        struct Taps
+        {
+            __m256i ta, tb;
+        };
+        const auto load = [top, bottom, magic](const EightColumns& c) {
+            const Offsets o(c);
+            const __m256i t = _mm256_blend_epi16(o.Words(top), o.Words(bottom), 0xaa);
+            return Taps{_mm256_blend_epi32(t, magic, 0xcc), _mm256_blend_epi32(t, magic, 0x33)};
+        };
+        EightColumnsLoop<1>(run, load, [](const EightColumns& c, const Taps& t, unsigned char* out) {
+            const Weights w = WeightsOf(c);
+            const __m128i a =
+                Rounded(Blend(TapsAsDoubles<0, 4, 8>(t.ta), TapsAsDoubles<1, 5, 8>(t.ta), TapsAsDoubles<2, 6, 8>(t.ta),
+                              TapsAsDoubles<3, 7, 8>(t.ta), w.fxa, w.gxa, w.fya, w.gya));
+            const __m128i b = Rounded(Blend(TapsAsDoubles<8, 12, 0>(t.tb), TapsAsDoubles<9, 13, 0>(t.tb),
+                                            TapsAsDoubles<10, 14, 0>(t.tb), TapsAsDoubles<11, 15, 0>(t.tb), w.fxb,
+                                            w.gxb, w.fyb, w.gyb));
+            // Columns 0, 1, 4, 5, 2, 3, 6, 7 as words, then as bytes in order.
+            const __m128i words = _mm_packs_epi32(a, b);
+            const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words),
+                                                   _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        });
+    } else {
+        // Per half, the six taps of one row of the columns k (bytes 0-5)
+        // and k + 1 (8-13), k = 0 or 2 (low half) or 4 or 6, for the top
+        // row (bytes 6 and 7 0x30 0x43) and the bottom row (the taps at
+        // 2-7 and 10-15, bytes 0 and 1 0x30 0x43).
+        struct Taps
+        {
+            __m256i topA, bottomA, topB, bottomB;
+        };
+        const auto load = [top, bottom, magic](const EightColumns& c) {
+            const Offsets o(c);
+            return Taps{
+                _mm256_blend_epi16(o.Quads(top, 0), magic, 0x08), _mm256_blend_epi16(o.Quads(bottom, 0), magic, 0x01),
+                _mm256_blend_epi16(o.Quads(top, 2), magic, 0x08), _mm256_blend_epi16(o.Quads(bottom, 2), magic, 0x01)};
+        };
+        EightColumnsLoop<3>(run, load, [](const EightColumns& c, const Taps& t, unsigned char* out) {
+            const Weights w = WeightsOf(c);
+            // Component k of the columns a and b.
+            const auto component = [&](auto k) {
+                constexpr int n = decltype(k)::value;
+                const __m128i a =
+                    Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topA), TapsAsDoubles<3 + n, 11 + n, 6>(t.topA),
+                                  TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomA),
+                                  TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomA), w.fxa, w.gxa, w.fya, w.gya));
+                const __m128i b =
+                    Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topB), TapsAsDoubles<3 + n, 11 + n, 6>(t.topB),
+                                  TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomB),
+                                  TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomB), w.fxb, w.gxb, w.fyb, w.gyb));
+                return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+            };
+            const __m256i r = component(std::integral_constant<int, 0>());
+            const __m256i g = component(std::integral_constant<int, 1>());
+            const __m256i b = component(std::integral_constant<int, 2>());
+            // Each pixel's components in one lane, columns 0, 1, 4, 5 in
+            // the low half, then 24 bytes in order.
+            const __m256i packed =
+                _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
+            const __m128i pa = _mm256_castsi256_si128(packed), pb = _mm256_extracti128_si256(packed, 1);
+            const __m128i three = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            const __m128i first = _mm_shuffle_epi8(_mm_unpacklo_epi64(pa, pb), three);   // columns 0-3
+            const __m128i second = _mm_shuffle_epi8(_mm_unpackhi_epi64(pa, pb), three);  // columns 4-7
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(first, _mm_slli_si128(second, 12)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(second, 4));
+        });
+    }
+}
+
+void RowGray64(DoubleRun& run)
+{
     const unsigned char* const top = run.src;
     const unsigned char* const bottom = run.src + run.srcStep;
-    const std::ptrdiff_t stride = run.srcStep;
-    const __m128i rowStep = _mm_set1_epi32(run.srcStep);
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
-    const double dCos = run.dCos, dSin = run.dSin;
-    double u = run.u, v = run.v;
-    unsigned char* out = run.out;
-    std::int64_t count = run.count;
-    // The positions of each group of four columns are worked out one group
-    // ahead of its taps, so that the chain of additions and the loads of the
-    // group before overlap.
-    const auto positions = [&]() {
-        FourColumns c;
-        const double u1 = u + dCos, u2 = u1 + dCos, u3 = u2 + dCos;
-        const double v1 = v + dSin, v2 = v1 + dSin, v3 = v2 + dSin;
-        // LimitPosition per lane: (v > 0 ? v : 0), then (low < hi ? low : hi).
-        const __m256d ul = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(u3, u2, u1, u), zero), uHi);
-        const __m256d vl = _mm256_min_pd(_mm256_max_pd(_mm256_set_pd(v3, v2, v1, v), zero), vHi);
-        u = u3 + dCos;
-        v = v3 + dSin;
-        const __m128i ix = _mm256_cvttpd_epi32(ul);
-        const __m128i iy = _mm256_cvttpd_epi32(vl);
-        c.fx = _mm256_sub_pd(ul, _mm256_cvtepi32_pd(ix));
-        c.fy = _mm256_sub_pd(vl, _mm256_cvtepi32_pd(iy));
-        const __m128i x = kBytes == 3 ? _mm_add_epi32(ix, _mm_add_epi32(ix, ix)) : ix;
-        c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), x);  // fits: the caller checked
-        return c;
+    // p00, p01, p10, p11 of the columns a (lanes 0-3 of the offsets) and b.
+    struct Taps
+    {
+        __m256d a[4], b[4];
     };
-    FourColumns next{};
-    if (count >= 4)
-        next = positions();
-    for (; count >= 4; count -= 4) {
-        const FourColumns c = next;
-        if (count >= 8)
-            next = positions();
-        const __m256d gx = _mm256_sub_pd(one, c.fx), gy = _mm256_sub_pd(one, c.fy);
-        if (kBytes == 1) {
-            const __m128i p = Pairs(top, stride, c.offsets);
-            const __m256d value = Blend(ByteAsDouble<0>(p), ByteAsDouble<1>(p), ByteAsDouble<2>(p), ByteAsDouble<3>(p),
-                                        c.fx, gx, c.fy, gy);
-            StoreFourBytes(out, Rounded(value));
-        } else {
-            // Bytes 0-3 and 2-5 of each row's two pixels.
-            const __m128i t0 = Words(top, c.offsets), t1 = Words(top + 2, c.offsets);
-            const __m128i b0 = Words(bottom, c.offsets), b1 = Words(bottom + 2, c.offsets);
-            const __m256d v0 = Blend(ByteAsDouble<0>(t0), ByteAsDouble<3>(t0), ByteAsDouble<0>(b0), ByteAsDouble<3>(b0),
-                                     c.fx, gx, c.fy, gy);
-            const __m256d v1 = Blend(ByteAsDouble<1>(t0), ByteAsDouble<2>(t1), ByteAsDouble<1>(b0), ByteAsDouble<2>(b1),
-                                     c.fx, gx, c.fy, gy);
-            const __m256d v2 = Blend(ByteAsDouble<2>(t0), ByteAsDouble<3>(t1), ByteAsDouble<2>(b0), ByteAsDouble<3>(b1),
-                                     c.fx, gx, c.fy, gy);
-            StorePixels3(out, Rounded(v0), Rounded(v1), Rounded(v2));
+    const auto load = [top, bottom](const EightColumns& c) {
+        alignas(32) std::int32_t o[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o), c.offsets);
+        // (p00, p01) or (p10, p11) of the columns of lanes i and j.
+        const auto pairs = [&](const unsigned char* row, int i, int j) {
+            return _mm256_loadu2_m128d(reinterpret_cast<const double*>(row + o[j]),
+                                       reinterpret_cast<const double*>(row + o[i]));
+        };
+        Taps t;
+        for (int k = 0; k < 2; ++k) {
+            __m256d* const p = k == 0 ? t.a : t.b;
+            const __m256d t02 = pairs(top, 4 * k, 4 * k + 2), t13 = pairs(top, 4 * k + 1, 4 * k + 3);
+            const __m256d b02 = pairs(bottom, 4 * k, 4 * k + 2), b13 = pairs(bottom, 4 * k + 1, 4 * k + 3);
+            p[0] = _mm256_unpacklo_pd(t02, t13);
+            p[1] = _mm256_unpackhi_pd(t02, t13);
+            p[2] = _mm256_unpacklo_pd(b02, b13);
+            p[3] = _mm256_unpackhi_pd(b02, b13);
         }
-        out += 4 * kBytes;
-    }
-    run.u = u;
-    run.v = v;
-    run.out = out;
-    run.count = count;
+        return t;
+    };
+    EightColumnsLoop<8>(run, load, [](const EightColumns& c, const Taps& t, unsigned char* out) {
+        const Weights w = WeightsOf(c);
+        const __m256d a = Blend(t.a[0], t.a[1], t.a[2], t.a[3], w.fxa, w.gxa, w.fya, w.gya);  // columns 0, 1, 4, 5
+        const __m256d b = Blend(t.b[0], t.b[1], t.b[2], t.b[3], w.fxb, w.gxb, w.fyb, w.gyb);  // columns 2, 3, 6, 7
+        double* const d = reinterpret_cast<double*>(out);
+        _mm256_storeu_pd(d, _mm256_permute2f128_pd(a, b, 0x20));
+        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(a, b, 0x31));
+    });
 }
 
 }  // namespace
 
 void BilinearDoubleRowGray8(DoubleRun& run) { Row<1>(run); }
 void BilinearDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
+void BilinearDoubleRowGray64(DoubleRun& run) { RowGray64(run); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf

@@ -27,6 +27,7 @@ ResampleRows Make()
     r.nearest[kGray8] = NearestDoubleRowGray8;
     r.bilinear[kGray8] = BilinearDoubleRowGray8;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
+    r.bilinear[kGray64] = BilinearDoubleRowGray64;
     r.bicubic[kGray8] = Bicubic::Row<1>;
     r.bicubic[kRgb8] = Bicubic::Row<3>;
     r.bicubic[kGray64] = Bicubic::RowGray64;

@@ -17,6 +17,7 @@ namespace avx2 {
 // The double-precision bilinear rows (BilinearAvx2.cpp).
 void BilinearDoubleRowGray8(DoubleRun& run);
 void BilinearDoubleRowRgb8(DoubleRun& run);
+void BilinearDoubleRowGray64(DoubleRun& run);
 // The double-precision nearest-neighbour rows (NearestAvx2.cpp).
 void NearestDoubleRowGray8(DoubleRun& run);
 // For tests: the positions of `columns` columns from (u, v) as the vector
