@@ -36,7 +36,11 @@ ExactStretch ExactStretchOf(double x, double d, std::int64_t most)
     // grid q = 2^(b-1075). Far from subnormals and overflow (this also
     // refuses zero, subnormals, infinities and NaN).
     const int b = static_cast<int>((bits >> 52) & 0x7ff);
-    if (most <= 0 || b < 100 || b > 1900)
+    if (most <= 0 || b == 0 || b == 0x7ff)
+        return none;  // zero, subnormal, infinite or NaN
+    if (d == 0.0)
+        return ExactStretch{0.0, most};  // x + 0 and x - 0 are x for every other x
+    if (b < 100 || b > 1900)
         return none;
     // |d| below the binade's lower edge, so that d / q stays below 2^52;
     // NaN fails the comparison.

@@ -27,10 +27,10 @@ struct ExactStretch
     std::int64_t steps;  // x(k) = x(0) + k * r for k = 0..steps; 0 when not even x(1)
 };
 
-// The stretch of the chain from x by d, at most `most` steps long. Zero,
-// values below 2^-923 or from 2^877 on, infinite and NaN values, steps of
-// half the binade's top or more and ties give 0 steps (the caller steps by
-// the chain).
+// The stretch of the chain from x by d, at most `most` steps long. A step
+// of zero keeps x for `most` steps. Zero, values below 2^-923 or from 2^877
+// on, infinite and NaN values, steps of half the binade's top or more and
+// ties give 0 steps (the caller steps by the chain).
 ExactStretch ExactStretchOf(double x, double d, std::int64_t most);
 
 }  // namespace bxpicbuf

@@ -11,6 +11,7 @@
 // taps read two rows at a time and turned into doubles by their bits.
 #include "resample/simd/SimdRows.h"
 
+#include "resample/ExactSteps.h"
 #include "resample/simd/DoubleLanesAvx2.h"
 
 #include <immintrin.h>
@@ -38,50 +39,29 @@ inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d
 inline __m128i Rounded(__m256d value) { return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5))); }
 
 // The chain of additions of one coordinate, eight columns a step, without
-// its latency. While the positions stay inside one binade [L, 2L) of
-// positive doubles, where the doubles are the multiples of U = 2^-52 L,
-// every addition of the step rounds it to the same multiple d of U, and
-// the chain is the progression base + k d. Rebase finds d and checks, once
-// for the binade, what that needs; each step of eight columns then only
-// checks that its last candidate stays in the binade:
-//  - t = base + step, rounded, lies in [L, 2L); then d = t - base is exact
-//    (both in one binade), a multiple of U, and |d| < L.
-//  - r = step - d is exact (d = 0, or step and d within a factor of two)
-//    and |r| < U / 2: for every multiple c of U in (L, 2L), c + step lies
-//    strictly within U / 2 of c + d, so it rounds to c + d if c + d lies in
-//    (L, 2L) (a tie, |r| = U / 2, rounds to the even neighbour and breaks
-//    the progression: such a binade is stepped by the additions).
-//  - next = base + 8 d, rounded, lies in (L, 2L): then so does the exact
-//    sum (rounding cannot cross L or 2L), so |8 d| < L, every k d with
-//    k <= 8 is exact, and base + k d (between base and next) is a multiple
-//    of U in (L, 2L) for k >= 1, exact, and the rounded sum of the column
-//    before and the step, by induction from base.
-// A step of zero leaves every position as it is (a -0 may become +0, which
-// the limits treat alike). Other steps (crossing a power of two, a tie,
-// positions at or below zero, tiny, huge, infinite or NaN) are stepped by
-// the additions themselves, column by column. The lanes hold the columns
-// 0, 1, 4, 5 (a) and 2, 3, 6, 7 (b): each half of a vector of taps holds
-// two columns of a and two of b.
+// its latency: along a stretch of the chain that adds one exact step r per
+// column (ExactSteps.h), the columns are x + k r, computed exactly in any
+// order; elsewhere (binade edges, ties, zero, tiny, huge or special values)
+// the eight columns are stepped by the additions themselves and the next
+// stretch is looked for from the column after them. The lanes hold the
+// columns 0, 1, 4, 5 (a) and 2, 3, 6, 7 (b): each half of a vector of taps
+// holds two columns of a and two of b.
 class Chain
 {
 public:
     Chain(double start, double step) : base_(start), step_(step) { Rebase(); }
 
-    // Whether the next eight columns are the progression.
-    bool Progresses() const { return next_ > low_ && next_ < high_; }
-    // The progression's next eight columns, and past them.
-    void Advance(__m256d& a, __m256d& b)
+    // The next eight columns.
+    void Next8(__m256d& a, __m256d& b)
     {
-        const __m256d base = _mm256_set1_pd(base_);
-        a = _mm256_add_pd(base, k0_);
-        b = _mm256_add_pd(base, k2_);
-        base_ = next_;
-        next_ = base_ + d8_;
-    }
-    // The next eight columns by the additions themselves, and a new
-    // progression from the column after them.
-    void Step(__m256d& a, __m256d& b)
-    {
+        if (left_ >= 8) {
+            const __m256d base = _mm256_set1_pd(base_);
+            a = _mm256_add_pd(base, k0_);
+            b = _mm256_add_pd(base, k2_);
+            base_ += d8_;  // column 8 of the stretch: exact
+            left_ -= 8;
+            return;
+        }
         double c[8];
         double u = base_;
         for (int k = 0; k < 8; ++k) {
@@ -93,51 +73,23 @@ public:
         base_ = u;
         Rebase();
     }
-    // The next eight columns, from the progression where it holds.
-    void Next8(__m256d& a, __m256d& b)
-    {
-        if (Progresses())
-            Advance(a, b);
-        else
-            Step(a, b);
-    }
     // The position of the next column.
     double Next() const { return base_; }
 
 private:
     void Rebase()
     {
-        double d = 0.0;
-        low_ = 1.0;  // no progression
-        high_ = 0.0;
-        if (step_ == 0.0) {
-            low_ = -HUGE_VAL;
-            high_ = HUGE_VAL;
-        } else if (base_ >= 0x1p-1000 && base_ < 0x1p1000) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &base_, 8);
-            bits &= 0x7ff0000000000000u;
-            double l;
-            std::memcpy(&l, &bits, 8);
-            const double t = base_ + step_;
-            if (t >= l && t < 2 * l) {
-                d = t - base_;
-                const double r = step_ - d;
-                if ((r < 0 ? -r : r) < l * 0x1p-53) {
-                    low_ = l;
-                    high_ = 2 * l;
-                }
-            }
-        }
-        const __m256d dv = _mm256_set1_pd(d);
-        k0_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), dv);
-        k2_ = _mm256_mul_pd(_mm256_setr_pd(2, 3, 6, 7), dv);
-        d8_ = 8 * d;
-        next_ = base_ + d8_;
+        const ExactStretch s = ExactStretchOf(base_, step_, INT64_MAX);
+        left_ = s.steps;
+        const __m256d r = _mm256_set1_pd(s.step);
+        k0_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), r);
+        k2_ = _mm256_mul_pd(_mm256_setr_pd(2, 3, 6, 7), r);
+        d8_ = 8 * s.step;
     }
 
     double base_, step_;
-    double d8_, next_, low_, high_;
+    double d8_;
+    std::int64_t left_;  // steps of the stretch from base_
     __m256d k0_, k2_;
 };
 
