@@ -93,6 +93,53 @@ private:
     __m256d k0_, k2_;
 };
 
+// The source lines of a row's next piece, which the walk of a tile reaches
+// one tile later (DoubleRun::ahead), asked for a few at a time along the
+// row's own loop: the positions of every other column from the end of the
+// run on, stepped by doubled steps (addresses only, limited to the source,
+// so every address lies inside it), for pixels of kBytes bytes.
+template <int kBytes> class AheadLines
+{
+public:
+    // `columns`: run.ahead, or 0 for none.
+    AheadLines(const DoubleRun& run, std::int64_t columns)
+        : src_(run.src), srcStep_(run.srcStep), left_(columns), uHi_(run.uHi),
+          vHi_(run.vHi), u_(run.u + static_cast<double>(run.count) * run.dCos),
+          v_(run.v + static_cast<double>(run.count) * run.dSin), du_(run.dCos + run.dCos), dv_(run.dSin + run.dSin)
+    {
+    }
+
+    // Asks for the lines of the next kColumns columns (even), if any are
+    // left (the last ask may reach a little past the next piece).
+    template <int kColumns> void Ask()
+    {
+        if (left_ <= 0)
+            return;
+        left_ -= kColumns;
+        for (int k = 0; k < kColumns; k += 2) {
+            const double ul = u_ > 0.0 ? (u_ < uHi_ ? u_ : uHi_) : 0.0;
+            const double vl = v_ > 0.0 ? (v_ < vHi_ ? v_ : vHi_) : 0.0;
+            _mm_prefetch(reinterpret_cast<const char*>(src_ + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * srcStep_ +
+                                                       static_cast<std::ptrdiff_t>(static_cast<int>(ul)) * kBytes),
+                         _MM_HINT_T1);
+            u_ += du_;
+            v_ += dv_;
+        }
+    }
+    // Asks for whatever is left.
+    void Rest()
+    {
+        while (left_ > 0)
+            this->template Ask<16>();
+    }
+
+private:
+    const unsigned char* src_;
+    std::ptrdiff_t srcStep_;
+    std::int64_t left_;
+    double uHi_, vHi_, u_, v_, du_, dv_;
+};
+
 // One coordinate of four columns, limited (LimitPosition per lane: (v > 0 ?
 // v : 0), then (low < hi ? low : hi)) and split into its integer part (as
 // a double: the limited position is below 2^31, where truncation and the
@@ -282,7 +329,11 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
     EightColumns next{};
     if (count >= 8)
         next = positions();
+    // The next tile's source lines: asked for by the Gray8 rows (8192 x 8192:
+    // 3.05 to 2.51 ns per pixel); the Rgb8 rows measured slower with them.
+    AheadLines<kBytes> ahead(run, kBytes == 1 ? run.ahead : 0);
     for (; count >= 8; count -= 8) {
+        ahead.template Ask<8>();
         const EightColumns c = next;
         const auto taps = load(c);
         if (count >= 16)
@@ -290,6 +341,7 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
         finish(c, taps, out);
         out += 8 * kBytes;
     }
+    ahead.Rest();
     double nextU = u.Next(), nextV = v.Next();
     if (count >= kLeastTail && count < 8) {
         // The last columns as a whole step into a buffer, of which the run's
