@@ -96,8 +96,8 @@ TEST(ExactSteps, EdgesOfBinadesSignsAndSpecialValues)
 
 TEST(ExactSteps, TypicalRowsAreCoveredByFewStretches)
 {
-    // From 1 to 2000 by cos 30 degrees: one stretch per binade.
-    const double d = std::cos(M_PI / 6);
+    // From 1 to 2000 by cos 30 degrees (sqrt(3) / 2): one stretch per binade.
+    const double d = std::sqrt(3.0) / 2;
     double x = 1.0 + 1.0 / 3;
     int stretches = 0;
     std::int64_t columns = 0;
