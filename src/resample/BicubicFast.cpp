@@ -38,36 +38,22 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             BicubicRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8];
-    RunFastRows(dst, src, map, kMarginBicubic, 1.5, 4, kBytes, limit,
-                [vectorRow](const FastSpan& s, auto limited) {
-                    constexpr bool kLimit = decltype(limited)::value;
-                    const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
-                    const std::ptrdiff_t stride = s.srcStride;
-                    unsigned char* d = s.pDst + done * kBytes;
-                    std::int64_t u = s.u + done * s.stepX;
-                    std::int64_t v = s.v + done * s.stepY;
-                    for (std::int64_t n = s.nCount - done; n > 0; --n) {
-                        int wx[4];
-                        int wy[4];
-                        CubicWeightsQ16(static_cast<int>((u >> (kFixedShift - kQ15Shift)) & kQ15Fraction), wx);
-                        CubicWeightsQ16(static_cast<int>((v >> (kFixedShift - kQ15Shift)) & kQ15Fraction), wy);
-                        const unsigned char* p =
-                            s.pSrc + FixedIndex<kLimit>(v, s.maxY) * stride + FixedIndex<kLimit>(u, s.maxX) * kBytes;
-                        for (int c = 0; c < kBytes; ++c) {
-                            const int r0 = TapRow<kBytes>(p + c, wx);
-                            const int r1 = TapRow<kBytes>(p + c + stride, wx);
-                            const int r2 = TapRow<kBytes>(p + c + 2 * stride, wx);
-                            const int r3 = TapRow<kBytes>(p + c + 3 * stride, wx);
-                            const int value =
-                                (r0 * wy[0] + r1 * wy[1] + r2 * wy[2] + r3 * wy[3] + kFixedHalf) >> kFixedShift;
-                            d[c] = static_cast<unsigned char>(value > 255 ? 255 : (value < 0 ? 0 : value));
-                        }
-                        d += kBytes;
-                        u += s.stepX;
-                        v += s.stepY;
-                    }
-                });
+    RunFastRows<kBytes>(
+        dst, src, map, kMarginBicubic, 1.5, 4, limit, ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8],
+        [](unsigned char* d, const unsigned char* p, std::int64_t u, std::int64_t v, std::ptrdiff_t stride) {
+            int wx[4];
+            int wy[4];
+            CubicWeightsQ16(static_cast<int>((u >> (kFixedShift - kQ15Shift)) & kQ15Fraction), wx);
+            CubicWeightsQ16(static_cast<int>((v >> (kFixedShift - kQ15Shift)) & kQ15Fraction), wy);
+            for (int c = 0; c < kBytes; ++c) {
+                const int r0 = TapRow<kBytes>(p + c, wx);
+                const int r1 = TapRow<kBytes>(p + c + stride, wx);
+                const int r2 = TapRow<kBytes>(p + c + 2 * stride, wx);
+                const int r3 = TapRow<kBytes>(p + c + 3 * stride, wx);
+                const int value = (r0 * wy[0] + r1 * wy[1] + r2 * wy[2] + r3 * wy[3] + kFixedHalf) >> kFixedShift;
+                d[c] = static_cast<unsigned char>(value > 255 ? 255 : (value < 0 ? 0 : value));
+            }
+        });
 }
 
 }  // namespace

@@ -29,32 +29,20 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
             BilinearRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8];
-    RunFastRows(dst, src, map, kMarginBilinear, 0.5, 2, kBytes, limit,
-                [vectorRow](const FastSpan& s, auto limited) {
-                    constexpr bool kLimit = decltype(limited)::value;
-                    const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
-                    unsigned char* d = s.pDst + done * kBytes;
-                    std::int64_t u = s.u + done * s.stepX;
-                    std::int64_t v = s.v + done * s.stepY;
-                    for (std::int64_t n = s.nCount - done; n > 0; --n) {
-                        const int fx = static_cast<int>(u & kFixedFraction);
-                        const int fy = static_cast<int>(v & kFixedFraction);
-                        const int gx = kFixedOne - fx;
-                        const int gy = kFixedOne - fy;
-                        const unsigned char* p0 = s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride +
-                                                  FixedIndex<kLimit>(u, s.maxX) * kBytes;
-                        const unsigned char* p1 = p0 + s.srcStride;
-                        for (int c = 0; c < kBytes; ++c) {
-                            const int top = (p0[c] * gx + p0[c + kBytes] * fx + kFixedHalf) >> kFixedShift;
-                            const int bottom = (p1[c] * gx + p1[c + kBytes] * fx + kFixedHalf) >> kFixedShift;
-                            d[c] = static_cast<unsigned char>((top * gy + bottom * fy + kFixedHalf) >> kFixedShift);
-                        }
-                        d += kBytes;
-                        u += s.stepX;
-                        v += s.stepY;
-                    }
-                });
+    RunFastRows<kBytes>(
+        dst, src, map, kMarginBilinear, 0.5, 2, limit, ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8],
+        [](unsigned char* d, const unsigned char* p0, std::int64_t u, std::int64_t v, std::ptrdiff_t stride) {
+            const int fx = static_cast<int>(u & kFixedFraction);
+            const int fy = static_cast<int>(v & kFixedFraction);
+            const int gx = kFixedOne - fx;
+            const int gy = kFixedOne - fy;
+            const unsigned char* p1 = p0 + stride;
+            for (int c = 0; c < kBytes; ++c) {
+                const int top = (p0[c] * gx + p0[c + kBytes] * fx + kFixedHalf) >> kFixedShift;
+                const int bottom = (p1[c] * gx + p1[c + kBytes] * fx + kFixedHalf) >> kFixedShift;
+                d[c] = static_cast<unsigned char>((top * gy + bottom * fy + kFixedHalf) >> kFixedShift);
+            }
+        });
 }
 
 }  // namespace

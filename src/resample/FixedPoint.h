@@ -100,15 +100,18 @@ inline bool SpanStaysInside(const FastSpan& s)
 // with the method's margin, the advance of the row start, and the start of
 // the row or span minus the method's shift, which is converted to 16.16.
 // `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
-// the first-tap index at W - taps and H - taps. sample(span, limit) samples
-// one span; limit is std::true_type when its indices must be limited.
+// the first-tap index at W - taps and H - taps. Each piece of a span goes
+// first to vectorRow (when given, and when its indices need no limits), and
+// its remaining columns to pixel(out, in, u, v, srcStride): out the
+// destination pixel, in the source pixel of its first tap, (u, v) its 16.16
+// position, from which the pixel takes its fractions.
 // The spans are walked in the tiles of TileFor and so handed over in pieces;
 // a piece starts at the position that the single steps from the span's start
 // reach (an exact integer product), so every column gets the position and
 // the bytes it would get in one piece.
-template <class Sampler>
+template <int kBytes, class Pixel>
 void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
-                 int bytesPerPixel, IndexLimit limit, Sampler&& sample)
+                 IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
@@ -117,7 +120,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     span.srcStride = src.nStride;
     span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
     span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * kBytes;
     const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
     span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
 
@@ -128,6 +131,21 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         int first;
         bool limited;
     };
+    // One piece, its indices limited or not.
+    const auto sample = [&](const FastSpan& s, auto limited) {
+        constexpr bool kLimit = decltype(limited)::value;
+        const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
+        unsigned char* out = s.pDst + done * kBytes;
+        std::int64_t u = s.u + done * s.stepX;
+        std::int64_t v = s.v + done * s.stepY;
+        for (std::int64_t n = s.nCount - done; n > 0; --n) {
+            pixel(out, s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes,
+                  u, v, s.srcStride);
+            out += kBytes;
+            u += s.stepX;
+            v += s.stepY;
+        }
+    };
     auto piece = [&](RowState& row, int from, int to) {
         const FastSpan& whole = row.whole;
         const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
@@ -135,20 +153,20 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         part.nCount = static_cast<std::int64_t>(to) - from;
         part.u = whole.u + done * whole.stepX;
         part.v = whole.v + done * whole.stepY;
-        part.pDst = whole.pDst + done * bytesPerPixel;
+        part.pDst = whole.pDst + done * kBytes;
         if (row.limited)
             sample(static_cast<const FastSpan&>(part), std::true_type{});
         else
             sample(static_cast<const FastSpan&>(part), std::false_type{});
     };
-    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, bytesPerPixel, taps), piece);
+    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, kBytes, taps), piece);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         RowState row{span, first, false};
         FastSpan& s = row.whole;
         s.u = ToFixed16(u);
         s.v = ToFixed16(v);
         s.nCount = static_cast<std::int64_t>(end) - first;
-        s.pDst = PixelPtr(dst, first, j, bytesPerPixel, 1);
+        s.pDst = PixelPtr(dst, first, j, kBytes, 1);
         row.limited = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
         walker.Add(first, end, row);
     });

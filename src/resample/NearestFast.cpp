@@ -21,24 +21,12 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
             NearestRgb8(dst, src, map);
         return;
     }
-    const FastRowFn vectorRow = ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8];
-    RunFastRows(dst, src, map, kMarginNearest, 0.0, 1, kBytes, limit,
-                [vectorRow](const FastSpan& s, auto limited) {
-                    constexpr bool kLimit = decltype(limited)::value;
-                    const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
-                    unsigned char* d = s.pDst + done * kBytes;
-                    std::int64_t u = s.u + done * s.stepX;
-                    std::int64_t v = s.v + done * s.stepY;
-                    for (std::int64_t n = s.nCount - done; n > 0; --n) {
-                        const unsigned char* p = s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride +
-                                                 FixedIndex<kLimit>(u, s.maxX) * kBytes;
-                        for (int c = 0; c < kBytes; ++c)
-                            d[c] = p[c];
-                        d += kBytes;
-                        u += s.stepX;
-                        v += s.stepY;
-                    }
-                });
+    RunFastRows<kBytes>(dst, src, map, kMarginNearest, 0.0, 1, limit,
+                        ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8],
+                        [](unsigned char* d, const unsigned char* p, std::int64_t, std::int64_t, std::ptrdiff_t) {
+                            for (int c = 0; c < kBytes; ++c)
+                                d[c] = p[c];
+                        });
 }
 
 }  // namespace
