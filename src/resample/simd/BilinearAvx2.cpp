@@ -12,6 +12,7 @@
 #include "resample/simd/SimdRows.h"
 
 #include "resample/ExactSteps.h"
+#include "resample/simd/ChainLanesAvx2.h"
 #include "resample/simd/DoubleLanesAvx2.h"
 
 #include <immintrin.h>
@@ -91,53 +92,6 @@ private:
     double d8_;
     std::int64_t left_;  // steps of the stretch from base_
     __m256d k0_, k2_;
-};
-
-// The source lines of a row's next piece, which the walk of a tile reaches
-// one tile later (DoubleRun::ahead), asked for a few at a time along the
-// row's own loop: the positions of every other column from the end of the
-// run on, stepped by doubled steps (addresses only, limited to the source,
-// so every address lies inside it), for pixels of kBytes bytes.
-template <int kBytes> class AheadLines
-{
-public:
-    // `columns`: run.ahead, or 0 for none.
-    AheadLines(const DoubleRun& run, std::int64_t columns)
-        : src_(run.src), srcStep_(run.srcStep), left_(columns), uHi_(run.uHi),
-          vHi_(run.vHi), u_(run.u + static_cast<double>(run.count) * run.dCos),
-          v_(run.v + static_cast<double>(run.count) * run.dSin), du_(run.dCos + run.dCos), dv_(run.dSin + run.dSin)
-    {
-    }
-
-    // Asks for the lines of the next kColumns columns (even), if any are
-    // left (the last ask may reach a little past the next piece).
-    template <int kColumns> void Ask()
-    {
-        if (left_ <= 0)
-            return;
-        left_ -= kColumns;
-        for (int k = 0; k < kColumns; k += 2) {
-            const double ul = u_ > 0.0 ? (u_ < uHi_ ? u_ : uHi_) : 0.0;
-            const double vl = v_ > 0.0 ? (v_ < vHi_ ? v_ : vHi_) : 0.0;
-            _mm_prefetch(reinterpret_cast<const char*>(src_ + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * srcStep_ +
-                                                       static_cast<std::ptrdiff_t>(static_cast<int>(ul)) * kBytes),
-                         _MM_HINT_T1);
-            u_ += du_;
-            v_ += dv_;
-        }
-    }
-    // Asks for whatever is left.
-    void Rest()
-    {
-        while (left_ > 0)
-            this->template Ask<16>();
-    }
-
-private:
-    const unsigned char* src_;
-    std::ptrdiff_t srcStep_;
-    std::int64_t left_;
-    double uHi_, vHi_, u_, v_, du_, dv_;
 };
 
 // One coordinate of four columns, limited (LimitPosition per lane: (v > 0 ?

@@ -5,14 +5,17 @@
 // lanes come from x(0) + k * r and then x(k) + 4 * r, with no rounding and no
 // serial chain; elsewhere (near binade edges, at zero, for ties and special
 // values) the four sums are done one after the other, as in the plain loop.
-// Only files compiled for AVX2 include this.
+// Also the positions a row asks the caches for ahead of its next tile
+// (AheadLines). Only files compiled for AVX2 include this.
 #ifndef BXPICBUF_RESAMPLE_CHAINLANESAVX2_H
 #define BXPICBUF_RESAMPLE_CHAINLANESAVX2_H
 
 #include "resample/ExactSteps.h"
+#include "resample/ResampleRows.h"
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace bxpicbuf {
@@ -101,6 +104,52 @@ public:
 private:
     ChainLane u_, v_;
     std::int64_t columns_;
+};
+
+// The source lines of a row's next piece, which the walk of a tile reaches
+// one tile later (DoubleRun::ahead), asked for a few at a time along the
+// row's own loop: the positions of every other column from the end of the
+// run on, stepped by doubled steps (addresses only, limited to the source,
+// so every address lies inside it), for pixels of kBytes bytes.
+template <int kBytes> class AheadLines
+{
+public:
+    // `columns`: run.ahead, or 0 for none. The run must outlive this.
+    AheadLines(const DoubleRun& run, std::int64_t columns)
+        : run_(run), left_(columns), u_(run.u + static_cast<double>(run.count) * run.dCos),
+          v_(run.v + static_cast<double>(run.count) * run.dSin)
+    {
+    }
+
+    // Asks for the lines of the next kColumns columns (even), if any are
+    // left (the last ask may reach a little past the next piece).
+    template <int kColumns> void Ask()
+    {
+        if (left_ <= 0)
+            return;
+        left_ -= kColumns;
+        for (int k = 0; k < kColumns; k += 2) {
+            const double ul = u_ > 0.0 ? (u_ < run_.uHi ? u_ : run_.uHi) : 0.0;
+            const double vl = v_ > 0.0 ? (v_ < run_.vHi ? v_ : run_.vHi) : 0.0;
+            _mm_prefetch(reinterpret_cast<const char*>(run_.src +
+                                                       static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run_.srcStep +
+                                                       static_cast<std::ptrdiff_t>(static_cast<int>(ul)) * kBytes),
+                         _MM_HINT_T1);
+            u_ += run_.dCos + run_.dCos;
+            v_ += run_.dSin + run_.dSin;
+        }
+    }
+    // Asks for whatever is left.
+    void Rest()
+    {
+        while (left_ > 0)
+            this->template Ask<16>();
+    }
+
+private:
+    const DoubleRun& run_;
+    std::int64_t left_;
+    double u_, v_;
 };
 
 }  // namespace avx2

@@ -29,33 +29,14 @@ void Row(DoubleRun& run)
     const unsigned char* const src = run.src;
     unsigned char* out = run.out;
     std::int64_t count = run.count;
-    // The source lines of this row's next piece, which the walk reaches one
-    // tile later, asked for along the way: two positions of every other
-    // column per group (addresses only, limited to the source).
-    std::int64_t ahead = run.ahead;
-    const double twoCos = run.dCos + run.dCos, twoSin = run.dSin + run.dSin;
-    const __m256d twoRowsU = _mm256_set1_pd(-twoSin), twoRowsV = _mm256_set1_pd(twoCos);
+    AheadLines<1> ahead(run, run.ahead);
+    const __m256d twoRowsU = _mm256_set1_pd(-(run.dSin + run.dSin)), twoRowsV = _mm256_set1_pd(run.dCos + run.dCos);
     // Measured: without it, whole rows of a 2048 x 2048 source ran at 0.9 to
     // 1.8 ns per pixel from one process to the next, with it at 1.1; from
     // sources that stay in the second-level cache it only costs.
-    const bool lookBelow = ahead == 0 && static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
-    double pu = run.u + static_cast<double>(run.count) * run.dCos;
-    double pv = run.v + static_cast<double>(run.count) * run.dSin;
-    const auto askFor = [&]() {
-        const double ul = pu > 0.0 ? (pu < run.uHi ? pu : run.uHi) : 0.0;
-        const double vl = pv > 0.0 ? (pv < run.vHi ? pv : run.vHi) : 0.0;
-        _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run.srcStep +
-                                                   static_cast<int>(ul)),
-                     _MM_HINT_T1);
-        pu += twoCos;
-        pv += twoSin;
-    };
+    const bool lookBelow = run.ahead == 0 && static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
     for (; count >= 4; count -= 4) {
-        if (ahead > 0) {
-            askFor();
-            askFor();
-            ahead -= 4;
-        }
+        ahead.Ask<4>();
         __m256d u, v;
         positions.Next(u, v);
         // LimitPosition per lane: (x > 0 ? x : 0), then (low < hi ? low : hi).
@@ -82,8 +63,7 @@ void Row(DoubleRun& run)
             out[k] = *p[k];
         out += 4;
     }
-    for (; ahead > 0; ahead -= 2)
-        askFor();
+    ahead.Rest();
     run.u = positions.U();
     run.v = positions.V();
     run.out = out;
