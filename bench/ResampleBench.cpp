@@ -7,6 +7,7 @@
 // threads runs through Transform, against warpAffine on as many threads.
 #include "BenchSupport.h"
 
+#include "Bands.h"
 #include "Pool.h"
 
 #include <algorithm>
@@ -172,11 +173,10 @@ void AddSized(const char* family, const Method& m, int comp, int side, int least
         WarpAffine(sc, comp, 8, m.cvInterp, m.cvName), ResampleInfo(sc, leastRuns));
 }
 
-// Rows per band of the many-core table: fixed, so that the bands do not
-// depend on the number of threads, and those of bxpic (tools/bxpic/src/Bands.h):
-// small enough that the bands of a 2048-row picture spread evenly over the
-// cores (128 bands), large enough that a call's setup is a small part of it.
-constexpr int kBandRows = 16;
+// Rows per band of the many-core table: those of bxpic, fixed, so that the
+// bands do not depend on the number of threads (a 2048-row picture makes 128
+// of them, which spread evenly over the cores).
+using bxpic::kBandRows;
 
 int Cores()
 {
