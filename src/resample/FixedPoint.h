@@ -15,8 +15,10 @@
 #include "resample/ResampleCommon.h"
 #include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
+#include "resample/TileCopy.h"
 #include "resample/Tiles.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -146,6 +148,11 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
             v += s.stepY;
         }
     };
+    // Sources that CopiesTiles picks are read through a copy of each tile's
+    // source box (TileCopy.h); the pieces of limited rows read the source
+    // itself.
+    const bool copies = span.srcReach >= 0 && CopiesTiles(src, kBytes, taps);
+    TileCopy copy;
     auto piece = [&](RowState& row, int from, int to) {
         const FastSpan& whole = row.whole;
         const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
@@ -154,12 +161,42 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         part.u = whole.u + done * whole.stepX;
         part.v = whole.v + done * whole.stepY;
         part.pDst = whole.pDst + done * kBytes;
-        if (row.limited)
+        if (row.limited) {
             sample(static_cast<const FastSpan&>(part), std::true_type{});
-        else
-            sample(static_cast<const FastSpan&>(part), std::false_type{});
+            return;
+        }
+        if (copy.Holds())
+            copy.Rebase(part, kBytes);
+        sample(static_cast<const FastSpan&>(part), std::false_type{});
     };
-    TileWalker<RowState, decltype(piece)> walker(TileFor(map, dst.nWidth, kBytes, taps), piece);
+    // Before each tile: the box of first taps of its unlimited pieces (the
+    // indices of a piece grow or shrink steadily, so its ends bound them),
+    // widened by the taps and what a vector row reads past them, copied
+    // when it lies in the source and fits.
+    const auto begin = [&](const TileRow<RowState>* rows, int count, int stop) {
+        copy.Clear();
+        if (!copies)
+            return;
+        std::int64_t x0 = INT64_MAX, x1 = -1, y0 = INT64_MAX, y1 = -1;
+        for (int r = 0; r < count; ++r) {
+            const TileRow<RowState>& row = rows[r];
+            const int to = row.end < stop ? row.end : stop;
+            if (row.state.limited || row.next >= to)
+                continue;
+            const FastSpan& w = row.state.whole;
+            const std::int64_t a = row.next - row.state.first, b = to - 1 - row.state.first;
+            const std::int64_t ua = (w.u + a * w.stepX) >> kFixedShift, ub = (w.u + b * w.stepX) >> kFixedShift;
+            const std::int64_t va = (w.v + a * w.stepY) >> kFixedShift, vb = (w.v + b * w.stepY) >> kFixedShift;
+            x0 = std::min(x0, std::min(ua, ub));
+            x1 = std::max(x1, std::max(ua, ub));
+            y0 = std::min(y0, std::min(va, vb));
+            y1 = std::max(y1, std::max(va, vb));
+        }
+        if (x1 >= 0)
+            copy.Fill(span, x0 * kBytes, (x1 + taps) * kBytes + TileCopy::kReadSlack, y0, y1 + taps - 1);
+    };
+    const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
+    TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         RowState row{span, first, false};
         FastSpan& s = row.whole;

@@ -1,5 +1,7 @@
 #include "resample/Tiles.h"
 
+#include "resample/TileCopy.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -25,12 +27,17 @@ constexpr int kTileColumns = 256;
 constexpr int kWidePixelTileColumns = 128;
 constexpr int kLeastTileColumns = 16;
 
+std::atomic<TileCopyUse> g_tileCopyUse{TileCopyUse::kByStride};
 std::atomic<int> g_overrideRows{0};
 std::atomic<int> g_overrideColumns{0};
 
-}  // namespace
+// A read through tile copies wants tiles as soon as a destination row
+// crosses some tens of source rows: the copy's rows do not share cache sets.
+constexpr double kCopiedRowBudgetBytes = 4.0 * 1024;
 
-TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps)
+// ChooseTile with the budget of bytes below which rows are walked whole and
+// the widest tile.
+TileShape Choose(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps, double rowBudget, int widest)
 {
     const TileShape whole{1, dstWidth > 0 ? dstWidth : 1};
     const double c = std::fabs(map.dCos);
@@ -42,9 +49,9 @@ TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int 
     // taps + c / s pixels, and moves c * W pixels along them.
     const double w = static_cast<double>(dstWidth);
     const double rowFootprint = s * w * (kLineBytes + taps * bytesPerPixel) + c * w * bytesPerPixel;
-    if (rowFootprint <= kRowBudgetBytes)
+    if (rowFootprint <= rowBudget)
         return whole;
-    const int columns = bytesPerPixel > 3 ? kWidePixelTileColumns : kTileColumns;
+    const int columns = widest;
     const double area = c * c + s * s;  // source pixels per destination pixel
     if (!(area > 1.0))
         return {kTileRows, columns};
@@ -53,6 +60,14 @@ TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int 
     // A multiple of 16 columns, so that whole tiles are whole vectors.
     const int scaled = static_cast<int>(columns / area) / kLeastTileColumns * kLeastTileColumns;
     return {kTileRows, scaled > kLeastTileColumns ? scaled : kLeastTileColumns};
+}
+
+}  // namespace
+
+TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps)
+{
+    return Choose(map, dstWidth, bytesPerPixel, taps, kRowBudgetBytes,
+                  bytesPerPixel > 3 ? kWidePixelTileColumns : kTileColumns);
 }
 
 void OverrideTileShape(TileShape shape)
@@ -69,6 +84,32 @@ TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int tap
         return {rows, columns > 0 ? columns : 1};
     }
     return ChooseTile(map, dstWidth, bytesPerPixel, taps);
+}
+
+TileShape TileForCopies(const CBxPicMap& map, int dstWidth, int taps)
+{
+    const int rows = g_overrideRows.load(std::memory_order_relaxed);
+    if (rows > 0 && rows <= kMaxTileRows)
+        return TileFor(map, dstWidth, 1, taps);
+    return Choose(map, dstWidth, 1, taps, kCopiedRowBudgetBytes, kCopiedTileColumns);
+}
+
+void OverrideTileCopy(TileCopyUse use) { g_tileCopyUse.store(use, std::memory_order_relaxed); }
+
+bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps)
+{
+    if (bytesPerPixel != 1)
+        return false;
+    switch (g_tileCopyUse.load(std::memory_order_relaxed)) {
+    case TileCopyUse::kAlways:
+        return true;
+    case TileCopyUse::kNever:
+        return false;
+    case TileCopyUse::kByStride:
+        break;
+    }
+    const std::int64_t bytes = static_cast<std::int64_t>(src.nStride) * src.nHeight;
+    return src.nStride % kTileCopyStride == 0 && (taps >= 4 || bytes >= kTileCopySourceBytes);
 }
 
 }  // namespace bxpicbuf

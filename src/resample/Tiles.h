@@ -45,16 +45,38 @@ void OverrideTileShape(TileShape shape);
 // The shape of this call: the override when one is set, else ChooseTile.
 TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps);
 
+// The same for a Gray8 kernel that reads each tile through a TileCopy: the
+// override, else tiles of at most kCopiedTileColumns columns, chosen as
+// ChooseTile does but for any row that crosses more than a few source rows.
+TileShape TileForCopies(const CBxPicMap& map, int dstWidth, int taps);
+
+// A clipped row as the walker holds it: the next column to sample, the end
+// of its span, and its state at `next`.
+template <class State> struct TileRow
+{
+    int next, end;
+    State state;
+};
+
+// What a walk does before each tile of a band: nothing.
+struct NoTileStart
+{
+    template <class Row> void operator()(const Row*, int, int) const {}
+};
+
 // Walks clipped rows in tiles. Rows arrive through Add(first, end, state)
 // in destination order, state being the row's state at column `first`;
 // piece(state, from, to) must sample columns from..to-1 of the row and leave
 // state at column `to`. A band is walked once `rows` rows have arrived, and
 // the last one at Finish(). Columns of one row are always handed over in
 // increasing order, each exactly once.
-template <class State, class Piece> class TileWalker
+// begin(rows, count, stop) is called before the pieces of each tile with the
+// band's rows, whose pieces in the tile run from rows[r].next to the lesser
+// of rows[r].end and stop (none where next is not below both).
+template <class State, class Piece, class Begin = NoTileStart> class TileWalker
 {
 public:
-    TileWalker(TileShape shape, Piece& piece) : shape_(shape), piece_(piece) {}
+    TileWalker(TileShape shape, Piece& piece, Begin begin = Begin{}) : shape_(shape), piece_(piece), begin_(begin) {}
 
     void Add(int first, int end, const State& state)
     {
@@ -85,6 +107,7 @@ public:
         const std::int64_t width = shape_.columns;
         for (std::int64_t edge = (lo / width) * width + width; edge - width < hi; edge += width) {
             const int stop = edge < hi ? static_cast<int>(edge) : hi;
+            begin_(static_cast<const Row*>(rows_), count_, stop);
             for (int r = 0; r < count_; ++r) {
                 Row& row = rows_[r];
                 if (row.next >= stop || row.next >= row.end)
@@ -98,14 +121,11 @@ public:
     }
 
 private:
-    struct Row
-    {
-        int next, end;
-        State state;
-    };
+    using Row = TileRow<State>;
 
     TileShape shape_;
     Piece& piece_;
+    Begin begin_;
     Row rows_[kMaxTileRows];
     int count_ = 0;
 };

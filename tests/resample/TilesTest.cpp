@@ -2,7 +2,8 @@
 // whole rows at the plain level, for every kernel at every level: tile edges
 // at every column (so on the first and last column of every span and inside
 // it), at small odd widths, and tiles wider than every span; bands of two
-// rows up to the largest band. Random maps, and maps on exact halves and
+// rows up to the largest band; Gray8 sources read directly and through tile
+// copies. Random maps, and maps on exact halves and
 // quarters of a pixel (the ties of every rounding step). The destination is
 // a sub-picture, so bytes beside it count too.
 #include "FastTestPictures.h"
@@ -11,6 +12,7 @@
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
 #include "resample/RowSpan.h"
+#include "resample/TileCopy.h"
 #include "resample/Tiles.h"
 
 #include <gtest/gtest.h>
@@ -85,9 +87,21 @@ public:
     TileScope& operator=(const TileScope&) = delete;
 };
 
+// Sets whether Gray8 kernels read through tile copies for one scope, and
+// restores the rule.
+class TileCopyScope
+{
+public:
+    explicit TileCopyScope(TileCopyUse use) { OverrideTileCopy(use); }
+    ~TileCopyScope() { OverrideTileCopy(TileCopyUse::kByStride); }
+    TileCopyScope(const TileCopyScope&) = delete;
+    TileCopyScope& operator=(const TileCopyScope&) = delete;
+};
+
 // Runs the kernel in whole rows at the plain level, then in every tile shape
-// at every level, over copies of the same destination (a sub-picture of
-// dstParent), and expects the whole parent block to come out the same.
+// at every level, with and without tile copies, over copies of the same
+// destination (a sub-picture of dstParent), and expects the whole parent
+// block to come out the same.
 void ExpectTilesAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent, const CBxRect<int>& dstRect,
                       const CBxPicMap& map, const std::string& what)
 {
@@ -103,11 +117,15 @@ void ExpectTilesAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent,
     }
     for (SimdLevel level : bxpicbuf::test::LevelsToTest()) {
         for (const TileShape shape : kShapes) {
-            TileScope scope(shape);
-            dstParent.SetBytes(before);
-            k.run(dst, src, map, level);
-            ASSERT_EQ(dstParent.Bytes(), whole) << k.name << " at " << LevelName(level) << " in tiles of " << shape.rows
-                                                << " x " << shape.columns << ": " << what;
+            for (const TileCopyUse use : {TileCopyUse::kNever, TileCopyUse::kAlways}) {
+                TileScope scope(shape);
+                TileCopyScope copies(use);
+                dstParent.SetBytes(before);
+                k.run(dst, src, map, level);
+                ASSERT_EQ(dstParent.Bytes(), whole)
+                    << k.name << " at " << LevelName(level) << " in tiles of " << shape.rows << " x " << shape.columns
+                    << (use == TileCopyUse::kAlways ? " read through copies" : "") << ": " << what;
+            }
         }
     }
 }
@@ -210,5 +228,75 @@ TEST(Tiles, ShapeFollowsTheMapAndTheFormat)
         }
         EXPECT_LT(shrink.columns, unit.columns) << bytes;
         EXPECT_EQ(tiny.columns, 16) << bytes;
+    }
+}
+
+// Which sources are read through tile copies by the rule: Gray8 rows a
+// multiple of 2048 bytes apart, for bicubic at any size and for the others
+// from 8 MB on; never Rgb8; the override for every Gray8 source or none.
+TEST(Tiles, CopiesFollowTheStrideTheSizeAndTheMethod)
+{
+    struct Case
+    {
+        int stride, height, bytes, taps;
+        bool copies;
+    };
+    const Case cases[] = {
+        {2048, 64, 1, 4, true},   {4096, 16, 1, 4, true},     {2048, 64, 1, 1, false},   {2048, 4096, 1, 1, true},
+        {16384, 512, 1, 2, true}, {1024, 16384, 1, 2, false}, {2112, 8192, 1, 4, false}, {6144, 4096, 3, 4, false},
+    };
+    for (const Case& c : cases) {
+        SBxPicBuf src;
+        CBxPicBufAPI::Init(src);
+        src.nStride = c.stride;
+        src.nHeight = c.height;
+        src.nWidth = c.stride / c.bytes;
+        EXPECT_EQ(CopiesTiles(src, c.bytes, c.taps), c.copies)
+            << "stride " << c.stride << ", " << c.height << " rows, " << c.bytes << " bytes, " << c.taps << " taps";
+    }
+    SBxPicBuf odd;
+    CBxPicBufAPI::Init(odd);
+    odd.nStride = 2112;
+    odd.nHeight = 16;
+    {
+        TileCopyScope scope(TileCopyUse::kAlways);
+        EXPECT_TRUE(CopiesTiles(odd, 1, 1));
+        EXPECT_FALSE(CopiesTiles(odd, 3, 1));
+    }
+    odd.nStride = 4096;
+    TileCopyScope scope(TileCopyUse::kNever);
+    EXPECT_FALSE(CopiesTiles(odd, 1, 4));
+}
+
+// A Gray8 source whose rows lie 2048 bytes apart, 8 MB in all, turned in the
+// tiles the kernels choose, so that the rule copies every tile: the bytes of
+// the same walk read directly. Tiles near the source's edges, whose boxes
+// pass its last row, read directly there.
+TEST(Tiles, CopiedTilesOfAWideSourceGiveTheBytesOfDirectReads)
+{
+    std::mt19937 rng(184);
+    Picture parent(2048, 4096, 1, 8);
+    parent.FillRandom(rng);
+    SBxPicBuf src;
+    CBxPicBufAPI::Init(src);
+    CBxPicBufAPI::SubPic(src, parent.pic, CBxRect<int>(1700, 0, 2048, 4096));
+    const LevelKernel kernels[] = {Fixed<NearestFastGray8>, Fixed<BilinearFastGray8>, Fixed<BicubicFastGray8>};
+    for (const LevelKernel run : kernels) {
+        for (const double angle : {30.0, -100.0, 200.0}) {
+            Picture dst(340, 290, 1, 8);
+            const CBxPicMap map = fasttest::TurnMap(angle, 1.1, 348, 4096, 340, 290, 3.0, -2.0);
+            std::vector<unsigned char> direct;
+            {
+                TileCopyScope scope(TileCopyUse::kNever);
+                dst.Fill(0);
+                run(dst.pic, src, map, ActiveSimdLevel());
+                direct = dst.Bytes();
+            }
+            for (SimdLevel level : bxpicbuf::test::LevelsToTest()) {
+                dst.Fill(0);
+                run(dst.pic, src, map, level);
+                ASSERT_EQ(dst.Bytes(), direct) << "angle " << angle << " at " << LevelName(level);
+            }
+        }
     }
 }

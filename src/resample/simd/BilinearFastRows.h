@@ -46,35 +46,38 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
         const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, kBytes);
-        return C::template RunToEnd<kBytes, 2, kRead>(s, [&](unsigned char* d, V u, V v, V off, bool) {
-            if (kBytes == 1) {
-                // The top row's pairs in the lower 16-bit lanes, the bottom
-                // row's in the upper: one horizontal pass for both rows, then
-                // the vertical one between the two halves.
-                alignas(32) std::uint32_t o[kLanes];
-                Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
-                for (int k = 0; k < kLanes; ++k)
-                    C::PrefetchAt(ahead + o[k]);
-                const V p = Ops::GatherPairRows(top, bottom, o);
-                const V fx = Ops::Fraction16Twice(u), fy = Ops::Fraction16Twice(v);
-                const V rows = Lerp16(Ops::And(p, Ops::Set1x16(255)), Ops::template Srli16<8>(p), fx,
-                                      Ops::template Srai16<15>(fx));
-                Ops::StoreLowBytes16(d, Lerp16(rows, Ops::SwapHalves(rows), fy, Ops::template Srai16<15>(fy)));
-            } else {
-                const V mask = Ops::Set1(65535);
-                const V fx = Ops::And(u, mask);
-                const V fy = Ops::And(v, mask);
-                const V t0 = Ops::Gather(top, off), t1 = Ops::Gather(top + 2, off);
-                const V b0 = Ops::Gather(bottom, off), b1 = Ops::Gather(bottom + 2, off);
-                // Byte c of the left pixel and byte c of the right one.
-                const V r = Lerp(Lerp(C::template Byte<0>(t0), C::template Byte<3>(t0), fx),
-                                 Lerp(C::template Byte<0>(b0), C::template Byte<3>(b0), fx), fy);
-                const V g = Lerp(Lerp(C::template Byte<1>(t0), C::template Byte<2>(t1), fx),
-                                 Lerp(C::template Byte<1>(b0), C::template Byte<2>(b1), fx), fy);
-                const V bl = Lerp(Lerp(C::template Byte<2>(t0), C::template Byte<3>(t1), fx),
-                                  Lerp(C::template Byte<2>(b0), C::template Byte<3>(b1), fx), fy);
-                C::StorePixels3(d, C::Pack3(r, g, bl));
-            }
+        return C::Ahead(s, [&](auto asks) {
+            return C::template RunToEnd<kBytes, 2, kRead>(s, [&](unsigned char* d, V u, V v, V off, bool) {
+                if (kBytes == 1) {
+                    // The top row's pairs in the lower 16-bit lanes, the bottom
+                    // row's in the upper: one horizontal pass for both rows, then
+                    // the vertical one between the two halves.
+                    alignas(32) std::uint32_t o[kLanes];
+                    Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+                    if (decltype(asks)::value)
+                        for (int k = 0; k < kLanes; ++k)
+                            C::PrefetchAt(ahead + o[k]);
+                    const V p = Ops::GatherPairRows(top, bottom, o);
+                    const V fx = Ops::Fraction16Twice(u), fy = Ops::Fraction16Twice(v);
+                    const V rows = Lerp16(Ops::And(p, Ops::Set1x16(255)), Ops::template Srli16<8>(p), fx,
+                                          Ops::template Srai16<15>(fx));
+                    Ops::StoreLowBytes16(d, Lerp16(rows, Ops::SwapHalves(rows), fy, Ops::template Srai16<15>(fy)));
+                } else {
+                    const V mask = Ops::Set1(65535);
+                    const V fx = Ops::And(u, mask);
+                    const V fy = Ops::And(v, mask);
+                    const V t0 = Ops::Gather(top, off), t1 = Ops::Gather(top + 2, off);
+                    const V b0 = Ops::Gather(bottom, off), b1 = Ops::Gather(bottom + 2, off);
+                    // Byte c of the left pixel and byte c of the right one.
+                    const V r = Lerp(Lerp(C::template Byte<0>(t0), C::template Byte<3>(t0), fx),
+                                     Lerp(C::template Byte<0>(b0), C::template Byte<3>(b0), fx), fy);
+                    const V g = Lerp(Lerp(C::template Byte<1>(t0), C::template Byte<2>(t1), fx),
+                                     Lerp(C::template Byte<1>(b0), C::template Byte<2>(b1), fx), fy);
+                    const V bl = Lerp(Lerp(C::template Byte<2>(t0), C::template Byte<3>(t1), fx),
+                                      Lerp(C::template Byte<2>(b0), C::template Byte<3>(b1), fx), fy);
+                    C::StorePixels3(d, C::Pack3(r, g, bl));
+                }
+            });
         });
     }
 

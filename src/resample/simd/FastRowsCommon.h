@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace bxpicbuf {
 
@@ -139,6 +140,14 @@ template <class Ops> struct FastRowsCommon
         const std::int64_t dy = (rows * s.stepX + 32768) >> 16;
         const std::int64_t delta = dy * s.srcStride + dx * bytesPerPixel;
         return reinterpret_cast<std::uintptr_t>(s.pSrc) + static_cast<std::uintptr_t>(delta);
+    }
+    // Sources up to this many bytes (tile copies among them) stay in the
+    // caches: their rows ask for nothing ahead. Ahead(s, body) runs
+    // body(std::true_type) for the others, body(std::false_type) for these.
+    static constexpr std::int64_t kAheadSourceBytes = 64 * 1024;
+    template <class Body> static std::int64_t Ahead(const FastSpan& s, Body&& body)
+    {
+        return s.srcReach > kAheadSourceBytes ? body(std::true_type{}) : body(std::false_type{});
     }
     static void PrefetchAt(std::uintptr_t address)
     {

@@ -25,15 +25,18 @@ template <class Ops> struct NearestFastRows : FastRowsCommon<Ops>
     {
         const unsigned char* const src = s.pSrc;
         const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, 1);
-        return C::template RunToEnd<1, 1, 1>(s, [src, ahead](unsigned char* d, V, V, V off, bool) {
-            alignas(32) std::uint32_t o[kLanes];
-            Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
-            std::uint64_t bytes = 0;
-            for (int k = 0; k < kLanes; ++k) {
-                bytes |= static_cast<std::uint64_t>(src[o[k]]) << (8 * k);
-                C::PrefetchAt(ahead + o[k]);
-            }
-            std::memcpy(d, &bytes, kLanes);
+        return C::Ahead(s, [&](auto asks) {
+            return C::template RunToEnd<1, 1, 1>(s, [src, ahead](unsigned char* d, V, V, V off, bool) {
+                alignas(32) std::uint32_t o[kLanes];
+                Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
+                std::uint64_t bytes = 0;
+                for (int k = 0; k < kLanes; ++k) {
+                    bytes |= static_cast<std::uint64_t>(src[o[k]]) << (8 * k);
+                    if (decltype(asks)::value)
+                        C::PrefetchAt(ahead + o[k]);
+                }
+                std::memcpy(d, &bytes, kLanes);
+            });
         });
     }
 

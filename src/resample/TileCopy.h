@@ -1,0 +1,114 @@
+// A copy of the source pixels that one tile of a fixed-point kernel reads,
+// for sources whose rows lie a multiple of kTileCopyStride bytes apart.
+//
+// The rows of such a source share a handful of first-level cache sets (one
+// set per 64-byte column when the rows lie 4096 bytes apart, whatever the
+// cache's size), and a turned tile reads tens of source rows within one such
+// column: they evict each other before the next destination row comes back
+// to them, and every read goes to the second-level cache or further. Copied
+// into a box whose rows lie a few lines apart, the same pixels spread over
+// all the sets and stay in the first-level cache for the whole tile.
+//
+// The copy holds the very bytes of the source, so a span moved onto it
+// (Rebase) samples the same values: its positions are moved by whole pixels,
+// which leaves every fraction as it was.
+#ifndef BXPICBUF_RESAMPLE_TILECOPY_H
+#define BXPICBUF_RESAMPLE_TILECOPY_H
+
+#include "BxPicBufAPI.h"
+#include "resample/ResampleRows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace bxpicbuf {
+
+// Gray8 sources whose row stride is a multiple of kTileCopyStride bytes are
+// copied tile by tile, the bicubic kernel's at any size, the others' from
+// kTileCopySourceBytes on. Measured on pictures turned by 30 degrees, time
+// per pixel with the copy over that without: 0.65 to 0.8 at 4096 to 16384
+// pixels a side; at 2048, 0.7 for bicubic but 1.1 for nearest and bilinear
+// (whose rows of such a source stay in the second-level cache and are
+// walked whole); with rows 1024 bytes apart, or not on a power of two, the
+// copy costs more than it saves.
+constexpr std::ptrdiff_t kTileCopyStride = 2048;
+constexpr std::int64_t kTileCopySourceBytes = 8 * 1024 * 1024;
+
+// Whether a kernel reads through copies: by the rule above, or, for tests
+// and measurements, for every Gray8 source or none.
+enum class TileCopyUse
+{
+    kByStride,
+    kAlways,
+    kNever
+};
+void OverrideTileCopy(TileCopyUse use);
+
+// True when a kernel with pixels of bytesPerPixel bytes and taps taps per
+// row and column reads this source through tile copies.
+bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps);
+
+// The copied tile's columns: its box, about twice the tile's pixels for a
+// turned picture, then fits the copy's bytes.
+constexpr int kCopiedTileColumns = 128;
+
+class TileCopy
+{
+public:
+    static constexpr std::int64_t kBytes = 24 * 1024;
+    // What a vector row may read past the last tap of a tap row (the rest
+    // of a whole 4-byte word).
+    static constexpr std::int64_t kReadSlack = 3;
+
+    // Copies bytes xFrom..xTo-1 of source rows yFrom..yTo (all >= 0) of the
+    // span's source, when they lie inside it (s.srcReach) and fit;
+    // otherwise the copy stays empty. Returns true when it holds them.
+    bool Fill(const FastSpan& s, std::int64_t xFrom, std::int64_t xTo, std::int64_t yFrom, std::int64_t yTo)
+    {
+        rows_ = 0;
+        const std::int64_t width = xTo - xFrom;
+        const std::int64_t n = yTo - yFrom + 1;
+        const std::int64_t pitch = (width + kPitchBytes - 1) / kPitchBytes * kPitchBytes;
+        if (s.srcReach < 0 || width <= 0 || n <= 0 || yTo * s.srcStride + xTo > s.srcReach || n * pitch > kBytes)
+            return false;
+        const unsigned char* from = s.pSrc + yFrom * s.srcStride + xFrom;
+        for (std::int64_t r = 0; r < n; ++r)
+            std::memcpy(bytes_ + r * pitch, from + r * s.srcStride, static_cast<std::size_t>(width));
+        rows_ = n;
+        pitch_ = pitch;
+        x0_ = xFrom;
+        y0_ = yFrom;
+        reach_ = (n - 1) * pitch + width;
+        return true;
+    }
+
+    bool Holds() const { return rows_ > 0; }
+    void Clear() { rows_ = 0; }
+
+    // Moves a span whose reads lie in the copied box onto the copy. x0 of
+    // Fill must have been a whole number of pixels of bytesPerPixel.
+    void Rebase(FastSpan& s, int bytesPerPixel) const
+    {
+        const std::int64_t dx = x0_ / bytesPerPixel;
+        s.u -= dx * 65536;
+        s.v -= y0_ * 65536;
+        s.pSrc = bytes_;
+        s.srcStride = pitch_;
+        s.maxX -= dx;
+        s.maxY -= y0_;
+        s.srcReach = reach_;
+    }
+
+private:
+    // Copied rows start on 32-byte boundaries and lie a few lines apart.
+    static constexpr std::int64_t kPitchBytes = 32;
+
+    alignas(64) unsigned char bytes_[kBytes];
+    std::int64_t rows_ = 0;
+    std::int64_t x0_ = 0, y0_ = 0, pitch_ = 0, reach_ = 0;
+};
+
+}  // namespace bxpicbuf
+
+#endif
