@@ -11,7 +11,9 @@
 //   as the call describes (ReinitHeap, ConvertBpcComp), and nothing else
 //   allocates. No call's running time depends on how far outside the picture
 //   its coordinates lie: it is bounded by the sizes of the pictures and the
-//   pixels read and written.
+//   pixels read and written. A call uses at most about 50 KB of the calling
+//   thread's stack (most of it a resampling kernel's copy of the source
+//   pixels of one tile).
 //
 // PICTURES
 //   SBxPicBuf is a plain record: pData points at the pixel in column 0 of row

@@ -141,8 +141,8 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         std::int64_t u = s.u + done * s.stepX;
         std::int64_t v = s.v + done * s.stepY;
         for (std::int64_t n = s.nCount - done; n > 0; --n) {
-            pixel(out, s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes,
-                  u, v, s.srcStride);
+            pixel(out, s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes, u,
+                  v, s.srcStride);
             out += kBytes;
             u += s.stepX;
             v += s.stepY;
@@ -152,7 +152,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     // source box (TileCopy.h); the pieces of limited rows read the source
     // itself.
     const bool copies = span.srcReach >= 0 && CopiesTiles(src, kBytes, taps);
-    TileCopy copy;
+    TileCopyFor<kBytes> copy;
     auto piece = [&](RowState& row, int from, int to) {
         const FastSpan& whole = row.whole;
         const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
@@ -193,7 +193,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
             y1 = std::max(y1, std::max(va, vb));
         }
         if (x1 >= 0)
-            copy.Fill(span, x0 * kBytes, (x1 + taps) * kBytes + TileCopy::kReadSlack, y0, y1 + taps - 1);
+            copy.Fill(span, x0 * kBytes, (x1 + taps) * kBytes + decltype(copy)::kReadSlack, y0, y1 + taps - 1);
     };
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);

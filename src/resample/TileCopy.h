@@ -21,17 +21,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace bxpicbuf {
 
 // Gray8 sources whose row stride is a multiple of kTileCopyStride bytes are
 // copied tile by tile, the bicubic kernel's at any size, the others' from
 // kTileCopySourceBytes on. Measured on pictures turned by 30 degrees, time
-// per pixel with the copy over that without: 0.65 to 0.8 at 4096 to 16384
-// pixels a side; at 2048, 0.7 for bicubic but 1.1 for nearest and bilinear
-// (whose rows of such a source stay in the second-level cache and are
-// walked whole); with rows 1024 bytes apart, or not on a power of two, the
-// copy costs more than it saves.
+// per pixel with the copy over that without: 0.6 (nearest), 0.8 (bilinear)
+// and 0.7 (bicubic) at 4096 to 16384 pixels a side; at 2048, 0.75 for
+// bicubic but 1.0 to 1.08 for nearest and bilinear (whose rows of such a
+// source stay in the second-level cache and are walked whole); with rows
+// 1024 bytes apart, or not on a power of two, the copy costs more than it
+// saves.
 constexpr std::ptrdiff_t kTileCopyStride = 2048;
 constexpr std::int64_t kTileCopySourceBytes = 8 * 1024 * 1024;
 
@@ -49,14 +51,17 @@ void OverrideTileCopy(TileCopyUse use);
 // row and column reads this source through tile copies.
 bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps);
 
-// The copied tile's columns: its box, about twice the tile's pixels for a
-// turned picture, then fits the copy's bytes.
-constexpr int kCopiedTileColumns = 128;
+// The copied tile's columns. With 64 rows, the box of a turned tile (about
+// twice its pixels: 198 x 151 bytes at 30 degrees, 181 x 181 at 45) fits
+// the copy; measured at 8192 x 8192, 192 columns against 128: 0.90 of the
+// time for nearest, 0.93 for bilinear.
+constexpr int kCopiedTileColumns = 192;
 
+// Lives on the stack of the kernel's call: 40 KB.
 class TileCopy
 {
 public:
-    static constexpr std::int64_t kBytes = 24 * 1024;
+    static constexpr std::int64_t kBytes = 40 * 1024;
     // What a vector row may read past the last tap of a tap row (the rest
     // of a whole 4-byte word).
     static constexpr std::int64_t kReadSlack = 3;
@@ -108,6 +113,21 @@ private:
     std::int64_t rows_ = 0;
     std::int64_t x0_ = 0, y0_ = 0, pitch_ = 0, reach_ = 0;
 };
+
+// What the kernels of other pixels hold in its place: never a copy, and
+// no stack for one.
+class NoTileCopy
+{
+public:
+    static constexpr std::int64_t kReadSlack = TileCopy::kReadSlack;
+    bool Fill(const FastSpan&, std::int64_t, std::int64_t, std::int64_t, std::int64_t) { return false; }
+    bool Holds() const { return false; }
+    void Clear() {}
+    void Rebase(FastSpan&, int) const {}
+};
+
+template <int kBytesPerPixel>
+using TileCopyFor = typename std::conditional<kBytesPerPixel == 1, TileCopy, NoTileCopy>::type;
 
 }  // namespace bxpicbuf
 
