@@ -456,28 +456,25 @@ template <int kBytes> void Row(DoubleRun& run)
                 _mm256_blend_epi16(o.Quads(top, 2), magic, 0x08), _mm256_blend_epi16(o.Quads(bottom, 2), magic, 0x01)};
         };
         EightColumnsLoop<3>(run, load, [](const EightColumns& c, const Taps& t, unsigned char* out) {
-            const Weights w = WeightsOf(c);
-            // Component k of the columns a and b.
-            const auto component = [&](auto k) {
-                constexpr int n = decltype(k)::value;
-                const __m128i a =
-                    Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topA), TapsAsDoubles<3 + n, 11 + n, 6>(t.topA),
-                                  TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomA),
-                                  TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomA), w.fxa, w.gxa, w.fya, w.gya));
-                const __m128i b =
-                    Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(t.topB), TapsAsDoubles<3 + n, 11 + n, 6>(t.topB),
-                                  TapsAsDoubles<2 + n, 10 + n, 0>(t.bottomB),
-                                  TapsAsDoubles<5 + n, 13 + n, 0>(t.bottomB), w.fxb, w.gxb, w.fyb, w.gyb));
-                return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+            // The three components of the columns a, then of b, each pixel's
+            // in one lane (one half's weights live at a time).
+            const __m256d one = _mm256_set1_pd(1.0);
+            const auto pixels = [one](__m256i top, __m256i bottom, __m256d fx, __m256d fy) {
+                const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+                const auto component = [&](auto k) {
+                    constexpr int n = decltype(k)::value;
+                    return Rounded(Blend(TapsAsDoubles<n, 8 + n, 6>(top), TapsAsDoubles<3 + n, 11 + n, 6>(top),
+                                         TapsAsDoubles<2 + n, 10 + n, 0>(bottom),
+                                         TapsAsDoubles<5 + n, 13 + n, 0>(bottom), fx, gx, fy, gy));
+                };
+                const __m128i r = component(std::integral_constant<int, 0>());
+                const __m128i g = component(std::integral_constant<int, 1>());
+                const __m128i b = component(std::integral_constant<int, 2>());
+                return _mm_or_si128(r, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(b, 16)));
             };
-            const __m256i r = component(std::integral_constant<int, 0>());
-            const __m256i g = component(std::integral_constant<int, 1>());
-            const __m256i b = component(std::integral_constant<int, 2>());
-            // Each pixel's components in one lane, columns 0, 1, 4, 5 in
-            // the low half, then 24 bytes in order.
-            const __m256i packed =
-                _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(b, 16)));
-            const __m128i pa = _mm256_castsi256_si128(packed), pb = _mm256_extracti128_si256(packed, 1);
+            // Columns 0, 1, 4, 5 (pa) and 2, 3, 6, 7 (pb), then 24 bytes in order.
+            const __m128i pa = pixels(t.topA, t.bottomA, c.fxa, c.fya);
+            const __m128i pb = pixels(t.topB, t.bottomB, c.fxb, c.fyb);
             const __m128i three = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
             const __m128i first = _mm_shuffle_epi8(_mm_unpacklo_epi64(pa, pb), three);   // columns 0-3
             const __m128i second = _mm_shuffle_epi8(_mm_unpackhi_epi64(pa, pb), three);  // columns 4-7
