@@ -17,7 +17,9 @@
 #ifndef BXPICBUF_RESAMPLE_EXACTSTEPS_H
 #define BXPICBUF_RESAMPLE_EXACTSTEPS_H
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace bxpicbuf {
 
@@ -32,6 +34,72 @@ struct ExactStretch
 // on, infinite and NaN values, steps of half the binade's top or more and
 // ties give 0 steps (the caller steps by the chain).
 ExactStretch ExactStretchOf(double x, double d, std::int64_t most);
+
+// Static below: each file gets its own copy, compiled with that file's
+// instruction set, so that no copy is shared between files built for
+// different ones.
+
+// The bits of x.
+static inline std::uint64_t ExactBits(double x)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// 2^n for a normal exponent n, from its bits.
+static inline double ExactPowerOfTwo(int n)
+{
+    const std::uint64_t b = static_cast<std::uint64_t>(n + 1023) << 52;
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// ExactStretchOf, for loops that call it often enough to want it inline
+// (a call makes them keep their vector registers in memory around it).
+static inline ExactStretch ExactStretchInline(double x, double d, std::int64_t most)
+{
+    const ExactStretch none{0.0, 0};
+    const std::uint64_t bits = ExactBits(x);
+    // x = 1.f * 2^(b - 1023): the binade [2^(b-1023), 2^(b-1022)) has the
+    // grid q = 2^(b-1075). Far from subnormals and overflow (this also
+    // refuses zero, subnormals, infinities and NaN).
+    const int b = static_cast<int>((bits >> 52) & 0x7ff);
+    if (most <= 0 || b == 0 || b == 0x7ff)
+        return none;  // zero, subnormal, infinite or NaN
+    if (d == 0.0)
+        return ExactStretch{0.0, most};  // x + 0 and x - 0 are x for every other x
+    if (b < 100 || b > 1900)
+        return none;
+    // |d| below the binade's lower edge, so that d / q stays below 2^52;
+    // NaN fails the comparison.
+    if (!(std::fabs(d) < ExactPowerOfTwo(b - 1023)))
+        return none;
+    const double t = d * ExactPowerOfTwo(1075 - b);           // d in units of q: exact
+    const std::int64_t whole = static_cast<std::int64_t>(t);  // |t| < 2^52
+    const double part = t - static_cast<double>(whole);       // exact
+    if (part == 0.5 || part == -0.5)
+        return none;  // a tie
+    const std::int64_t r = whole + (part > 0.5 ? 1 : 0) - (part < -0.5 ? 1 : 0);
+    // |x| in units of q: the significand, m in [2^52, 2^53); |x| grows by r
+    // per step when x is positive, shrinks by r when it is negative.
+    constexpr std::int64_t kLow = std::int64_t{1} << 52;
+    constexpr std::int64_t kHigh = std::int64_t{1} << 53;
+    const std::int64_t m = static_cast<std::int64_t>(bits & (kLow - 1)) | kLow;
+    const std::int64_t grow = (bits >> 63) != 0 ? -r : r;
+    // Every x(k), k >= 1, must lie strictly inside: kLow < m + k * grow < kHigh.
+    std::int64_t steps;
+    if (grow == 0)
+        steps = m > kLow ? most : 0;
+    else if (grow > 0)
+        steps = (kHigh - 1 - m) / grow;
+    else
+        steps = (m - kLow - 1) / -grow;  // m - kLow - 1 >= -1: 0 for m == kLow
+    if (steps > most)
+        steps = most;
+    return ExactStretch{static_cast<double>(r) * ExactPowerOfTwo(b - 1075), steps};
+}
 
 }  // namespace bxpicbuf
 

@@ -80,7 +80,7 @@ public:
 private:
     void Rebase()
     {
-        const ExactStretch s = ExactStretchOf(base_, step_, INT64_MAX);
+        const ExactStretch s = ExactStretchInline(base_, step_, INT64_MAX);
         left_ = s.steps;
         const __m256d r = _mm256_set1_pd(s.step);
         k0_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), r);
