@@ -10,13 +10,16 @@
 #include "Numeric.h"
 #include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
+#include "resample/TileCopy.h"
 #include "resample/Tiles.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace bxpicbuf {
 
@@ -103,7 +106,17 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
         vectorRow = nullptr;
 
-    const TileShape shape = TileFor(map, dst.nWidth, bytesPerPixel, taps);
+    // Gray8 nearest and bilinear kernels of the sources that CopiesTiles
+    // picks read each tile through a copy of its source box (TileCopy.h):
+    // their rows then take the copy's corner off every offset they form.
+    constexpr bool kCopyable = bytesPerPixel == 1 && bytesPerComponent == 1 && taps <= 2;
+    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes;
+    const bool copies =
+        kCopyable && srcStep >= rowBytes && reach <= INT32_MAX - 64 && CopiesTiles(src, bytesPerPixel, taps);
+    typename std::conditional<kCopyable, TileCopy, NoTileCopy>::type copy;
+
+    const TileShape shape =
+        copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, bytesPerPixel, taps);
     const bool tiled = shape.rows > 1;
     unsigned pieces = 0;
 
@@ -115,13 +128,18 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         double u, v;
     };
     auto piece = [&](RowState& row, int from, int to) {
+        const bool onCopy = copy.Holds();
+        const unsigned char* const base = onCopy ? copy.Bytes() : in;
+        const std::ptrdiff_t step = onCopy ? static_cast<std::ptrdiff_t>(copy.Pitch()) : srcStep;
+        const std::ptrdiff_t origin = onCopy ? static_cast<std::ptrdiff_t>(copy.Origin()) : 0;
         unsigned char* out = row.out;
         double u = row.u;
         double v = row.v;
         int i = from;
         if (vectorRow != nullptr) {
-            DoubleRun run{out, u, v, to - from, in, static_cast<std::int32_t>(srcStep), uHi, vHi, dCos, dSin, 0};
-            if (tiled && (++pieces & 3) == 0)
+            DoubleRun run{out, u,   v,    to - from, base, static_cast<std::int32_t>(step),
+                          uHi, vHi, dCos, dSin,      0,    static_cast<std::int32_t>(origin)};
+            if (tiled && !onCopy && (++pieces & 3) == 0)
                 run.ahead = to - from;
             vectorRow(run);
             out = run.out;
@@ -135,15 +153,60 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
             const int ix = static_cast<int>(ul);
             const int iy = static_cast<int>(vl);
             sample(out,
-                   in + static_cast<std::ptrdiff_t>(iy) * srcStep + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel,
-                   srcStep, ul - ix, vl - iy);
+                   base + (static_cast<std::ptrdiff_t>(iy) * step + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel -
+                           origin),
+                   step, ul - ix, vl - iy);
             out += bytesPerPixel;
             u += dCos;
             v += dSin;
         }
         row = RowState{out, u, v};
     };
-    TileWalker<RowState, decltype(piece)> walker(shape, piece);
+    // Before each tile of a copying kernel: the box of the taps of its
+    // pieces, copied when it lies in the source and fits. A piece's
+    // positions are a chain of rounded additions, so its last one is only
+    // estimated, u + (n - 1) dCos: along n columns of positions below 2^30
+    // in magnitude the chain and that product stay within n 2^-22 of each
+    // other, well inside the margin. The chain moves steadily, so the ends
+    // bound every column; limiting (also monotonic) then bounds the limited
+    // positions that the taps come from. The vector rows read up to two
+    // bytes before a tap and three past the last.
+    const auto begin = [&](const TileRow<RowState>* rows, int count, int stop) {
+        copy.Clear();
+        if (!copies)
+            return;
+        constexpr double kLargest = 0x1p30;
+        double uMin = kLargest, uMax = -kLargest, vMin = kLargest, vMax = -kLargest;
+        bool any = false;
+        for (int r = 0; r < count; ++r) {
+            const TileRow<RowState>& row = rows[r];
+            const int to = row.end < stop ? row.end : stop;
+            if (row.next >= to)
+                continue;
+            // The bilinear row samples its last few columns as a whole step of
+            // eight, the ones past the piece at positions the chain reaches there.
+            const double n = static_cast<double>(to - row.next) + 7.0;
+            const double u0 = row.state.u, v0 = row.state.v;
+            const double u1 = u0 + (n - 1.0) * dCos, v1 = v0 + (n - 1.0) * dSin;
+            if (!(std::fabs(u0) <= kLargest && std::fabs(u1) <= kLargest && std::fabs(v0) <= kLargest &&
+                  std::fabs(v1) <= kLargest))
+                return;  // also NaN
+            const double margin = 1.0 + n * 0x1p-22;
+            uMin = std::min(uMin, std::min(u0, u1) - margin);
+            uMax = std::max(uMax, std::max(u0, u1) + margin);
+            vMin = std::min(vMin, std::min(v0, v1) - margin);
+            vMax = std::max(vMax, std::max(v0, v1) + margin);
+            any = true;
+        }
+        if (!any)
+            return;
+        const std::int64_t x0 = static_cast<int>(LimitPosition(uMin, uHi));
+        const std::int64_t x1 = static_cast<int>(LimitPosition(uMax, uHi));
+        const std::int64_t y0 = static_cast<int>(LimitPosition(vMin, vHi));
+        const std::int64_t y1 = static_cast<int>(LimitPosition(vMax, vHi));
+        copy.Fill(in, srcStep, reach, x0 - 2, x1 + taps + TileCopy::kReadSlack, y0, y1 + taps - 1);
+    };
+    TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         walker.Add(first, end, RowState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
     });

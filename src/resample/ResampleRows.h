@@ -54,6 +54,11 @@ struct DoubleRun
     double uHi, vHi;           // the position limits
     double dCos, dSin;         // the steps
     std::int64_t ahead;        // columns after the run whose source lines a row may ask for (0: none)
+    // Bytes taken off every offset iy * srcStep + ix * bytes: nonzero when
+    // src is a copy of a tile's source box whose first byte is that offset
+    // of the source (TileCopy.h). Only the nearest and bilinear Gray8 rows
+    // are given copies.
+    std::int32_t origin;
 };
 // A double-precision vector row: it samples the run's first columns in
 // whole vectors, positions stepped one addition per column as in the plain

@@ -71,15 +71,23 @@ public:
     // otherwise the copy stays empty. Returns true when it holds them.
     bool Fill(const FastSpan& s, std::int64_t xFrom, std::int64_t xTo, std::int64_t yFrom, std::int64_t yTo)
     {
+        return Fill(s.pSrc, s.srcStride, s.srcReach, xFrom, xTo, yFrom, yTo);
+    }
+    // The same from a source at src whose rows lie stride bytes apart and
+    // whose last pixel ends reach bytes after src (reach < 0: nothing).
+    bool Fill(const unsigned char* src, std::ptrdiff_t stride, std::int64_t reach, std::int64_t xFrom, std::int64_t xTo,
+              std::int64_t yFrom, std::int64_t yTo)
+    {
         rows_ = 0;
         const std::int64_t width = xTo - xFrom;
         const std::int64_t n = yTo - yFrom + 1;
         const std::int64_t pitch = (width + kPitchBytes - 1) / kPitchBytes * kPitchBytes;
-        if (s.srcReach < 0 || width <= 0 || n <= 0 || yTo * s.srcStride + xTo > s.srcReach || n * pitch > kBytes)
+        if (reach < 0 || xFrom < 0 || yFrom < 0 || width <= 0 || n <= 0 || yTo * stride + xTo > reach ||
+            n * pitch > kBytes)
             return false;
-        const unsigned char* from = s.pSrc + yFrom * s.srcStride + xFrom;
+        const unsigned char* from = src + yFrom * stride + xFrom;
         for (std::int64_t r = 0; r < n; ++r)
-            std::memcpy(bytes_ + r * pitch, from + r * s.srcStride, static_cast<std::size_t>(width));
+            std::memcpy(bytes_ + r * pitch, from + r * stride, static_cast<std::size_t>(width));
         rows_ = n;
         pitch_ = pitch;
         x0_ = xFrom;
@@ -89,6 +97,13 @@ public:
     }
 
     bool Holds() const { return rows_ > 0; }
+
+    // For rows that keep the source's positions: the copy, its row pitch,
+    // and the offset of its first byte in a source of that pitch (byte x0
+    // of row y0), which such a row takes off every offset it forms.
+    const unsigned char* Bytes() const { return bytes_; }
+    std::int64_t Pitch() const { return pitch_; }
+    std::int64_t Origin() const { return y0_ * pitch_ + x0_; }
     void Clear() { rows_ = 0; }
 
     // Moves a span whose reads lie in the copied box onto the copy. x0 of
@@ -122,6 +137,14 @@ public:
     static constexpr std::int64_t kReadSlack = TileCopy::kReadSlack;
     bool Fill(const FastSpan&, std::int64_t, std::int64_t, std::int64_t, std::int64_t) { return false; }
     bool Holds() const { return false; }
+    const unsigned char* Bytes() const { return nullptr; }
+    std::int64_t Pitch() const { return 0; }
+    std::int64_t Origin() const { return 0; }
+    bool Fill(const unsigned char*, std::ptrdiff_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+              std::int64_t)
+    {
+        return false;
+    }
     void Clear() {}
     void Rebase(FastSpan&, int) const {}
 };

@@ -141,7 +141,7 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
     const int iy = static_cast<int>(vl);
     const __m256d fy = _mm256_set1_pd(vl - iy);
     const __m256d gy = _mm256_set1_pd(1.0 - (vl - iy));
-    const unsigned char* const topRow = run.src + static_cast<std::ptrdiff_t>(iy) * run.srcStep;
+    const unsigned char* const topRow = run.src + (static_cast<std::ptrdiff_t>(iy) * run.srcStep - run.origin);
     const unsigned char* const bottomRow = topRow + run.srcStep;
     const __m256d uHi = _mm256_set1_pd(run.uHi);
 
@@ -258,6 +258,7 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
     constexpr int kLeastTail = kBytes == 1 ? 5 : kBytes == 3 ? 3 : 8;
     const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
     const __m256d rowStep = _mm256_set1_pd(static_cast<double>(run.srcStep));
+    const __m256d origin = _mm256_set1_pd(static_cast<double>(run.origin));
     Chain u(run.u, run.dCos), v(run.v, run.dSin);
     const auto positions = [&]() {
         __m256d ua, ub, va, vb;
@@ -265,12 +266,12 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
         v.Next8(va, vb);
         const Split xa = SplitPosition(ua, uHi), xb = SplitPosition(ub, uHi);
         const Split ya = SplitPosition(va, vHi), yb = SplitPosition(vb, vHi);
-        // iy * srcStep + ix * kBytes, exact in doubles: the caller checked
-        // that every offset fits 31 bits.
+        // iy * srcStep + ix * kBytes - origin, exact in doubles: the caller
+        // checked that every offset fits 31 bits.
         const auto offsets = [&](const Split& x, const Split& y) {
             const __m256d row = _mm256_mul_pd(y.whole, rowStep);
             const __m256d column = kBytes == 1 ? x.whole : _mm256_mul_pd(x.whole, _mm256_set1_pd(kBytes));
-            return _mm256_cvttpd_epi32(_mm256_add_pd(row, column));
+            return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(row, column), origin));
         };
         return EightColumns{xa.fraction, xb.fraction, ya.fraction, yb.fraction,
                             _mm256_inserti128_si256(_mm256_castsi128_si256(offsets(xa, ya)), offsets(xb, yb), 1)};

@@ -69,7 +69,8 @@ private:
         }
         backoff_ = 1;
         groups_ = groups;
-        lanes_ = _mm256_add_pd(_mm256_set1_pd(x_), _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(s.step)));
+        lanes_ =
+            _mm256_add_pd(_mm256_set1_pd(x_), _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(s.step)));
         four_ = _mm256_set1_pd(4.0 * s.step);
     }
 
@@ -86,8 +87,7 @@ class ChainLanes
 public:
     ChainLanes(double u, double v, double dCos, double dSin, std::int64_t columns)
         : u_(u, dCos), v_(v, dSin), columns_(columns)
-    {
-    }
+    {}
 
     // The positions of the next four columns (lane k: column k).
     void Next(__m256d& u, __m256d& v)
@@ -116,10 +116,9 @@ template <int kBytes> class AheadLines
 public:
     // `columns`: run.ahead, or 0 for none. The run must outlive this.
     AheadLines(const DoubleRun& run, std::int64_t columns)
-        : run_(run), left_(columns), u_(run.u + static_cast<double>(run.count) * run.dCos),
+        : run_(run), left_(run.origin == 0 ? columns : 0), u_(run.u + static_cast<double>(run.count) * run.dCos),
           v_(run.v + static_cast<double>(run.count) * run.dSin)
-    {
-    }
+    {}
 
     // Asks for the lines of the next kColumns columns (even), if any are
     // left (the last ask may reach a little past the next piece).
@@ -131,9 +130,9 @@ public:
         for (int k = 0; k < kColumns; k += 2) {
             const double ul = u_ > 0.0 ? (u_ < run_.uHi ? u_ : run_.uHi) : 0.0;
             const double vl = v_ > 0.0 ? (v_ < run_.vHi ? v_ : run_.vHi) : 0.0;
-            _mm_prefetch(reinterpret_cast<const char*>(run_.src +
-                                                       static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run_.srcStep +
-                                                       static_cast<std::ptrdiff_t>(static_cast<int>(ul)) * kBytes),
+            _mm_prefetch(reinterpret_cast<const char*>(
+                             run_.src + static_cast<std::ptrdiff_t>(static_cast<int>(vl)) * run_.srcStep +
+                             static_cast<std::ptrdiff_t>(static_cast<int>(ul)) * kBytes),
                          _MM_HINT_T1);
             u_ += run_.dCos + run_.dCos;
             v_ += run_.dSin + run_.dSin;

@@ -26,6 +26,7 @@ void Row(DoubleRun& run)
     const __m256d zero = _mm256_setzero_pd();
     const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
     const __m128i rowStep = _mm_set1_epi32(run.srcStep);
+    const __m128i origin = _mm_set1_epi32(run.origin);
     const unsigned char* const src = run.src;
     unsigned char* out = run.out;
     std::int64_t count = run.count;
@@ -34,7 +35,8 @@ void Row(DoubleRun& run)
     // Measured: without it, whole rows of a 2048 x 2048 source ran at 0.9 to
     // 1.8 ns per pixel from one process to the next, with it at 1.1; from
     // sources that stay in the second-level cache it only costs.
-    const bool lookBelow = run.ahead == 0 && static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
+    const bool lookBelow =
+        run.ahead == 0 && run.origin == 0 && static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
     for (; count >= 4; count -= 4) {
         ahead.Ask<4>();
         __m256d u, v;
@@ -42,18 +44,21 @@ void Row(DoubleRun& run)
         // LimitPosition per lane: (x > 0 ? x : 0), then (low < hi ? low : hi).
         const __m128i ix = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(u, zero), uHi));
         const __m128i iy = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), vHi));
-        const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(iy, rowStep), ix);  // fits: the caller checked
+        // Fits: the caller checked.
+        const __m128i offsets = _mm_sub_epi32(_mm_add_epi32(_mm_mullo_epi32(iy, rowStep), ix), origin);
         if (lookBelow) {
             // Whole rows of a large source: the source lines that the row
             // two rows on reads here (its positions lie two row steps away,
             // (-dSin, dCos)), for lanes 0 and 2.
-            const __m128i below = _mm256_cvttpd_epi32(_mm256_min_pd(
-                _mm256_max_pd(_mm256_add_pd(v, twoRowsV), zero), vHi));
-            const __m128i left = _mm256_cvttpd_epi32(_mm256_min_pd(
-                _mm256_max_pd(_mm256_add_pd(u, twoRowsU), zero), uHi));
+            const __m128i below =
+                _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_add_pd(v, twoRowsV), zero), vHi));
+            const __m128i left =
+                _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(_mm256_add_pd(u, twoRowsU), zero), uHi));
             const __m128i far = _mm_add_epi32(_mm_mullo_epi32(below, rowStep), left);
-            _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::uint32_t>(_mm_cvtsi128_si32(far))), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::uint32_t>(_mm_extract_epi32(far, 2))), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::uint32_t>(_mm_cvtsi128_si32(far))),
+                         _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(src + static_cast<std::uint32_t>(_mm_extract_epi32(far, 2))),
+                         _MM_HINT_T0);
         }
         const std::uint64_t o01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(offsets));
         const std::uint64_t o23 = static_cast<std::uint64_t>(_mm_extract_epi64(offsets, 1));
