@@ -152,6 +152,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     // source box (TileCopy.h); the pieces of limited rows read the source
     // itself.
     const bool copies = span.srcReach >= 0 && CopiesTiles(src, kBytes, taps);
+    const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     TileCopyFor<kBytes> copy;
     auto piece = [&](RowState& row, int from, int to) {
         const FastSpan& whole = row.whole;
@@ -165,8 +166,10 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
             sample(static_cast<const FastSpan&>(part), std::true_type{});
             return;
         }
-        if (copy.Holds())
+        if (copy.Holds()) {
+            copy.AskAhead();
             copy.Rebase(part, kBytes);
+        }
         sample(static_cast<const FastSpan&>(part), std::false_type{});
     };
     // Before each tile: the box of first taps of its unlimited pieces (the
@@ -192,10 +195,11 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
             y0 = std::min(y0, std::min(va, vb));
             y1 = std::max(y1, std::max(va, vb));
         }
-        if (x1 >= 0)
-            copy.Fill(span, x0 * kBytes, (x1 + taps) * kBytes + decltype(copy)::kReadSlack, y0, y1 + taps - 1);
+        if (x1 >= 0 &&
+            copy.Fill(span, x0 * kBytes, (x1 + taps) * kBytes + decltype(copy)::kReadSlack, y0, y1 + taps - 1))
+            copy.PlanAhead(((shape.columns * span.stepX) >> kFixedShift) * kBytes,
+                           (shape.columns * span.stepY) >> kFixedShift, count);
     };
-    const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         RowState row{span, first, false};

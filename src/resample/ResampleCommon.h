@@ -132,6 +132,8 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         const unsigned char* const base = onCopy ? copy.Bytes() : in;
         const std::ptrdiff_t step = onCopy ? static_cast<std::ptrdiff_t>(copy.Pitch()) : srcStep;
         const std::ptrdiff_t origin = onCopy ? static_cast<std::ptrdiff_t>(copy.Origin()) : 0;
+        if (onCopy)
+            copy.AskAhead();
         unsigned char* out = row.out;
         double u = row.u;
         double v = row.v;
@@ -204,7 +206,12 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         const std::int64_t x1 = static_cast<int>(LimitPosition(uMax, uHi));
         const std::int64_t y0 = static_cast<int>(LimitPosition(vMin, vHi));
         const std::int64_t y1 = static_cast<int>(LimitPosition(vMax, vHi));
-        copy.Fill(in, srcStep, reach, x0 - 2, x1 + taps + TileCopy::kReadSlack, y0, y1 + taps - 1);
+        if (copy.Fill(in, srcStep, reach, x0 - 2, x1 + taps + TileCopy::kReadSlack, y0, y1 + taps - 1)) {
+            // The step of one tile, rounded: a hint's offset.
+            const double columns = static_cast<double>(shape.columns);
+            copy.PlanAhead(static_cast<std::int64_t>(std::llround(columns * dCos)) * bytesPerPixel,
+                           static_cast<std::int64_t>(std::llround(columns * dSin)), count);
+        }
     };
     TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {

@@ -89,6 +89,9 @@ public:
         for (std::int64_t r = 0; r < n; ++r)
             std::memcpy(bytes_ + r * pitch, from + r * stride, static_cast<std::size_t>(width));
         rows_ = n;
+        from_ = reinterpret_cast<std::uintptr_t>(from);
+        stride_ = stride;
+        width_ = width;
         pitch_ = pitch;
         x0_ = xFrom;
         y0_ = yFrom;
@@ -97,6 +100,29 @@ public:
     }
 
     bool Holds() const { return rows_ > 0; }
+
+    // The next tile's box, asked for a little at a time while this tile is
+    // sampled: the rows of this box moved by dx bytes and dy rows (the
+    // step of one tile), `pieces` parts of it, one part per AskAhead. Only
+    // addresses are formed (as numbers) and given to the prefetch, which
+    // never faults; a box that lies elsewhere makes the hint useless.
+    void PlanAhead(std::int64_t dx, std::int64_t dy, int pieces)
+    {
+        // In unsigned arithmetic, which wraps: a far step only spoils the hint.
+        aheadBase_ = from_ + static_cast<std::uintptr_t>(dy) * static_cast<std::uintptr_t>(stride_) +
+                     static_cast<std::uintptr_t>(dx);
+        aheadRow_ = 0;
+        aheadPerPiece_ = pieces > 0 ? (rows_ + pieces - 1) / pieces : rows_;
+    }
+    void AskAhead()
+    {
+        const std::int64_t end = aheadRow_ + aheadPerPiece_ < rows_ ? aheadRow_ + aheadPerPiece_ : rows_;
+        for (; aheadRow_ < end; ++aheadRow_) {
+            const std::uintptr_t row = aheadBase_ + static_cast<std::uintptr_t>(aheadRow_ * stride_);
+            for (std::int64_t x = 0; x < width_ + 63; x += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(row + static_cast<std::uintptr_t>(x)), 0, 1);
+        }
+    }
 
     // For rows that keep the source's positions: the copy, its row pitch,
     // and the offset of its first byte in a source of that pitch (byte x0
@@ -127,6 +153,8 @@ private:
     alignas(64) unsigned char bytes_[kBytes];
     std::int64_t rows_ = 0;
     std::int64_t x0_ = 0, y0_ = 0, pitch_ = 0, reach_ = 0;
+    std::uintptr_t from_ = 0, aheadBase_ = 0;
+    std::int64_t stride_ = 0, width_ = 0, aheadRow_ = 0, aheadPerPiece_ = 0;
 };
 
 // What the kernels of other pixels hold in its place: never a copy, and
@@ -146,6 +174,8 @@ public:
         return false;
     }
     void Clear() {}
+    void PlanAhead(std::int64_t, std::int64_t, int) {}
+    void AskAhead() {}
     void Rebase(FastSpan&, int) const {}
 };
 
