@@ -106,10 +106,10 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
         vectorRow = nullptr;
 
-    // Gray8 nearest and bilinear kernels of the sources that CopiesTiles
-    // picks read each tile through a copy of its source box (TileCopy.h):
-    // their rows then take the copy's corner off every offset they form.
-    constexpr bool kCopyable = bytesPerPixel == 1 && bytesPerComponent == 1 && taps <= 2;
+    // Gray8 kernels of the sources that CopiesTiles picks read each tile
+    // through a copy of its source box (TileCopy.h): their rows then take
+    // the copy's corner off every offset they form.
+    constexpr bool kCopyable = bytesPerPixel == 1 && bytesPerComponent == 1;
     const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes;
     const bool copies =
         kCopyable && srcStep >= rowBytes && reach <= INT32_MAX - 64 && CopiesTiles(src, bytesPerPixel, taps);

@@ -56,8 +56,7 @@ struct DoubleRun
     std::int64_t ahead;        // columns after the run whose source lines a row may ask for (0: none)
     // Bytes taken off every offset iy * srcStep + ix * bytes: nonzero when
     // src is a copy of a tile's source box whose first byte is that offset
-    // of the source (TileCopy.h). Only the nearest and bilinear Gray8 rows
-    // are given copies.
+    // of the source (TileCopy.h). Only the Gray8 rows are given copies.
     std::int32_t origin;
 };
 // A double-precision vector row: it samples the run's first columns in

@@ -269,9 +269,8 @@ TEST(Tiles, CopiesFollowTheStrideTheSizeAndTheMethod)
 }
 
 // A Gray8 source whose rows lie 2048 bytes apart, 8 MB in all, turned in the
-// tiles the kernels choose, so that the rule copies every tile (fixed point,
-// and the double nearest and bilinear kernels): the bytes of the same walk
-// read directly. Tiles near the source's edges, whose boxes
+// tiles the kernels choose, so that the rule copies every tile (every Gray8
+// kernel, fixed point and double): the bytes of the same walk read directly. Tiles near the source's edges, whose boxes
 // pass its last row, read directly there.
 TEST(Tiles, CopiedTilesOfAWideSourceGiveTheBytesOfDirectReads)
 {
@@ -281,8 +280,9 @@ TEST(Tiles, CopiedTilesOfAWideSourceGiveTheBytesOfDirectReads)
     SBxPicBuf src;
     CBxPicBufAPI::Init(src);
     CBxPicBufAPI::SubPic(src, parent.pic, CBxRect<int>(1700, 0, 2048, 4096));
-    const LevelKernel kernels[] = {Fixed<NearestFastGray8>, Fixed<BilinearFastGray8>, Fixed<BicubicFastGray8>,
-                                   NearestGray8, BilinearGray8};
+    const LevelKernel kernels[] = {Fixed<NearestFastGray8>, Fixed<BilinearFastGray8>,
+                                   Fixed<BicubicFastGray8>, NearestGray8,
+                                   BilinearGray8,           BicubicGray8};
     for (const LevelKernel run : kernels) {
         for (const double angle : {30.0, -100.0, 200.0}) {
             Picture dst(340, 290, 1, 8);

@@ -64,8 +64,7 @@ template <class L> struct BicubicDoubleRows
         return t;
     }
 
-    template <int kBytes>
-    static void Finish(const typename L::Columns& c, const TapRows<kBytes>& t, unsigned char* out)
+    template <int kBytes> static void Finish(const typename L::Columns& c, const TapRows<kBytes>& t, unsigned char* out)
     {
         D wx[4], wy[4];
         Weights(c.fx, wx);
@@ -108,7 +107,7 @@ template <class L> struct BicubicDoubleRows
             step = static_cast<std::ptrdiff_t>(iy) * run.srcStep + static_cast<std::ptrdiff_t>(ix) * kBytes;
             last = static_cast<std::ptrdiff_t>(static_cast<int>(run.vHi)) * run.srcStep +
                    static_cast<std::ptrdiff_t>(static_cast<int>(run.uHi)) * kBytes;
-            on = (run.vHi + 4) * run.srcStep > kAheadSourceBytes;
+            on = run.origin == 0 && (run.vHi + 4) * run.srcStep > kAheadSourceBytes;  // not on a tile copy
         }
 
         void Fetch(const DoubleRun& run, const typename L::Columns& c) const

@@ -20,7 +20,7 @@ namespace avx2 {
 struct FourColumns
 {
     __m256d fx, fy;   // fractions
-    __m128i offsets;  // byte offsets of the first taps from the source's pixel (0, 0)
+    __m128i offsets;  // byte offsets of the first taps from the source's pixel (0, 0), less run.origin
 };
 
 // The next four columns of the run; the run moves on past them.
@@ -45,7 +45,8 @@ template <int kBytes> inline FourColumns NextFour(DoubleRun& run)
         x = _mm_add_epi32(ix, _mm_add_epi32(ix, ix));
     else if (kBytes == 8)
         x = _mm_slli_epi32(ix, 3);
-    c.offsets = _mm_add_epi32(_mm_mullo_epi32(iy, _mm_set1_epi32(run.srcStep)), x);
+    c.offsets =
+        _mm_sub_epi32(_mm_add_epi32(_mm_mullo_epi32(iy, _mm_set1_epi32(run.srcStep)), x), _mm_set1_epi32(run.origin));
     return c;
 }
 
@@ -152,7 +153,10 @@ struct Lanes
     template <int kBytes> static Columns Next(DoubleRun& run) { return NextFour<kBytes>(run); }
     static Taps Words(const unsigned char* base, const Columns& c) { return WordsBeside2p52(base, c.offsets); }
     template <int b> static D TapAsDouble(const Taps w[3]) { return ByteOfWordAsDouble<b % 4>(w[b / 4]); }
-    static void DoubleTaps(const unsigned char* base, const Columns& c, D p[4]) { FourDoublesAcross(base, c.offsets, p); }
+    static void DoubleTaps(const unsigned char* base, const Columns& c, D p[4])
+    {
+        FourDoublesAcross(base, c.offsets, p);
+    }
     static void Prefetch(const unsigned char* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
     static void StoreDoubles(unsigned char* out, D v) { _mm256_storeu_pd(reinterpret_cast<double*>(out), v); }
     // The components s[0..kBytes) of four pixels, truncated and limited to

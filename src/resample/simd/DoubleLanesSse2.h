@@ -43,7 +43,8 @@ template <int kBytes> inline TwoColumns NextTwo(DoubleRun& run)
     _mm_store_si128(reinterpret_cast<__m128i*>(x), ix);
     _mm_store_si128(reinterpret_cast<__m128i*>(y), iy);
     for (int k = 0; k < 2; ++k)
-        c.offsets[k] = y[k] * run.srcStep + x[k] * kBytes;  // fits: the caller checked the source's reach
+        // Fits: the caller checked the source's reach.
+        c.offsets[k] = y[k] * run.srcStep + x[k] * kBytes - run.origin;
     return c;
 }
 
