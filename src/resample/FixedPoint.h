@@ -151,7 +151,8 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     // Sources that CopiesTiles picks are read through a copy of each tile's
     // source box (TileCopy.h); the pieces of limited rows read the source
     // itself.
-    const bool copies = span.srcReach >= 0 && CopiesTiles(src, kBytes, taps);
+    const bool copies = span.srcReach >= 0 && CopiesTiles(src, kBytes, taps, true);
+    const int leastRows = TileCopyLeastRows();
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     TileCopyFor<kBytes> copy;
     auto piece = [&](RowState& row, int from, int to) {
@@ -178,7 +179,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     // when it lies in the source and fits.
     const auto begin = [&](const TileRow<RowState>* rows, int count, int stop) {
         copy.Clear();
-        if (!copies)
+        if (!copies || count < leastRows)
             return;
         std::int64_t x0 = INT64_MAX, x1 = -1, y0 = INT64_MAX, y1 = -1;
         for (int r = 0; r < count; ++r) {

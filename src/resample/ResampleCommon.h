@@ -112,8 +112,9 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     constexpr bool kCopyable = bytesPerPixel == 1 && bytesPerComponent == 1;
     const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes;
     const bool copies =
-        kCopyable && srcStep >= rowBytes && reach <= INT32_MAX - 64 && CopiesTiles(src, bytesPerPixel, taps);
+        kCopyable && srcStep >= rowBytes && reach <= INT32_MAX - 64 && CopiesTiles(src, bytesPerPixel, taps, false);
     typename std::conditional<kCopyable, TileCopy, NoTileCopy>::type copy;
+    const int leastRows = TileCopyLeastRows();
 
     const TileShape shape =
         copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, bytesPerPixel, taps);
@@ -175,7 +176,7 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     // bytes before a tap and three past the last.
     const auto begin = [&](const TileRow<RowState>* rows, int count, int stop) {
         copy.Clear();
-        if (!copies)
+        if (!copies || count < leastRows)
             return;
         constexpr double kLargest = 0x1p30;
         double uMin = kLargest, uMax = -kLargest, vMin = kLargest, vMax = -kLargest;

@@ -26,14 +26,16 @@
 namespace bxpicbuf {
 
 // Gray8 sources whose row stride is a multiple of kTileCopyStride bytes are
-// copied tile by tile, the bicubic kernel's at any size, the others' from
-// kTileCopySourceBytes on. Measured on pictures turned by 30 degrees, time
-// per pixel with the copy over that without: 0.6 (nearest), 0.8 (bilinear)
-// and 0.7 (bicubic) at 4096 to 16384 pixels a side; at 2048, 0.75 for
-// bicubic but 1.0 to 1.08 for nearest and bilinear (whose rows of such a
-// source stay in the second-level cache and are walked whole); with rows
-// 1024 bytes apart, or not on a power of two, the copy costs more than it
-// saves.
+// copied tile by tile: for the bicubic kernels and the double bilinear one
+// at any size, for the others from kTileCopySourceBytes on. Measured on
+// pictures turned by 30 degrees, time per pixel with the copy over that
+// without: at 4096 to 16384 pixels a side 0.55 to 0.6 (fixed-point
+// nearest), 0.75 to 0.8 (fixed-point bilinear), 0.7 (fixed-point bicubic),
+// 0.8 to 0.85 (the double kernels); at 2048, 0.75 for fixed-point bicubic,
+// 0.75 to 0.9 for double bilinear, 0.9 for double bicubic, but 1.06 to 1.13
+// for the nearest kernels and fixed-point bilinear, which keep direct reads
+// there; with rows 1024 bytes apart, or not on a power of two, the copy
+// costs more than it saves.
 constexpr std::ptrdiff_t kTileCopyStride = 2048;
 constexpr std::int64_t kTileCopySourceBytes = 8 * 1024 * 1024;
 
@@ -48,8 +50,16 @@ enum class TileCopyUse
 void OverrideTileCopy(TileCopyUse use);
 
 // True when a kernel with pixels of bytesPerPixel bytes and taps taps per
-// row and column reads this source through tile copies.
-bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps);
+// row and column, in fixed point or in double precision, reads this source
+// through tile copies.
+bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPoint);
+
+// Bands of fewer rows than this read their source directly: their boxes hold
+// several times their pixels (a call on a band of 16 destination rows, as a
+// host that cuts the picture into bands makes, measured 1.2 times the time
+// of direct reads for double nearest at 8192 x 8192 on 15 threads). Under
+// TileCopyUse::kAlways every band is copied.
+int TileCopyLeastRows();
 
 // The copied tile's columns. With 64 rows, the box of a turned tile (about
 // twice its pixels: 198 x 151 bytes at 30 degrees, 181 x 181 at 45) fits

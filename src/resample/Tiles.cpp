@@ -96,7 +96,9 @@ TileShape TileForCopies(const CBxPicMap& map, int dstWidth, int taps)
 
 void OverrideTileCopy(TileCopyUse use) { g_tileCopyUse.store(use, std::memory_order_relaxed); }
 
-bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps)
+int TileCopyLeastRows() { return g_tileCopyUse.load(std::memory_order_relaxed) == TileCopyUse::kAlways ? 1 : 32; }
+
+bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPoint)
 {
     if (bytesPerPixel != 1)
         return false;
@@ -109,7 +111,8 @@ bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps)
         break;
     }
     const std::int64_t bytes = static_cast<std::int64_t>(src.nStride) * src.nHeight;
-    return src.nStride % kTileCopyStride == 0 && (taps >= 4 || bytes >= kTileCopySourceBytes);
+    const bool anySize = taps >= (fixedPoint ? 4 : 2);
+    return src.nStride % kTileCopyStride == 0 && (anySize || bytes >= kTileCopySourceBytes);
 }
 
 }  // namespace bxpicbuf

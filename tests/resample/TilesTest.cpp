@@ -232,18 +232,21 @@ TEST(Tiles, ShapeFollowsTheMapAndTheFormat)
 }
 
 // Which sources are read through tile copies by the rule: Gray8 rows a
-// multiple of 2048 bytes apart, for bicubic at any size and for the others
-// from 8 MB on; never Rgb8; the override for every Gray8 source or none.
+// multiple of 2048 bytes apart, for the bicubic kernels and the double
+// bilinear one at any size and for the others from 8 MB on; never Rgb8;
+// the override for every Gray8 source or none.
 TEST(Tiles, CopiesFollowTheStrideTheSizeAndTheMethod)
 {
     struct Case
     {
         int stride, height, bytes, taps;
-        bool copies;
+        bool fixedPoint, copies;
     };
     const Case cases[] = {
-        {2048, 64, 1, 4, true},   {4096, 16, 1, 4, true},     {2048, 64, 1, 1, false},   {2048, 4096, 1, 1, true},
-        {16384, 512, 1, 2, true}, {1024, 16384, 1, 2, false}, {2112, 8192, 1, 4, false}, {6144, 4096, 3, 4, false},
+        {2048, 64, 1, 4, true, true},     {4096, 16, 1, 4, false, true},   {2048, 64, 1, 1, true, false},
+        {2048, 64, 1, 2, true, false},    {2048, 64, 1, 2, false, true},   {2048, 64, 1, 1, false, false},
+        {2048, 4096, 1, 1, true, true},   {16384, 512, 1, 2, true, true},  {1024, 16384, 1, 2, true, false},
+        {2112, 8192, 1, 4, false, false}, {6144, 4096, 3, 4, true, false}, {6144, 4096, 3, 2, false, false},
     };
     for (const Case& c : cases) {
         SBxPicBuf src;
@@ -251,8 +254,9 @@ TEST(Tiles, CopiesFollowTheStrideTheSizeAndTheMethod)
         src.nStride = c.stride;
         src.nHeight = c.height;
         src.nWidth = c.stride / c.bytes;
-        EXPECT_EQ(CopiesTiles(src, c.bytes, c.taps), c.copies)
-            << "stride " << c.stride << ", " << c.height << " rows, " << c.bytes << " bytes, " << c.taps << " taps";
+        EXPECT_EQ(CopiesTiles(src, c.bytes, c.taps, c.fixedPoint), c.copies)
+            << "stride " << c.stride << ", " << c.height << " rows, " << c.bytes << " bytes, " << c.taps << " taps, "
+            << (c.fixedPoint ? "fixed point" : "double");
     }
     SBxPicBuf odd;
     CBxPicBufAPI::Init(odd);
@@ -260,12 +264,12 @@ TEST(Tiles, CopiesFollowTheStrideTheSizeAndTheMethod)
     odd.nHeight = 16;
     {
         TileCopyScope scope(TileCopyUse::kAlways);
-        EXPECT_TRUE(CopiesTiles(odd, 1, 1));
-        EXPECT_FALSE(CopiesTiles(odd, 3, 1));
+        EXPECT_TRUE(CopiesTiles(odd, 1, 1, true));
+        EXPECT_FALSE(CopiesTiles(odd, 3, 1, false));
     }
     odd.nStride = 4096;
     TileCopyScope scope(TileCopyUse::kNever);
-    EXPECT_FALSE(CopiesTiles(odd, 1, 4));
+    EXPECT_FALSE(CopiesTiles(odd, 1, 4, true));
 }
 
 // A Gray8 source whose rows lie 2048 bytes apart, 8 MB in all, turned in the
