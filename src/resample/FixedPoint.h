@@ -196,8 +196,8 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
             y0 = std::min(y0, std::min(va, vb));
             y1 = std::max(y1, std::max(va, vb));
         }
-        if (x1 >= 0 &&
-            copy.Fill(span, x0 * kBytes, (x1 + taps) * kBytes + decltype(copy)::kReadSlack, y0, y1 + taps - 1))
+        if (x1 >= 0 && copy.Fill(span.pSrc, span.srcStride, span.srcReach, x0 * kBytes,
+                                 (x1 + taps) * kBytes + TileCopy::kReadSlack, y0, y1 + taps - 1))
             copy.PlanAhead(((shape.columns * span.stepX) >> kFixedShift) * kBytes,
                            (shape.columns * span.stepY) >> kFixedShift, count);
     };

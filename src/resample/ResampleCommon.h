@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace bxpicbuf {
 
@@ -103,17 +102,17 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     const double dSin = map.dSin;
     const unsigned char* const in = src.pData;
     const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
-    if (!(srcStep >= rowBytes && (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes <= INT32_MAX - 64))
+    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes;
+    // The vector rows and the copies' origin form 32-bit offsets.
+    const bool offsetsFit = srcStep >= rowBytes && reach <= INT32_MAX - 64;
+    if (!offsetsFit)
         vectorRow = nullptr;
 
     // Gray8 kernels of the sources that CopiesTiles picks read each tile
     // through a copy of its source box (TileCopy.h): their rows then take
     // the copy's corner off every offset they form.
-    constexpr bool kCopyable = bytesPerPixel == 1 && bytesPerComponent == 1;
-    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes;
-    const bool copies =
-        kCopyable && srcStep >= rowBytes && reach <= INT32_MAX - 64 && CopiesTiles(src, bytesPerPixel, taps, false);
-    typename std::conditional<kCopyable, TileCopy, NoTileCopy>::type copy;
+    const bool copies = offsetsFit && CopiesTiles(src, bytesPerPixel, taps, false);
+    TileCopyFor<bytesPerPixel> copy;
     const int leastRows = TileCopyLeastRows();
 
     const TileShape shape =

@@ -59,6 +59,7 @@ bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPo
 // host that cuts the picture into bands makes, measured 1.2 times the time
 // of direct reads for double nearest at 8192 x 8192 on 15 threads). Under
 // TileCopyUse::kAlways every band is copied.
+constexpr int kTileCopyLeastRows = 32;
 int TileCopyLeastRows();
 
 // The copied tile's columns. With 64 rows, the box of a turned tile (about
@@ -76,15 +77,10 @@ public:
     // of a whole 4-byte word).
     static constexpr std::int64_t kReadSlack = 3;
 
-    // Copies bytes xFrom..xTo-1 of source rows yFrom..yTo (all >= 0) of the
-    // span's source, when they lie inside it (s.srcReach) and fit;
+    // Copies bytes xFrom..xTo-1 of rows yFrom..yTo of the source at src,
+    // whose rows lie stride bytes apart and whose last pixel ends reach
+    // bytes after src (reach < 0: nothing), when they lie inside it and fit;
     // otherwise the copy stays empty. Returns true when it holds them.
-    bool Fill(const FastSpan& s, std::int64_t xFrom, std::int64_t xTo, std::int64_t yFrom, std::int64_t yTo)
-    {
-        return Fill(s.pSrc, s.srcStride, s.srcReach, xFrom, xTo, yFrom, yTo);
-    }
-    // The same from a source at src whose rows lie stride bytes apart and
-    // whose last pixel ends reach bytes after src (reach < 0: nothing).
     bool Fill(const unsigned char* src, std::ptrdiff_t stride, std::int64_t reach, std::int64_t xFrom, std::int64_t xTo,
               std::int64_t yFrom, std::int64_t yTo)
     {
@@ -172,8 +168,6 @@ private:
 class NoTileCopy
 {
 public:
-    static constexpr std::int64_t kReadSlack = TileCopy::kReadSlack;
-    bool Fill(const FastSpan&, std::int64_t, std::int64_t, std::int64_t, std::int64_t) { return false; }
     bool Holds() const { return false; }
     const unsigned char* Bytes() const { return nullptr; }
     std::int64_t Pitch() const { return 0; }

@@ -62,6 +62,17 @@ TileShape Choose(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps
     return {kTileRows, scaled > kLeastTileColumns ? scaled : kLeastTileColumns};
 }
 
+// The override into shape, when one is set.
+bool Overridden(TileShape& shape)
+{
+    const int rows = g_overrideRows.load(std::memory_order_relaxed);
+    if (rows <= 0 || rows > kMaxTileRows)
+        return false;
+    const int columns = g_overrideColumns.load(std::memory_order_relaxed);
+    shape = {rows, columns > 0 ? columns : 1};
+    return true;
+}
+
 }  // namespace
 
 TileShape ChooseTile(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps)
@@ -78,25 +89,22 @@ void OverrideTileShape(TileShape shape)
 
 TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int taps)
 {
-    const int rows = g_overrideRows.load(std::memory_order_relaxed);
-    if (rows > 0 && rows <= kMaxTileRows) {
-        const int columns = g_overrideColumns.load(std::memory_order_relaxed);
-        return {rows, columns > 0 ? columns : 1};
-    }
-    return ChooseTile(map, dstWidth, bytesPerPixel, taps);
+    TileShape shape;
+    return Overridden(shape) ? shape : ChooseTile(map, dstWidth, bytesPerPixel, taps);
 }
 
 TileShape TileForCopies(const CBxPicMap& map, int dstWidth, int taps)
 {
-    const int rows = g_overrideRows.load(std::memory_order_relaxed);
-    if (rows > 0 && rows <= kMaxTileRows)
-        return TileFor(map, dstWidth, 1, taps);
-    return Choose(map, dstWidth, 1, taps, kCopiedRowBudgetBytes, kCopiedTileColumns);
+    TileShape shape;
+    return Overridden(shape) ? shape : Choose(map, dstWidth, 1, taps, kCopiedRowBudgetBytes, kCopiedTileColumns);
 }
 
 void OverrideTileCopy(TileCopyUse use) { g_tileCopyUse.store(use, std::memory_order_relaxed); }
 
-int TileCopyLeastRows() { return g_tileCopyUse.load(std::memory_order_relaxed) == TileCopyUse::kAlways ? 1 : 32; }
+int TileCopyLeastRows()
+{
+    return g_tileCopyUse.load(std::memory_order_relaxed) == TileCopyUse::kAlways ? 1 : kTileCopyLeastRows;
+}
 
 bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPoint)
 {

@@ -58,12 +58,6 @@ template <class State> struct TileRow
     State state;
 };
 
-// What a walk does before each tile of a band: nothing.
-struct NoTileStart
-{
-    template <class Row> void operator()(const Row*, int, int) const {}
-};
-
 // Walks clipped rows in tiles. Rows arrive through Add(first, end, state)
 // in destination order, state being the row's state at column `first`;
 // piece(state, from, to) must sample columns from..to-1 of the row and leave
@@ -73,10 +67,10 @@ struct NoTileStart
 // begin(rows, count, stop) is called before the pieces of each tile with the
 // band's rows, whose pieces in the tile run from rows[r].next to the lesser
 // of rows[r].end and stop (none where next is not below both).
-template <class State, class Piece, class Begin = NoTileStart> class TileWalker
+template <class State, class Piece, class Begin> class TileWalker
 {
 public:
-    TileWalker(TileShape shape, Piece& piece, Begin begin = Begin{}) : shape_(shape), piece_(piece), begin_(begin) {}
+    TileWalker(TileShape shape, Piece& piece, Begin begin) : shape_(shape), piece_(piece), begin_(begin) {}
 
     void Add(int first, int end, const State& state)
     {

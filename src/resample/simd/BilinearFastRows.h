@@ -46,7 +46,7 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
         const unsigned char* const top = s.pSrc;
         const unsigned char* const bottom = s.pSrc + s.srcStride;
         const std::uintptr_t ahead = C::AheadBase(s, C::kAheadRows, kBytes);
-        return C::Ahead(s, [&](auto asks) {
+        const auto body = [&](auto asks) {
             return C::template RunToEnd<kBytes, 2, kRead>(s, [&](unsigned char* d, V u, V v, V off, bool) {
                 if (kBytes == 1) {
                     // The top row's pairs in the lower 16-bit lanes, the bottom
@@ -78,7 +78,12 @@ template <class Ops> struct BilinearFastRows : FastRowsCommon<Ops>
                     C::StorePixels3(d, C::Pack3(r, g, bl));
                 }
             });
-        });
+        };
+        // Only Gray8 asks ahead, so only it needs the form without.
+        if constexpr (kBytes == 1)
+            return C::Ahead(s, body);
+        else
+            return body(std::false_type{});
     }
 
     // Rgb8 with byte shuffles: per pixel and tap row the 8 bytes from the
