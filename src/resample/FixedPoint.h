@@ -184,7 +184,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         std::int64_t x0 = INT64_MAX, x1 = -1, y0 = INT64_MAX, y1 = -1;
         for (int r = 0; r < count; ++r) {
             const TileRow<RowState>& row = rows[r];
-            const int to = row.end < stop ? row.end : stop;
+            const int to = row.PieceEnd(stop);
             if (row.state.limited || row.next >= to)
                 continue;
             const FastSpan& w = row.state.whole;

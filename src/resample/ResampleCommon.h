@@ -182,7 +182,7 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         bool any = false;
         for (int r = 0; r < count; ++r) {
             const TileRow<RowState>& row = rows[r];
-            const int to = row.end < stop ? row.end : stop;
+            const int to = row.PieceEnd(stop);
             if (row.next >= to)
                 continue;
             // The bilinear row samples its last few columns as a whole step of

@@ -56,6 +56,10 @@ template <class State> struct TileRow
 {
     int next, end;
     State state;
+
+    // The end of its piece in a tile that stops at column `stop` (the
+    // piece is empty when this is not above next).
+    int PieceEnd(int stop) const { return end < stop ? end : stop; }
 };
 
 // Walks clipped rows in tiles. Rows arrive through Add(first, end, state)
@@ -104,9 +108,9 @@ public:
             begin_(static_cast<const Row*>(rows_), count_, stop);
             for (int r = 0; r < count_; ++r) {
                 Row& row = rows_[r];
-                if (row.next >= stop || row.next >= row.end)
+                const int to = row.PieceEnd(stop);
+                if (row.next >= to)
                     continue;
-                const int to = row.end < stop ? row.end : stop;
                 piece_(row.state, row.next, to);
                 row.next = to;
             }
