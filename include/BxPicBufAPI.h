@@ -39,8 +39,11 @@
 //     - everywhere else, the C allocator: std::malloc and std::free.
 //   Blocks are not zeroed. When the allocator fails, ReinitHeap leaves pData
 //   null with the counts describing the requested picture: test pData.
-//   A request whose byte count does not fit a 32-bit signed int (or is
-//   negative) is treated as such a failure.
+//   A request whose byte count or row step does not fit a 32-bit signed int
+//   (or is negative) gets no block either, and nSize 0. The model form gives
+//   no block (pData null, nSize 0, the model's other counts) for a model
+//   whose rows need more than its block: nStride * nHeight beyond nSize, or
+//   a row's pixels beyond nStride (a sub-picture is a sound model).
 //
 // WHAT IS SAFE TO PASS
 //   Fills, copies and conversions are not clipped: keep their rectangles,
@@ -180,7 +183,8 @@ public:
     // ---- Picture storage ------------------------------------------------
     // Clears the record (pData null, counts 0) without releasing anything.
     BXPICBUF_API static void Init(SBxPicBuf& pic);
-    // Gives pic the model's geometry; obtains a new block only when nSize differs.
+    // Gives pic the model's geometry; obtains a new block only when nSize
+    // differs; no block for a model whose rows pass its nSize (MEMORY).
     BXPICBUF_API static void ReinitHeap(SBxPicBuf& pic, const SBxPicBuf& model);
     // Releases pic's block and obtains a new one of the given size and format.
     BXPICBUF_API static void ReinitHeap(SBxPicBuf& pic, int nWidth, int nHeight, int nComp, int nBpc);

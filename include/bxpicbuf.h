@@ -41,8 +41,12 @@
  *   every block (the reinit functions and bxpicbuf_done_heap) and copies its
  *   pixels in and out. Blocks are not zeroed. When the allocator fails, the
  *   reinit functions leave pData null with the counts describing the requested
- *   picture: test pData. A request whose byte count does not fit a 32-bit
- *   signed int (or is negative) is treated as such a failure.
+ *   picture: test pData. A request whose byte count or row step does not fit
+ *   a 32-bit signed int (or is negative) gets no block either, and nSize 0.
+ *   bxpicbuf_reinit_heap_like gives no block (pData null, nSize 0, the
+ *   model's other counts) for a model whose rows need more than its block:
+ *   nStride * nHeight beyond nSize, or a row's pixels beyond nStride (a
+ *   sub-picture is a sound model).
  *
  * WHAT IS SAFE TO PASS
  *   Fills, copies and conversions are not clipped: keep their rectangles,
@@ -164,7 +168,7 @@ BXPICBUF_C_API void bxpicbuf_map_point_src_to_dst(const bxpicbuf_map* map, int* 
 /* Init: clears the record (pData null, counts 0) without releasing anything. */
 BXPICBUF_C_API void bxpicbuf_init(bxpicbuf_pic* pic);
 /* ReinitHeap(pic, model): gives pic the model's geometry; obtains a new block
- * only when nSize differs. */
+ * only when nSize differs; no block for a model whose rows pass its nSize. */
 BXPICBUF_C_API void bxpicbuf_reinit_heap_like(bxpicbuf_pic* pic, const bxpicbuf_pic* model);
 /* ReinitHeap(pic, w, h, comp, bpc): releases pic's block and obtains a new one. */
 BXPICBUF_C_API void bxpicbuf_reinit_heap(bxpicbuf_pic* pic, int width, int height, int comp, int bpc);

@@ -21,6 +21,19 @@ SBxPicBuf Cleared()
     return p;
 }
 
+// A record without a block that holds the given counts.
+SBxPicBuf Counts(int size, int stride, int w, int h, int comp, unsigned bpc)
+{
+    SBxPicBuf p = Cleared();
+    p.nSize = size;
+    p.nStride = stride;
+    p.nWidth = w;
+    p.nHeight = h;
+    p.nComp = comp;
+    p.nBpc = bpc;
+    return p;
+}
+
 void ExpectCounts(const SBxPicBuf& p, int size, int stride, int w, int h, int comp, unsigned bpc)
 {
     EXPECT_EQ(p.nSize, size);
@@ -143,6 +156,7 @@ TEST(ReinitHeap, SubPictureModelGivesParentSizeAndStride)
     CBxPicBufAPI::SubPic(sub, parent.pic, CBxRect<int>(2, 1, 5, 4));
     SBxPicBuf p = Cleared();
     CBxPicBufAPI::ReinitHeap(p, sub);
+    EXPECT_NE(p.pData, nullptr);
     ExpectCounts(p, 180, 30, 3, 3, 3, 8);
     CBxPicBufAPI::DoneHeap(p);
 }
@@ -171,7 +185,7 @@ TEST(ReinitHeap, HeapFailureLeavesCountsWithoutBlock)
 
 struct OversizeCase
 {
-    int w, h, comp, bpc, stride, size;
+    int w, h, comp, bpc, stride;
 };
 
 void PrintTo(const OversizeCase& c, std::ostream* os)
@@ -182,8 +196,9 @@ void PrintTo(const OversizeCase& c, std::ostream* os)
 class ReinitHeapOversize : public ::testing::TestWithParam<OversizeCase>
 {};
 
-// Requests whose true byte count is negative or beyond 32 bits get no block;
-// the counts hold the 32-bit wrapped values.
+// Requests whose true byte count or row step is negative or beyond 32 bits
+// get no block; the stride holds its 32-bit wrapped value and the size is 0,
+// so that no later call takes a wrapped size for a block.
 TEST_P(ReinitHeapOversize, GetsNoBlock)
 {
     testheap::Scope heap;
@@ -193,22 +208,72 @@ TEST_P(ReinitHeapOversize, GetsNoBlock)
     CBxPicBufAPI::ReinitHeap(p, c.w, c.h, c.comp, c.bpc);
     EXPECT_EQ(p.pData, nullptr);
     EXPECT_EQ(testheap::Requests(), requests);
-    ExpectCounts(p, c.size, c.stride, c.w, c.h, c.comp, static_cast<unsigned>(c.bpc));
+    ExpectCounts(p, 0, c.stride, c.w, c.h, c.comp, static_cast<unsigned>(c.bpc));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReinitHeapOversize,
-                         ::testing::Values(OversizeCase{65536, 65536, 1, 8, 65536, 0},  // 2^32 bytes wrap to 0
-                                           OversizeCase{46341, 46341, 1, 8, 46341, -2147479015},  // just past 2^31
-                                           OversizeCase{-4, 3, 1, 8, -4, -12},                    // negative width
-                                           OversizeCase{4, -3, 3, 8, 12, -36},                    // negative height
-                                           OversizeCase{INT_MAX, 1, 3, 64, -24, -24},  // the stride itself overflows
-                                           OversizeCase{8, 1, 1, INT_MAX, INT_MIN,
-                                                        INT_MIN},  // bits + 7 is computed wide
+                         ::testing::Values(OversizeCase{65536, 65536, 1, 8, 65536},  // 2^32 bytes wrap to 0
+                                           OversizeCase{65536, 65537, 1, 8, 65536},  // wraps to 65536 bytes
+                                           OversizeCase{46341, 46341, 1, 8, 46341},  // just past 2^31
+                                           OversizeCase{-4, 3, 1, 8, -4},            // negative width
+                                           OversizeCase{4, -3, 3, 8, 12},            // negative height
+                                           OversizeCase{INT_MAX, 1, 3, 64, -24},     // the stride itself overflows
+                                           OversizeCase{1 << 30, 0, 3, 8, -(1 << 30)},  // so does this one, of 0 rows
+                                           OversizeCase{8, 1, 1, INT_MAX, INT_MIN},  // bits + 7 is computed wide
                                            // Products far beyond 64 bits.
-                                           OversizeCase{INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0, 0},
-                                           OversizeCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX, 268435456, -268435456},
-                                           OversizeCase{INT_MIN, 3, 16, INT_MIN + 7, 0, 0},
-                                           OversizeCase{1 << 20, 1 << 20, 1 << 20, 64, 0, 0}));
+                                           OversizeCase{INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0},
+                                           OversizeCase{INT_MAX, INT_MAX, INT_MAX, INT_MAX, 268435456},
+                                           OversizeCase{INT_MIN, 3, 16, INT_MIN + 7, 0},
+                                           OversizeCase{1 << 20, 1 << 20, 1 << 20, 64, 0}));
+
+// A refused request, or a record filled in by hand, whose rows reach past its
+// block is no model: the picture gets the model's counts but no block and no
+// size, whatever it held, so that a later fill of its rows cannot write past
+// a block that is too small for them.
+TEST(ReinitHeap, ModelWhoseRowsPassItsBlockGivesNoBlock)
+{
+    testheap::Scope heap;
+    SBxPicBuf refused = Cleared();
+    CBxPicBufAPI::ReinitHeap(refused, 65536, 65537, 1, 8);
+    ASSERT_EQ(refused.pData, nullptr);
+
+    const SBxPicBuf shortRows = Counts(64, 4, 8, 2, 1, 8);    // a row's pixels longer than the stride
+    const SBxPicBuf tooFewBytes = Counts(64, 8, 8, 9, 1, 8);  // stride * height beyond the size
+    const SBxPicBuf negative = Counts(-8, 4, 8, 0, 1, 8);
+
+    for (const SBxPicBuf& model : {refused, shortRows, tooFewBytes, negative}) {
+        for (const int ownSize : {0, model.nSize, 64}) {  // none, the model's size, another
+            SBxPicBuf p = Cleared();
+            if (ownSize > 0)
+                CBxPicBufAPI::ReinitHeap(p, ownSize, 1, 1, 8);
+            const long requests = testheap::Requests();
+            CBxPicBufAPI::ReinitHeap(p, model);
+            EXPECT_EQ(p.pData, nullptr);
+            EXPECT_EQ(testheap::Requests(), requests);
+            ExpectCounts(p, 0, model.nStride, model.nWidth, model.nHeight, model.nComp, model.nBpc);
+            CBxPicBufAPI::SetConst(p, 7);  // a whole-block fill of no bytes
+        }
+    }
+    EXPECT_EQ(heap.Leaked(), 0);
+}
+
+// The rows' bytes are counted in 64 bits, and a record whose rows hold no
+// pixels needs none.
+TEST(ReinitHeap, ModelRowsAreCountedWide)
+{
+    testheap::Scope heap;
+    SBxPicBuf model = Counts(16, 1 << 16, 1, 1 << 16, 1, 8);  // 2^32 bytes, 0 when wrapped to 32 bits
+    SBxPicBuf p = Cleared();
+    CBxPicBufAPI::ReinitHeap(p, model);
+    EXPECT_EQ(p.pData, nullptr);
+
+    model.nWidth = 0;  // no pixels: taken as it is
+    CBxPicBufAPI::ReinitHeap(p, model);
+    EXPECT_NE(p.pData, nullptr);
+    ExpectCounts(p, 16, 1 << 16, 0, 1 << 16, 1, 8);
+    CBxPicBufAPI::DoneHeap(p);
+    EXPECT_EQ(heap.Leaked(), 0);
+}
 
 TEST(ReinitHeap, LargestRepresentableSizeIsRequested)
 {
@@ -263,15 +328,9 @@ TEST(SubPic, Gray64RowOffsetCountsWholeDoubles)
 {
     // A stride that is no multiple of 8 is outside the layout rules, but the
     // row offset is still rounded down to whole doubles.
-    SBxPicBuf parent = Cleared();
+    SBxPicBuf parent = Counts(400, 84, 10, 4, 1, 64);
     std::vector<unsigned char> block(400);
     parent.pData = block.data();
-    parent.nSize = 400;
-    parent.nStride = 84;
-    parent.nWidth = 10;
-    parent.nHeight = 4;
-    parent.nComp = 1;
-    parent.nBpc = 64;
     SBxPicBuf sub = Cleared();
     CBxPicBufAPI::SubPic(sub, parent, CBxRect<int>(1, 1, 2, 2));
     EXPECT_EQ(sub.pData, block.data() + 8 * (84 / 8 + 1));
