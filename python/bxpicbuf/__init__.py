@@ -23,8 +23,11 @@ Gray64     float64 (H, W)         double-precision floats
 
 Arrays are used in place when their rows are contiguous pixels with a
 positive row step (any C-contiguous array, and views such as ``a[10:50,
-20:80]``); arrays the library only reads are copied otherwise, and arrays it
-writes are refused with a ValueError. Calls on different arrays may run
+20:80]``); arrays the library only reads are copied otherwise (an array
+whose rows overlap, such as one from ``np.broadcast_to``, is read as numpy
+shows it), and arrays it writes are refused with a ValueError. Masked arrays
+(``numpy.ma``) are refused with a TypeError: the library would read and
+write the pixels under the mask. Calls on different arrays may run
 at the same time on different threads; an array that one call writes must
 not be used by another call meanwhile (transform into disjoint rectangles of
 one array excepted). Each function checks every argument
@@ -51,6 +54,7 @@ from ._pictures import (
     pair as _pair,
     picture as _picture,
     real as _real,
+    real_in as _real_in,
     rect as _rect,
     rect_inside as _rect_inside,
     same_size as _same_size,
@@ -102,6 +106,9 @@ class Map:
     ``Map()`` is the identity (bxpicbuf_map_identity): pixel (i, j) samples the
     centre of source pixel (i, j). ``Map(dst_x, dst_y, src_x, src_y, angle,
     scale)`` is the six-value constructor, the same as :meth:`compute`.
+    A map takes any real values, as the library's Compute does (a scale of
+    0 or a NaN gives fields that are infinite or NaN); :func:`transform`
+    takes angles and scales in bxpic's ranges only.
     """
 
     __slots__ = ("_rec",)
@@ -171,6 +178,12 @@ class Map:
         return "Map(x0=%r, y0=%r, cos=%r, sin=%r)" % (self.x0, self.y0, self.cos, self.sin)
 
 
+# The values bxpic transform takes for --angle and --scale, so that a
+# transform the package runs is one bxpic runs too.
+_ANGLE_RANGE = (-1e6, 1e6)
+_SCALE_RANGE = (1e-6, 1e6)
+
+
 def _bits_for(pic_array, bits):
     return bits if pic_array.dtype == np.uint16 else None
 
@@ -183,8 +196,9 @@ def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anch
     or bxpicbuf_transform_frame with ``frame``. Formats: Gray8, Rgb8 and
     Gray64; ``fast=True`` (the 16.16 fixed-point kernels) Gray8 and Rgb8.
 
-    - ``angle`` degrees anticlockwise, ``scale`` the enlargement (below 1
-      shrinks);
+    - ``angle`` degrees anticlockwise, from -1e6 to 1e6; ``scale`` the
+      enlargement (below 1 shrinks), from 1e-6 to 1e6: the ranges of
+      ``bxpic transform``, which refuses NaN and the infinities too;
     - ``size`` (width, height) of the destination, by default the source's
       (or ``out``'s);
     - ``dst_anchor`` (x, y): the destination pixel that shows ``src_anchor``,
@@ -211,7 +225,7 @@ def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anch
         raise TypeError("interp: expected a str, got %s" % type(interp).__name__)
     if interp not in _INTERP:
         raise ValueError("interp: expected 'nearest', 'bilinear' or 'bicubic', got %r" % interp)
-    angle, scale = _real(angle, "angle"), _real(scale, "scale")
+    angle, scale = _real_in(angle, "angle", *_ANGLE_RANGE), _real_in(scale, "scale", *_SCALE_RANGE)
     fill = _int(fill, "fill", 0, 255)
     if out is not None:
         d = _picture(out, "out", formats, writable=True)

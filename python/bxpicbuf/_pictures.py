@@ -97,6 +97,18 @@ def _usable_in_place(a, comp, packed):
     return True
 
 
+def _elements_meet(a):
+    """Whether two elements of ``a`` overlap or interleave in memory: taken
+    from the smallest step up, some step (a step of 0 too) is shorter than
+    the span of the elements below it. False means no two share a byte."""
+    span = a.dtype.itemsize
+    for step, n in sorted((abs(s), n) for n, s in zip(a.shape, a.strides) if n > 1):
+        if step < span:
+            return True
+        span += (n - 1) * step
+    return False
+
+
 def picture(a, name, formats, *, writable=False, bits=None, packed=False):
     """Checks that ``a`` is an array of one of ``formats`` and describes it.
 
@@ -107,6 +119,10 @@ def picture(a, name, formats, *, writable=False, bits=None, packed=False):
     """
     if not isinstance(a, np.ndarray):
         raise TypeError("%s: expected a numpy array, got %s" % (name, type(a).__name__))
+    if isinstance(a, np.ma.MaskedArray):
+        raise TypeError("%s: expected a numpy array without a mask, got a masked array; the library %s every "
+                        "pixel whatever the mask: pass %s.filled(value) or %s.data"
+                        % (name, "writes" if writable else "reads", name, name))
     expected = " or ".join(_DTYPE_OF_FORMAT[f] for f in formats)
     if a.dtype not in _DTYPES:
         raise TypeError("%s: expected %s, got dtype %s" % (name, expected, a.dtype))
@@ -132,6 +148,12 @@ def picture(a, name, formats, *, writable=False, bits=None, packed=False):
         raise ValueError("%s: the array is read-only" % name)
     if not _usable_in_place(a, comp, packed):
         if writable:
+            if _elements_meet(a):
+                raise ValueError(
+                    "%s: its rows or pixels overlap or interleave in memory (strides %s for shape %s), and the "
+                    "library writes each pixel in place; pass np.ascontiguousarray(%s) and use the result"
+                    % (name, a.strides, a.shape, name)
+                )
             how = "back to back (a C-contiguous array)" if packed else "of contiguous pixels with a positive row step"
             raise ValueError(
                 "%s: the library writes this array in place and needs rows %s; "
@@ -202,6 +224,14 @@ def real(v, name):
         return float(v)
     except OverflowError:
         raise ValueError("%s: %d is beyond the range of a double" % (name, v)) from None
+
+
+def real_in(v, name, lo, hi):
+    """A float from lo to hi; NaN and the infinities are refused."""
+    v = real(v, name)
+    if not lo <= v <= hi:
+        raise ValueError("%s: expected a finite number from %g to %g, got %r" % (name, lo, hi, v))
+    return v
 
 
 def flag(v, name):

@@ -8,6 +8,7 @@ import sys
 
 import numpy as np
 import pytest
+from numpy.lib.stride_tricks import as_strided
 
 import bxpicbuf
 
@@ -39,6 +40,17 @@ BAD = [
     (lambda: bxpicbuf.transform(G8, interp=2), TypeError, "interp"),
     (lambda: bxpicbuf.transform(G8, angle="30"), TypeError, "angle"),
     (lambda: bxpicbuf.transform(G8, scale=None), TypeError, "scale"),
+    # the ranges of bxpic transform's --angle and --scale (test_bxpic holds the two to each other)
+    (lambda: bxpicbuf.transform(G8, angle=float("nan")), ValueError, "angle"),
+    (lambda: bxpicbuf.transform(G8, angle=float("inf")), ValueError, "angle"),
+    (lambda: bxpicbuf.transform(G8, angle=-2e6), ValueError, "angle"),
+    (lambda: bxpicbuf.transform(G8, scale=0), ValueError, "scale"),
+    (lambda: bxpicbuf.transform(G8, scale=-0.0), ValueError, "scale"),
+    (lambda: bxpicbuf.transform(G8, scale=-2.0), ValueError, "scale"),
+    (lambda: bxpicbuf.transform(G8, scale=float("inf")), ValueError, "scale"),
+    (lambda: bxpicbuf.transform(G8, scale=float("nan")), ValueError, "scale"),
+    (lambda: bxpicbuf.transform(G8, scale=np.float32(1e-6)), ValueError, "scale"),  # just below 1e-6 as a double
+    (lambda: bxpicbuf.transform(G8, out=G8.copy(), angle=float("-inf")), ValueError, "angle"),
     (lambda: bxpicbuf.transform(G8, size=(0, 5)), ValueError, "size"),
     (lambda: bxpicbuf.transform(G8, size=(5,)), ValueError, "size"),
     (lambda: bxpicbuf.transform(G8, size=(5.0, 5)), TypeError, "size[0]"),
@@ -121,6 +133,14 @@ BAD = [
     (lambda: bxpicbuf.draw_line(G8.copy(), 0, -2**31 - 1, 5, 5, 1), ValueError, "y0"),
     (lambda: bxpicbuf.draw_spline_segment(G8.copy(), (0, 0), (1, 1), (2, 2), (3,), 1), ValueError, "p3"),
     (lambda: bxpicbuf.draw_spline_segment(RGB.copy(), (0, 0), (1, 1), (2, 2), (3, 3), 1), ValueError, "pic"),
+    # masked arrays, read or written
+    (lambda: bxpicbuf.transform(np.ma.masked_greater(G8, 100)), TypeError, "src"),
+    (lambda: bxpicbuf.transform(G8, out=np.ma.masked_array(G8.copy())), TypeError, "out"),
+    (lambda: bxpicbuf.convert_bpc_comp(np.ma.masked_array(G8), 16, 1), TypeError, "pic"),
+    (lambda: bxpicbuf.insert_component(RGB.copy(), 1, np.ma.masked_array(G8, mask=True)), TypeError, "plane"),
+    (lambda: bxpicbuf.plus(np.ma.masked_array(G8.copy()), G8), TypeError, "acc"),
+    (lambda: bxpicbuf.transparent_copy(G8.copy(), np.ma.masked_array(G8), 0.5), TypeError, "src"),
+    (lambda: bxpicbuf.fill_rect(np.ma.masked_array(RGB.copy()), (0, 0, 5, 5), 1), TypeError, "pic"),
 ]
 
 
@@ -142,6 +162,39 @@ def test_nothing_is_written_when_an_argument_is_bad():
     with pytest.raises(ValueError):
         bxpicbuf.plus(acc, G64)
     assert (out == 5).all() and np.array_equal(rgb, RGB) and np.array_equal(acc, G8)
+
+
+def _strided(shape, strides):
+    """A view of a fresh block of bytes, and the block."""
+    block = (np.arange(4000) % 251).astype(np.uint8)
+    return as_strided(block, shape, strides), block
+
+
+# Layouts whose elements share memory (strides in bytes): no row step, rows closer than a row, no pixel
+# step, pixels closer than a pixel, and a transposed picture whose columns overlap.
+OVERLAPPING = [
+    ((20, 30), (0, 1)),
+    ((20, 30), (10, 1)),
+    ((20, 30), (30, 0)),
+    ((20, 1), (0, 1)),
+    ((10, 12, 3), (36, 2, 1)),
+    ((10, 12, 3), (36, 3, 0)),
+    ((12, 10), (1, 5)),
+]
+
+
+@pytest.mark.parametrize("shape,strides", OVERLAPPING)
+def test_written_arrays_whose_pixels_overlap_are_refused_and_read_ones_copied(shape, strides):
+    pic, block = _strided(shape, strides)
+    call = bxpicbuf.draw_line if len(shape) == 2 else lambda p, *a: bxpicbuf.draw_line(p, *a, width=2)
+    with pytest.raises(ValueError, match=r"^pic: its rows or pixels overlap or interleave in memory"):
+        call(pic, 0, 0, 9, 9, 200)
+    assert np.array_equal(block, _strided(shape, strides)[1])
+    # Read, the same memory is copied as numpy shows it.
+    pic.flags.writeable = False
+    out = np.zeros(shape, np.uint8)
+    assert bxpicbuf.transform(pic, out=out, angle=10.0) is out
+    assert out.tobytes() == bxpicbuf.transform(np.ascontiguousarray(pic), angle=10.0).tobytes()
 
 
 def test_library_refusals_raise(monkeypatch):

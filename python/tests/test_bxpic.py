@@ -36,3 +36,36 @@ def test_transform_matches_bxpic(tmp_path, rng, shape, options, kwargs):
     want = np.asarray(Image.open(tmp_path / "out.png"))
     got = bxpicbuf.transform(src, **kwargs)
     assert got.tobytes() == np.ascontiguousarray(want[..., ::-1] if want.ndim == 3 else want).tobytes()
+
+
+def _up(x):
+    return float(np.nextafter(x, np.inf))
+
+
+def _down(x):
+    return float(np.nextafter(x, -np.inf))
+
+
+NAN, INF = float("nan"), float("inf")
+LIMITS = [  # option, values on both sides of bxpic's bounds and beyond them
+    ("angle", [0.0, -1e6, _down(-1e6), 1e6, _up(1e6), 1e300, -5e-324, NAN, INF, -INF]),
+    ("scale", [1.0, 1e-6, _down(1e-6), 1e6, _up(1e6), 5e-324, 0.0, -0.0, -1.0, NAN, INF, -INF]),
+]
+
+
+@pytest.mark.parametrize("option,values", LIMITS)
+def test_angle_and_scale_are_refused_where_bxpic_refuses_them(tmp_path, option, values):
+    src = np.arange(12, dtype=np.uint8).reshape(3, 4)
+    Image.fromarray(src).save(tmp_path / "in.png")
+    for value in values:
+        # repr is the shortest text that reads back as the same double: both sides judge one value.
+        run = subprocess.run([BXPIC, "transform", str(tmp_path / "in.png"), str(tmp_path / "out.png"),
+                              "--%s=%r" % (option, value)], capture_output=True, text=True)
+        assert run.returncode in (0, 2), run.stderr
+        try:
+            bxpicbuf.transform(src, **{option: value})
+            package_takes = True
+        except ValueError as e:
+            assert str(e).startswith(option + ": expected a finite number from ")
+            package_takes = False
+        assert package_takes == (run.returncode == 0), (value, run.stderr)

@@ -71,7 +71,7 @@ def test_views_are_used_in_place_and_other_layouts_copied(rng):
     plain = np.ascontiguousarray
     kw = dict(angle=21.0, scale=1.1, size=(30, 25), interp="bicubic")
     for view in (big[5:40, 3:50], big[::-1], big[::2, ::3], np.asfortranarray(big), big[:, :, ::-1],
-                 big.transpose(1, 0, 2)):
+                 big.transpose(1, 0, 2), np.broadcast_to(big[7], big.shape)):
         assert bxpicbuf.transform(view, **kw).tobytes() == bxpicbuf.transform(plain(view), **kw).tobytes()
 
     # A window of a larger destination is written in place and nothing around it.
