@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,10 +62,54 @@ TEST(CpuFeatures, OverrideValuesGiveTheBestLevelAtOrBelowThem)
         {"AVX2", SimdLevel::kSse41, SimdLevel::kSse41},
         {"avx512", SimdLevel::kAvx2, SimdLevel::kAvx2},
         {"sse4.1", SimdLevel::kSse2, SimdLevel::kSse2},
+        // Names are matched whole and case by case: a name that would lower
+        // the level if case or a prefix were ignored leaves it.
+        {"PLAIN", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"Plain", SimdLevel::kSse2, SimdLevel::kSse2},
+        {"SSE2", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"Sse41", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"NEON", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"plain ", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {" plain", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"plainx", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"pla", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"sse", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"sse4", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"sse2\n", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        // Numbers name no level, in range or beyond it.
+        {"0", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"1", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"3", SimdLevel::kSse41, SimdLevel::kSse41},
+        {"5", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        {"-1", SimdLevel::kAvx2, SimdLevel::kAvx2},
+        // A best level beyond the enumeration has no features: a named level
+        // falls to plain.
+        {"avx2", static_cast<SimdLevel>(kSimdLevelCount), SimdLevel::kPlain},
+        {"sse2", static_cast<SimdLevel>(kSimdLevelCount), SimdLevel::kPlain},
+        {"neon", static_cast<SimdLevel>(kSimdLevelCount), SimdLevel::kPlain},
+        {"sse41", static_cast<SimdLevel>(-1), SimdLevel::kPlain},
+        {"avx2", static_cast<SimdLevel>(INT_MAX), SimdLevel::kPlain},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LevelForOverride(c.value, c.best), c.expected)
             << (c.value ? c.value : "(unset)") << " on " << LevelName(c.best);
+}
+
+// Every function that takes a level treats one beyond the enumeration (or
+// below it) as plain, so that no table is indexed with it.
+TEST(CpuFeatures, LevelsOutsideTheEnumerationAreTakenAsPlain)
+{
+    const int outside[] = {kSimdLevelCount, kSimdLevelCount + 1, 100, INT_MAX, -1, INT_MIN};
+    for (int value : outside) {
+        const SimdLevel l = static_cast<SimdLevel>(value);
+        SCOPED_TRACE(value);
+        EXPECT_EQ(AvailableAtOrBelow(l), SimdLevel::kPlain);
+        EXPECT_EQ(LevelBelow(l), SimdLevel::kPlain);
+        EXPECT_EQ(FeaturesOf(l), 0u);
+        EXPECT_STREQ(LevelName(l), "plain");
+        test::ActiveLevelScope scope(l);
+        EXPECT_EQ(ActiveSimdLevel(), SimdLevel::kPlain);
+    }
 }
 
 // The level in use starts as the environment says (the test runs once per
