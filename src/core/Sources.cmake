@@ -1,3 +1,3 @@
 # Sources of the core: CPU features and the level chain that every
-# subsystem's dispatch uses.
-set(BXPICBUF_SOURCES CpuFeatures.cpp)
+# subsystem's dispatch uses, and the stack mode (BXPICBUF_STACK).
+set(BXPICBUF_SOURCES CpuFeatures.cpp StackUse.cpp)

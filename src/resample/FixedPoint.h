@@ -111,21 +111,14 @@ inline bool SpanStaysInside(const FastSpan& s)
 // a piece starts at the position that the single steps from the span's start
 // reach (an exact integer product), so every column gets the position and
 // the bytes it would get in one piece.
-template <int kBytes, class Pixel>
-void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
-                 IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
+// The loop itself, with the copy type Copy (TileCopy or NoTileCopy) in its
+// frame; copies tells whether it reads through it. RunFastRows picks the one
+// whose frame fits the call.
+template <class Copy, int kBytes, class Pixel>
+BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin,
+                                        double shift, int taps, IndexLimit limit, FastRowFn vectorRow,
+                                        const FastSpan& span, bool copies, Pixel& pixel)
 {
-    FastSpan span{};
-    span.stepX = ToFixed16(map.dCos);
-    span.stepY = ToFixed16(map.dSin);
-    span.pSrc = src.pData;
-    span.srcStride = src.nStride;
-    span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
-    span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * kBytes;
-    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
-    span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
-
     // A row between the tiles of its band: its whole span and first column.
     struct RowState
     {
@@ -148,13 +141,9 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
             v += s.stepY;
         }
     };
-    // Sources that CopiesTiles picks are read through a copy of each tile's
-    // source box (TileCopy.h); the pieces of limited rows read the source
-    // itself.
-    const bool copies = span.srcReach >= 0 && CopiesTiles(src, kBytes, taps, true);
     const int leastRows = TileCopyLeastRows();
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
-    TileCopyFor<kBytes> copy;
+    Copy copy;
     auto piece = [&](RowState& row, int from, int to) {
         const FastSpan& whole = row.whole;
         const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
@@ -213,6 +202,35 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
         walker.Add(first, end, row);
     });
     walker.Finish();
+}
+
+template <int kBytes, class Pixel>
+void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
+                 IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
+{
+    FastSpan span{};
+    span.stepX = ToFixed16(map.dCos);
+    span.stepY = ToFixed16(map.dSin);
+    span.pSrc = src.pData;
+    span.srcStride = src.nStride;
+    span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
+    span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * kBytes;
+    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
+    span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
+
+    // Sources that ReadsThroughCopies picks are read through a copy of each
+    // tile's source box (TileCopy.h), in the loop that has the copy in its
+    // frame; the pieces of limited rows read the source itself. Every other
+    // call runs the loop without one and so leaves the copy's stack alone.
+    using Copy = TileCopyFor<kBytes>;
+    if constexpr (!std::is_same<Copy, NoTileCopy>::value) {
+        if (span.srcReach >= 0 && ReadsThroughCopies(src, kBytes, taps, true)) {
+            RunFastRowsWith<Copy, kBytes>(dst, src, map, margin, shift, taps, limit, vectorRow, span, true, pixel);
+            return;
+        }
+    }
+    RunFastRowsWith<NoTileCopy, kBytes>(dst, src, map, margin, shift, taps, limit, vectorRow, span, false, pixel);
 }
 
 // The fast kernels with the choice of index limiting made explicit (the

@@ -12,6 +12,15 @@
 // The copy holds the very bytes of the source, so a span moved onto it
 // (Rebase) samples the same values: its positions are moved by whole pixels,
 // which leaves every fraction as it was.
+//
+// The copy lives on the caller's stack, the largest part of any call's
+// stack use. Hosts with small stacks can shrink it or leave it out when
+// building (BXPICBUF_TILE_COPY_BYTES) and leave it out at run time
+// (BXPICBUF_STACK=small): a box that does not fit, and every box without a
+// copy, is read directly from the source, which changes the speed and never
+// the bytes. The kernels keep the copy in a frame of its own that only runs
+// when the call copies (BXPICBUF_OWN_FRAME), so a call that does not copy
+// never reserves the copy's stack.
 #ifndef BXPICBUF_RESAMPLE_TILECOPY_H
 #define BXPICBUF_RESAMPLE_TILECOPY_H
 
@@ -22,6 +31,25 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+// The bytes of the tile copy, set by the build (BXPICBUF_TILE_COPY_BYTES in
+// cmake/BxPicBufBuild.cmake, 0 or 4096 up to 1 MiB); 0 builds the kernels
+// without one.
+#ifndef BXPICBUF_TILE_COPY_BYTES
+#define BXPICBUF_TILE_COPY_BYTES 40960
+#endif
+static_assert(BXPICBUF_TILE_COPY_BYTES == 0 ||
+                  (BXPICBUF_TILE_COPY_BYTES >= 4096 && BXPICBUF_TILE_COPY_BYTES <= 1048576),
+              "BXPICBUF_TILE_COPY_BYTES: 0, or 4096 to 1048576");
+
+// A function that must keep a frame of its own: the kernels' loops with a
+// tile copy in them, so that the 40 KB lie on the stack only while such a
+// loop runs, never in the frame of a caller that may pick the other loop.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define BXPICBUF_OWN_FRAME __declspec(noinline)
+#else
+#define BXPICBUF_OWN_FRAME __attribute__((noinline))
+#endif
 
 namespace bxpicbuf {
 
@@ -51,8 +79,19 @@ void OverrideTileCopy(TileCopyUse use);
 
 // True when a kernel with pixels of bytesPerPixel bytes and taps taps per
 // row and column, in fixed point or in double precision, reads this source
-// through tile copies.
+// through tile copies by the rule (or the override).
 bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPoint);
+
+// What a kernel does: CopiesTiles, in a build with a copy, unless the host
+// asked for small stack frames (core/StackUse.h). False runs the kernel's
+// loop without a copy, whose frame holds none.
+bool ReadsThroughCopies(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPoint);
+
+// The most bytes that a copy holds: the build's TileCopy::kBytes, or less
+// for tests (OverrideTileCopyBytes: copies of at most `bytes` bytes, 0
+// restores the build's). Boxes beyond it are read directly.
+std::int64_t TileCopyBytes();
+void OverrideTileCopyBytes(std::int64_t bytes);
 
 // Bands of fewer rows than this read their source directly: their boxes hold
 // several times their pixels (a call on a band of 16 destination rows, as a
@@ -62,17 +101,21 @@ bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPo
 constexpr int kTileCopyLeastRows = 32;
 int TileCopyLeastRows();
 
-// The copied tile's columns. With 64 rows, the box of a turned tile (about
-// twice its pixels: 198 x 151 bytes at 30 degrees, 181 x 181 at 45) fits
-// the copy; measured at 8192 x 8192, 192 columns against 128: 0.90 of the
-// time for nearest, 0.93 for bilinear.
+// The copied tile's columns for a copy of kTileCopyDefaultBytes. With 64
+// rows, the box of a turned tile (about twice its pixels: 198 x 151 bytes at
+// 30 degrees, 181 x 181 at 45) fits the copy; measured at 8192 x 8192, 192
+// columns against 128: 0.90 of the time for nearest, 0.93 for bilinear.
+// A smaller copy gets proportionally fewer columns (TileForCopies), so that
+// the boxes of most tiles still fit it.
 constexpr int kCopiedTileColumns = 192;
+constexpr std::int64_t kTileCopyDefaultBytes = 40 * 1024;
 
-// Lives on the stack of the kernel's call: 40 KB.
+// Lives on the stack of the kernel's call: 40 KB unless the build says
+// otherwise.
 class TileCopy
 {
 public:
-    static constexpr std::int64_t kBytes = 40 * 1024;
+    static constexpr std::int64_t kBytes = BXPICBUF_TILE_COPY_BYTES;
     // What a vector row may read past the last tap of a tap row (the rest
     // of a whole 4-byte word).
     static constexpr std::int64_t kReadSlack = 3;
@@ -89,7 +132,7 @@ public:
         const std::int64_t n = yTo - yFrom + 1;
         const std::int64_t pitch = (width + kPitchBytes - 1) / kPitchBytes * kPitchBytes;
         if (reach < 0 || xFrom < 0 || yFrom < 0 || width <= 0 || n <= 0 || yTo * stride + xTo > reach ||
-            n * pitch > kBytes)
+            n * pitch > limit_)
             return false;
         const unsigned char* from = src + yFrom * stride + xFrom;
         for (std::int64_t r = 0; r < n; ++r)
@@ -156,7 +199,10 @@ private:
     // Copied rows start on 32-byte boundaries and lie a few lines apart.
     static constexpr std::int64_t kPitchBytes = 32;
 
-    alignas(64) unsigned char bytes_[kBytes];
+    // The array cannot be empty; a build without a copy never makes one
+    // (TileCopyFor).
+    alignas(64) unsigned char bytes_[kBytes > 0 ? kBytes : 1];
+    std::int64_t limit_ = TileCopyBytes();
     std::int64_t rows_ = 0;
     std::int64_t x0_ = 0, y0_ = 0, pitch_ = 0, reach_ = 0;
     std::uintptr_t from_ = 0, aheadBase_ = 0;
@@ -184,7 +230,8 @@ public:
 };
 
 template <int kBytesPerPixel>
-using TileCopyFor = typename std::conditional<kBytesPerPixel == 1, TileCopy, NoTileCopy>::type;
+using TileCopyFor =
+    typename std::conditional<kBytesPerPixel == 1 && (TileCopy::kBytes > 0), TileCopy, NoTileCopy>::type;
 
 }  // namespace bxpicbuf
 

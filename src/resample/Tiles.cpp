@@ -2,6 +2,8 @@
 
 #include "resample/TileCopy.h"
 
+#include "core/StackUse.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -30,6 +32,7 @@ constexpr int kLeastTileColumns = 16;
 std::atomic<TileCopyUse> g_tileCopyUse{TileCopyUse::kByStride};
 std::atomic<int> g_overrideRows{0};
 std::atomic<int> g_overrideColumns{0};
+std::atomic<std::int64_t> g_copyBytes{0};
 
 // A read through tile copies wants tiles as soon as a destination row
 // crosses some tens of source rows: the copy's rows do not share cache sets.
@@ -96,7 +99,16 @@ TileShape TileFor(const CBxPicMap& map, int dstWidth, int bytesPerPixel, int tap
 TileShape TileForCopies(const CBxPicMap& map, int dstWidth, int taps)
 {
     TileShape shape;
-    return Overridden(shape) ? shape : Choose(map, dstWidth, 1, taps, kCopiedRowBudgetBytes, kCopiedTileColumns);
+    if (Overridden(shape))
+        return shape;
+    // The columns in proportion to a smaller copy, in whole vectors of 16:
+    // at 30 degrees the box of 64 rows and 32 columns is about 60 x 71 bytes,
+    // of 64 columns 87 x 87, which fit copies of 8 and 16 KB.
+    const std::int64_t scaled = kCopiedTileColumns * TileCopyBytes() / kTileCopyDefaultBytes;
+    const int columns = scaled >= kCopiedTileColumns ? kCopiedTileColumns
+                        : scaled > kLeastTileColumns ? static_cast<int>(scaled) / kLeastTileColumns * kLeastTileColumns
+                                                     : kLeastTileColumns;
+    return Choose(map, dstWidth, 1, taps, kCopiedRowBudgetBytes, columns);
 }
 
 void OverrideTileCopy(TileCopyUse use) { g_tileCopyUse.store(use, std::memory_order_relaxed); }
@@ -122,5 +134,18 @@ bool CopiesTiles(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPo
     const bool anySize = taps >= (fixedPoint ? 4 : 2);
     return src.nStride % kTileCopyStride == 0 && (anySize || bytes >= kTileCopySourceBytes);
 }
+
+bool ReadsThroughCopies(const SBxPicBuf& src, int bytesPerPixel, int taps, bool fixedPoint)
+{
+    return TileCopy::kBytes > 0 && !SmallStack() && CopiesTiles(src, bytesPerPixel, taps, fixedPoint);
+}
+
+std::int64_t TileCopyBytes()
+{
+    const std::int64_t limit = g_copyBytes.load(std::memory_order_relaxed);
+    return limit > 0 && limit < TileCopy::kBytes ? limit : TileCopy::kBytes;
+}
+
+void OverrideTileCopyBytes(std::int64_t bytes) { g_copyBytes.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace bxpicbuf
