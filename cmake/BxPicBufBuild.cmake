@@ -72,6 +72,12 @@ function(bxpicbuf_add_objects prefix sub out)
     endif()
     add_library(${name} OBJECT ${files})
     bxpicbuf_exact(${name})
+    # Nothing in the library throws, and no exception may leave it: its
+    # objects are built without exception support (no unwinding tables or
+    # personality routine to import); the tests and tools keep theirs.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
+      target_compile_options(${name} PRIVATE -fno-exceptions)
+    endif()
     if(NOT isa STREQUAL "PLAIN")
       bxpicbuf_isa_options(${isa} isa_options)
       target_compile_options(${name} PRIVATE ${isa_options})

@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 0; k < count; ++k)
         levels[k] = &bxpicbuf::Blend64RowsAt(chain[k]);
     std::vector<double> plain = start;
-    levels[0]->rows[rule](plain.data() + dOff, plain.data() + sOff, n, f);
+    const auto bytes = [](std::vector<double>& v, std::size_t at) { return reinterpret_cast<unsigned char*>(v.data() + at); };
+    levels[0]->rows[rule](bytes(plain, dOff), bytes(plain, sOff), n, f);
     for (int k = 1; k < count; ++k) {
         std::vector<double> got = start;
-        levels[k]->rows[rule](got.data() + dOff, got.data() + sOff, n, f);
+        levels[k]->rows[rule](bytes(got, dOff), bytes(got, sOff), n, f);
         // Which NaN a sum of two NaNs yields is not fixed even in the plain
         // rows (the compiler may order the operands of s + d either way), so
         // two NaNs count as equal; every other result must match to the bit.

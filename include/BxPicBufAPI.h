@@ -53,6 +53,13 @@
 //   resampling kernels clip every row against the source and never read
 //   outside it or write outside the destination for any CBxPicMap, including
 //   NaN, infinite, huge and degenerate maps.
+//   A call that reads a second picture (the copies, TransparentCopy, the
+//   Transform calls, Plus, the YUV conversions) changes nothing when that
+//   picture's format differs from the written one's (9 to 16 bits are one
+//   format), so it never reads the second picture through the wrong layout;
+//   ExtractComponent and InsertComponent refuse pairs of different depths.
+//   Copy without a rectangle looks at no format and reads no more than the
+//   source's nSize bytes.
 //
 // THREADS
 //   Calls on different pictures may run concurrently. A picture (or a block

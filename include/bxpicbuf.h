@@ -56,7 +56,16 @@
  *   coordinate or width. The resampling kernels clip every row against the
  *   source and never read outside it or write outside the destination for any
  *   map, including NaN, infinite, huge and degenerate maps. No function keeps
- *   a pointer it was given after it returns.
+ *   a pointer it was given after it returns. A function that reads a second
+ *   picture (the copies, bxpicbuf_transparent_copy, the transform functions,
+ *   bxpicbuf_plus, the YUV conversions) changes nothing when that picture's
+ *   format differs from the written one's (9 to 16 bits are one format), so
+ *   it never reads the second picture through the wrong layout; the
+ *   component functions refuse pairs of different depths. bxpicbuf_copy
+ *   looks at no format and reads no more than the source's nSize bytes.
+ *   Every record pointer (pictures, rectangles, points, sizes, colours,
+ *   maps) must point at a record: none may be null (only the outputs of the
+ *   map's point functions may, and are then skipped).
  *
  * THREADS
  *   Calls on different pictures may run concurrently. A picture (or a block
@@ -84,6 +93,13 @@
 #  define BXPICBUF_C_API __attribute__((visibility("default")))
 #else
 #  define BXPICBUF_C_API
+#endif
+
+/* No function of this header throws: C++ callers see them noexcept. */
+#ifdef __cplusplus
+#  define BXPICBUF_NOEXCEPT noexcept
+#else
+#  define BXPICBUF_NOEXCEPT
 #endif
 
 #ifdef __cplusplus
@@ -149,103 +165,113 @@ enum
 /* ---- The map (CBxPicMap) ---------------------------------------------- */
 /* The identity (the default constructor): destination pixel (i, j) samples
  * the centre of source pixel (i, j). */
-BXPICBUF_C_API void bxpicbuf_map_identity(bxpicbuf_map* map);
+BXPICBUF_C_API void bxpicbuf_map_identity(bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
 /* CBxPicMap::Compute, which the six-value constructor calls: shows source
  * point (src_x, src_y) at destination pixel (dst_x, dst_y), turned by angle
  * degrees and enlarged by scale. To turn about the centres of a W x H source
  * and a Wd x Hd destination, pass ((Wd - 1) / 2, (Hd - 1) / 2) and (W / 2, H / 2). */
 BXPICBUF_C_API void bxpicbuf_map_compute(bxpicbuf_map* map, double dst_x, double dst_y, double src_x,
-                                         double src_y, double angle, double scale);
+                                         double src_y, double angle, double scale) BXPICBUF_NOEXCEPT;
 /* CBxPicMap::MapPointDstToSrc: null outputs are skipped. */
 BXPICBUF_C_API void bxpicbuf_map_point_dst_to_src(const bxpicbuf_map* map, double* src_x, double* src_y,
-                                                  int dst_x, int dst_y);
+                                                  int dst_x, int dst_y) BXPICBUF_NOEXCEPT;
 /* CBxPicMap::MapPointSrcToDst: rounded by adding 0.5 and truncating; NaN
  * gives 0, beyond the int range it saturates. Null outputs are skipped. */
 BXPICBUF_C_API void bxpicbuf_map_point_src_to_dst(const bxpicbuf_map* map, int* dst_x, int* dst_y,
-                                                  double src_x, double src_y);
+                                                  double src_x, double src_y) BXPICBUF_NOEXCEPT;
 
 /* ---- Picture storage -------------------------------------------------- */
 /* Init: clears the record (pData null, counts 0) without releasing anything. */
-BXPICBUF_C_API void bxpicbuf_init(bxpicbuf_pic* pic);
+BXPICBUF_C_API void bxpicbuf_init(bxpicbuf_pic* pic) BXPICBUF_NOEXCEPT;
 /* ReinitHeap(pic, model): gives pic the model's geometry; obtains a new block
  * only when nSize differs; no block for a model whose rows pass its nSize. */
-BXPICBUF_C_API void bxpicbuf_reinit_heap_like(bxpicbuf_pic* pic, const bxpicbuf_pic* model);
+BXPICBUF_C_API void bxpicbuf_reinit_heap_like(bxpicbuf_pic* pic, const bxpicbuf_pic* model) BXPICBUF_NOEXCEPT;
 /* ReinitHeap(pic, w, h, comp, bpc): releases pic's block and obtains a new one. */
-BXPICBUF_C_API void bxpicbuf_reinit_heap(bxpicbuf_pic* pic, int width, int height, int comp, int bpc);
+BXPICBUF_C_API void bxpicbuf_reinit_heap(bxpicbuf_pic* pic, int width, int height, int comp, int bpc) BXPICBUF_NOEXCEPT;
 /* DoneHeap: releases pic's block (when pData is not null) and clears the record. */
-BXPICBUF_C_API void bxpicbuf_done_heap(bxpicbuf_pic* pic);
+BXPICBUF_C_API void bxpicbuf_done_heap(bxpicbuf_pic* pic) BXPICBUF_NOEXCEPT;
 /* SubPic: makes sub describe rect of parent's pixels (Gray8, Rgb8, Gray64 parents). */
-BXPICBUF_C_API void bxpicbuf_sub_pic(bxpicbuf_pic* sub, const bxpicbuf_pic* parent, const bxpicbuf_rect* rect);
+BXPICBUF_C_API void bxpicbuf_sub_pic(bxpicbuf_pic* sub, const bxpicbuf_pic* parent,
+                                     const bxpicbuf_rect* rect) BXPICBUF_NOEXCEPT;
 
 /* ---- Fills and copies ------------------------------------------------- */
-BXPICBUF_C_API void bxpicbuf_zero(bxpicbuf_pic* pic);
-BXPICBUF_C_API void bxpicbuf_set_const(bxpicbuf_pic* pic, unsigned char value);
-BXPICBUF_C_API void bxpicbuf_zero_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect);
-BXPICBUF_C_API void bxpicbuf_set_const_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, unsigned char value);
+BXPICBUF_C_API void bxpicbuf_zero(bxpicbuf_pic* pic) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API void bxpicbuf_set_const(bxpicbuf_pic* pic, unsigned char value) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API void bxpicbuf_zero_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API void bxpicbuf_set_const_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect,
+                                            unsigned char value) BXPICBUF_NOEXCEPT;
 /* Copy(dst, src): the first min(nSize) bytes of src's block into dst's block. */
-BXPICBUF_C_API void bxpicbuf_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src);
+BXPICBUF_C_API void bxpicbuf_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src) BXPICBUF_NOEXCEPT;
 /* Copy(dst, src, rect): rect of src to the top-left corner of dst. */
-BXPICBUF_C_API void bxpicbuf_copy_to_corner(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* rect);
+BXPICBUF_C_API void bxpicbuf_copy_to_corner(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
+                                            const bxpicbuf_rect* rect) BXPICBUF_NOEXCEPT;
 /* Copy(dst, src, outer, inner): the frame between outer and inner, same place in dst. */
 BXPICBUF_C_API void bxpicbuf_copy_frame(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* outer,
-                                        const bxpicbuf_rect* inner);
+                                        const bxpicbuf_rect* inner) BXPICBUF_NOEXCEPT;
 /* CopyRect: a block of size from src at pt_src to dst at pt_dst (src is only read). */
 BXPICBUF_C_API void bxpicbuf_copy_rect(bxpicbuf_pic* dst, bxpicbuf_pic* src, const bxpicbuf_point* pt_dst,
-                                       const bxpicbuf_point* pt_src, const bxpicbuf_size* size);
+                                       const bxpicbuf_point* pt_src, const bxpicbuf_size* size) BXPICBUF_NOEXCEPT;
 /* Copy(pic, pt_dst, pt_src, size): moves a block within one picture (Gray8,
  * Gray64), correct for any overlap. */
 BXPICBUF_C_API void bxpicbuf_copy_within(bxpicbuf_pic* pic, const bxpicbuf_point* pt_dst,
-                                         const bxpicbuf_point* pt_src, const bxpicbuf_size* size);
+                                         const bxpicbuf_point* pt_src, const bxpicbuf_size* size) BXPICBUF_NOEXCEPT;
 /* TransparentCopy: dst = alpha * dst + (1 - alpha) * src inside rect (Gray8, Gray64). */
 BXPICBUF_C_API void bxpicbuf_transparent_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
-                                              const bxpicbuf_rect* rect, double alpha);
+                                              const bxpicbuf_rect* rect, double alpha) BXPICBUF_NOEXCEPT;
 
 /* ---- Geometric resampling (Gray8, Rgb8, Gray64; fast forms Gray8, Rgb8) ---- */
-BXPICBUF_C_API void bxpicbuf_transform_constant(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map);
+BXPICBUF_C_API void bxpicbuf_transform_constant(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
+                                                const bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
 BXPICBUF_C_API void bxpicbuf_transform_constant_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
-                                                     const bxpicbuf_map* map);
-BXPICBUF_C_API void bxpicbuf_transform_bilinear(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map);
+                                                     const bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API void bxpicbuf_transform_bilinear(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
+                                                const bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
 BXPICBUF_C_API void bxpicbuf_transform_bilinear_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
-                                                     const bxpicbuf_map* map);
-BXPICBUF_C_API void bxpicbuf_transform_bicubic(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map);
+                                                     const bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API void bxpicbuf_transform_bicubic(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
+                                               const bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
 BXPICBUF_C_API void bxpicbuf_transform_bicubic_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src,
-                                                    const bxpicbuf_map* map);
+                                                    const bxpicbuf_map* map) BXPICBUF_NOEXCEPT;
 /* Transform(dst, rc, src, map, interp, fast): resamples into rc of dst (cut to
  * dst); map describes the whole destination. fast is 0 or not 0. */
 BXPICBUF_C_API void bxpicbuf_transform_rect(bxpicbuf_pic* dst, const bxpicbuf_rect* rc, const bxpicbuf_pic* src,
-                                            const bxpicbuf_map* map, int interp, int fast);
+                                            const bxpicbuf_map* map, int interp, int fast) BXPICBUF_NOEXCEPT;
 /* Transform(dst, outer, inner, src, map, interp, fast): resamples into the
  * frame between outer and inner. */
 BXPICBUF_C_API void bxpicbuf_transform_frame(bxpicbuf_pic* dst, const bxpicbuf_rect* outer,
                                              const bxpicbuf_rect* inner, const bxpicbuf_pic* src,
-                                             const bxpicbuf_map* map, int interp, int fast);
+                                             const bxpicbuf_map* map, int interp, int fast) BXPICBUF_NOEXCEPT;
 
 /* ---- Drawing (clipped to the picture; any coordinate is safe) ----------
  * Rectangles, marks and the wide line paint Rgb8 pictures; the thin line and
  * the spline paint Gray8 pictures. */
-BXPICBUF_C_API void bxpicbuf_fill_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, const bxpicbuf_color* color);
+BXPICBUF_C_API void bxpicbuf_fill_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect,
+                                       const bxpicbuf_color* color) BXPICBUF_NOEXCEPT;
 BXPICBUF_C_API void bxpicbuf_draw_rect_border(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, int width,
-                                              const bxpicbuf_color* color);
+                                              const bxpicbuf_color* color) BXPICBUF_NOEXCEPT;
 BXPICBUF_C_API void bxpicbuf_draw_rect_point(bxpicbuf_pic* pic, int x, int y, int half_size, int border,
-                                             const bxpicbuf_color* fill, const bxpicbuf_color* border_color);
+                                             const bxpicbuf_color* fill,
+                                             const bxpicbuf_color* border_color) BXPICBUF_NOEXCEPT;
 /* DrawLine(pic, x0, y0, x1, y1, color): the thin line. */
 BXPICBUF_C_API void bxpicbuf_draw_line(bxpicbuf_pic* pic, int x0, int y0, int x1, int y1,
-                                       const bxpicbuf_color* color);
+                                       const bxpicbuf_color* color) BXPICBUF_NOEXCEPT;
 /* DrawLine(pic, x0, y0, x1, y1, width, color): the wide line. */
 BXPICBUF_C_API void bxpicbuf_draw_wide_line(bxpicbuf_pic* pic, int x0, int y0, int x1, int y1, int width,
-                                            const bxpicbuf_color* color);
-BXPICBUF_C_API void bxpicbuf_draw_spline_segment(bxpicbuf_pic* pic, const bxpicbuf_point* p0,
-                                                const bxpicbuf_point* p1, const bxpicbuf_point* p2,
-                                                const bxpicbuf_point* p3, const bxpicbuf_color* color);
+                                            const bxpicbuf_color* color) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API void bxpicbuf_draw_spline_segment(bxpicbuf_pic* pic, const bxpicbuf_point* p0, const bxpicbuf_point* p1,
+                                                 const bxpicbuf_point* p2, const bxpicbuf_point* p3,
+                                                 const bxpicbuf_color* color) BXPICBUF_NOEXCEPT;
 
 /* ---- Pixel conversion and arithmetic (results: 0 done, 1 refused) ------ */
 /* Plus: acc += addend (Gray8 saturating, Gray64); addend is only read. */
-BXPICBUF_C_API void bxpicbuf_plus(bxpicbuf_pic* acc, bxpicbuf_pic* addend);
-BXPICBUF_C_API char bxpicbuf_convert_bpc_comp(bxpicbuf_pic* pic, unsigned int bpc, unsigned int comp);
-BXPICBUF_C_API char bxpicbuf_convert_rgb_to_yuv(bxpicbuf_pic* dst, bxpicbuf_pic* src);
-BXPICBUF_C_API char bxpicbuf_convert_yuv_to_rgb(bxpicbuf_pic* dst, bxpicbuf_pic* src);
-BXPICBUF_C_API char bxpicbuf_extract_component(bxpicbuf_pic* dst, unsigned int comp, bxpicbuf_pic* src);
-BXPICBUF_C_API char bxpicbuf_insert_component(bxpicbuf_pic* dst, unsigned int comp, bxpicbuf_pic* src);
+BXPICBUF_C_API void bxpicbuf_plus(bxpicbuf_pic* acc, bxpicbuf_pic* addend) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API char bxpicbuf_convert_bpc_comp(bxpicbuf_pic* pic, unsigned int bpc, unsigned int comp) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API char bxpicbuf_convert_rgb_to_yuv(bxpicbuf_pic* dst, bxpicbuf_pic* src) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API char bxpicbuf_convert_yuv_to_rgb(bxpicbuf_pic* dst, bxpicbuf_pic* src) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API char bxpicbuf_extract_component(bxpicbuf_pic* dst, unsigned int comp,
+                                               bxpicbuf_pic* src) BXPICBUF_NOEXCEPT;
+BXPICBUF_C_API char bxpicbuf_insert_component(bxpicbuf_pic* dst, unsigned int comp,
+                                              bxpicbuf_pic* src) BXPICBUF_NOEXCEPT;
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -47,6 +47,12 @@ inline PixelFormat FormatOf(const SBxPicBuf& p)
     return kNoFormat;
 }
 
+// Whether the pixels of two records lie alike: the same one of the seven
+// formats (9 to 16 bits share one layout). A call that reads a second picture
+// through the layout of the one it writes changes nothing when they differ,
+// so that a caller's mismatch cannot make it read outside the second block.
+inline bool SameFormat(const SBxPicBuf& a, const SBxPicBuf& b) { return FormatOf(a) == FormatOf(b); }
+
 inline PicFormat DescribeFormat(const SBxPicBuf& p)
 {
     constexpr PicFormat kFormats[kPixelFormatCount] = {

@@ -119,7 +119,7 @@ void CBxPicBufAPI::Copy(SBxPicBuf& dst, const SBxPicBuf& src)
 void CBxPicBufAPI::Copy(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& rect)
 {
     PixelLayout px;
-    if (!CopyLayout(dst, px))
+    if (!CopyLayout(dst, px) || !SameFormat(dst, src))
         return;
     std::int64_t w, h;
     if (BlockOf(rect, w, h))
@@ -129,7 +129,7 @@ void CBxPicBufAPI::Copy(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>
 void CBxPicBufAPI::Copy(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& outer, const CBxRect<int>& inner)
 {
     PixelLayout px;
-    if (!CopyLayout(dst, px))
+    if (!CopyLayout(dst, px) || !SameFormat(dst, src))
         return;
     // Top, bottom, left, right: the same four bands as the frame form of Transform.
     CopyBand(dst, src, px, CBxRect<int>(outer.left, outer.top, outer.right, inner.top));
@@ -142,7 +142,7 @@ void CBxPicBufAPI::CopyRect(SBxPicBuf& dst, SBxPicBuf& src, const CBxPoint<int>&
                             const CBxSize<int>& size)
 {
     PixelLayout px;
-    if (!CopyLayout(dst, px))
+    if (!CopyLayout(dst, px) || !SameFormat(dst, src))
         return;
     if (size.cy <= 0 || size.cx <= 0)
         return;

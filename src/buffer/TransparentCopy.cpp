@@ -3,6 +3,7 @@
 // rules run through the row kernels of the level in use; the plain
 // rows here are their definition.
 #include "BxPicBufAPI.h"
+#include "Elements.h"
 #include "Numeric.h"
 #include "PicFormat.h"
 #include "buffer/PixelLayout.h"
@@ -23,17 +24,13 @@ namespace {
 std::int32_t WeightOf(double alpha) { return TruncToIntSaturated((1.0 - alpha) * 256.0 + 0.5); }
 
 
-template <class T> T* RowOf(const SBxPicBuf& p, std::int64_t y, std::int64_t x)
-{
-    return reinterpret_cast<T*>(PixelPtr(p, x, y, sizeof(T), sizeof(T)));
-}
-
-template <class T, class Rule> void ForEachRow(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Rule rule)
+// d = rule(d, s) for every byte of the rectangle, row by row.
+template <class Rule> void ForEachByte(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Rule rule)
 {
     const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left;
     for (std::int64_t y = r.top; y < r.bottom; ++y) {
-        T* d = RowOf<T>(dst, y, r.left);
-        const T* s = RowOf<T>(src, y, r.left);
+        unsigned char* d = PixelPtr(dst, r.left, y, 1, 1);
+        const unsigned char* s = PixelPtr(src, r.left, y, 1, 1);
         for (std::int64_t x = 0; x < w; ++x)
             d[x] = rule(d[x], s[x]);
     }
@@ -53,16 +50,16 @@ void Blend8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double 
     if (alpha == 0.0) {
         CopyRows(dst, src, r, 1);
     } else if (alpha == 0.25) {
-        ForEachRow<U8>(dst, src, r, [](int d, int s) { return static_cast<U8>(s + ((d - s) >> 2)); });
+        ForEachByte(dst, src, r, [](int d, int s) { return static_cast<U8>(s + ((d - s) >> 2)); });
     } else if (alpha == 0.5) {
-        ForEachRow<U8>(dst, src, r, [](int d, int s) { return static_cast<U8>((s + d) >> 1); });
+        ForEachByte(dst, src, r, [](int d, int s) { return static_cast<U8>((s + d) >> 1); });
     } else if (alpha == 0.75) {
-        ForEachRow<U8>(dst, src, r, [](int d, int s) { return static_cast<U8>(d + ((s - d) >> 2)); });
+        ForEachByte(dst, src, r, [](int d, int s) { return static_cast<U8>(d + ((s - d) >> 2)); });
     } else if (alpha == 1.0 || std::isnan(alpha)) {
         return;
     } else {
         const std::int64_t f = WeightOf(alpha);
-        ForEachRow<U8>(dst, src, r, [f](int d, int s) {
+        ForEachByte(dst, src, r, [f](int d, int s) {
             // The product wraps as 32-bit arithmetic would; the low byte is stored.
             const std::int32_t p = Wrap32(f * (s - d));
             return static_cast<U8>(static_cast<std::uint32_t>(d + (p >> 8)));
@@ -70,10 +67,11 @@ void Blend8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double 
     }
 }
 
-template <double (*Rule)(double, double, double)> void PlainRow(double* d, const double* s, std::size_t n, double f)
+template <double (*Rule)(double, double, double)>
+void PlainRow(unsigned char* d, const unsigned char* s, std::size_t n, double f)
 {
     for (std::size_t x = 0; x < n; ++x)
-        d[x] = Rule(d[x], s[x], f);
+        StoreElement<double>(d + 8 * x, Rule(LoadElement<double>(d + 8 * x), LoadElement<double>(s + 8 * x), f));
 }
 
 // Runs one row kernel over the rows of the rectangle.
@@ -81,7 +79,7 @@ void EachRow64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, Blen
 {
     const std::size_t w = static_cast<std::size_t>(static_cast<std::int64_t>(r.right) - r.left);
     for (std::int64_t y = r.top; y < r.bottom; ++y)
-        row(RowOf<double>(dst, y, r.left), RowOf<double>(src, y, r.left), w, f);
+        row(PixelPtr(dst, r.left, y, 8, 8), PixelPtr(src, r.left, y, 8, 8), w, f);
 }
 
 void Blend64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double alpha)
@@ -140,7 +138,7 @@ const Blend64Rows& Blend64RowsActive() { return Tables().Active(); }
 void CBxPicBufAPI::TransparentCopy(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& rect, double alpha)
 {
     const bool gray8 = IsGray8(dst);
-    if (!gray8 && !IsGray64(dst))
+    if ((!gray8 && !IsGray64(dst)) || !SameFormat(dst, src))
         return;
     if (rect.top >= rect.bottom || rect.left >= rect.right)
         return;

@@ -20,10 +20,11 @@ enum Blend64Rule : int
     kBlend64RuleCount
 };
 
-// d[x] = rule(d[x], s[x]) for x from 0 to n - 1, in that order; f is used by
-// the weighted rule only. Rows that overlap other than exactly give the
-// results of that order too.
-using Blend64Row = void (*)(double* d, const double* s, std::size_t n, double f);
+// d[x] = rule(d[x], s[x]) for the samples x from 0 to n - 1, in that order; f
+// is used by the weighted rule only. The rows are bytes at any address (a
+// host's record need not be aligned to 8). Rows that overlap other than
+// exactly give the results of that order too.
+using Blend64Row = void (*)(unsigned char* d, const unsigned char* s, std::size_t n, double f);
 
 // The rows of one level; a level leaves null the rules it does not speed up.
 struct Blend64Rows

@@ -107,166 +107,178 @@ EBxInterpolation Interp(int interp) { return static_cast<EBxInterpolation>(inter
 
 extern "C" {
 
-void bxpicbuf_map_identity(bxpicbuf_map* map) { MapOut(map, CBxPicMap()); }
+void bxpicbuf_map_identity(bxpicbuf_map* map) noexcept { MapOut(map, CBxPicMap()); }
 void bxpicbuf_map_compute(bxpicbuf_map* map, double dst_x, double dst_y, double src_x, double src_y, double angle,
-                          double scale)
+                          double scale) noexcept
 {
     CBxPicMap m = Map(map);
     m.Compute(dst_x, dst_y, src_x, src_y, angle, scale);
     MapOut(map, m);
 }
-void bxpicbuf_map_point_dst_to_src(const bxpicbuf_map* map, double* src_x, double* src_y, int dst_x, int dst_y)
+void bxpicbuf_map_point_dst_to_src(const bxpicbuf_map* map, double* src_x, double* src_y, int dst_x, int dst_y) noexcept
 {
     Map(map).MapPointDstToSrc(src_x, src_y, dst_x, dst_y);
 }
-void bxpicbuf_map_point_src_to_dst(const bxpicbuf_map* map, int* dst_x, int* dst_y, double src_x, double src_y)
+void bxpicbuf_map_point_src_to_dst(const bxpicbuf_map* map, int* dst_x, int* dst_y, double src_x, double src_y) noexcept
 {
     Map(map).MapPointSrcToDst(dst_x, dst_y, src_x, src_y);
 }
 
-void bxpicbuf_init(bxpicbuf_pic* pic)
+void bxpicbuf_init(bxpicbuf_pic* pic) noexcept
 {
     PicInOut io(pic);
     CBxPicBufAPI::Init(io.p);
 }
-void bxpicbuf_reinit_heap_like(bxpicbuf_pic* pic, const bxpicbuf_pic* model)
+void bxpicbuf_reinit_heap_like(bxpicbuf_pic* pic, const bxpicbuf_pic* model) noexcept
 {
     // The record may be its own model: one C++ record then plays both parts.
     PicInOut io(pic);
     const SBxPicBuf other = Pic(model);
     CBxPicBufAPI::ReinitHeap(io.p, model == pic ? io.p : other);
 }
-void bxpicbuf_reinit_heap(bxpicbuf_pic* pic, int width, int height, int comp, int bpc)
+void bxpicbuf_reinit_heap(bxpicbuf_pic* pic, int width, int height, int comp, int bpc) noexcept
 {
     PicInOut io(pic);
     CBxPicBufAPI::ReinitHeap(io.p, width, height, comp, bpc);
 }
-void bxpicbuf_done_heap(bxpicbuf_pic* pic)
+void bxpicbuf_done_heap(bxpicbuf_pic* pic) noexcept
 {
     PicInOut io(pic);
     CBxPicBufAPI::DoneHeap(io.p);
 }
-void bxpicbuf_sub_pic(bxpicbuf_pic* sub, const bxpicbuf_pic* parent, const bxpicbuf_rect* rect)
+void bxpicbuf_sub_pic(bxpicbuf_pic* sub, const bxpicbuf_pic* parent, const bxpicbuf_rect* rect) noexcept
 {
     PicInOut io(sub);
     const SBxPicBuf other = Pic(parent);
     CBxPicBufAPI::SubPic(io.p, parent == sub ? io.p : other, Rect(rect));
 }
 
-void bxpicbuf_zero(bxpicbuf_pic* pic) { CBxPicBufAPI::Zero(Ref(Pic(pic))); }
-void bxpicbuf_set_const(bxpicbuf_pic* pic, unsigned char value) { CBxPicBufAPI::SetConst(Ref(Pic(pic)), value); }
-void bxpicbuf_zero_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect) { CBxPicBufAPI::Zero(Ref(Pic(pic)), Rect(rect)); }
-void bxpicbuf_set_const_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, unsigned char value)
+void bxpicbuf_zero(bxpicbuf_pic* pic) noexcept { CBxPicBufAPI::Zero(Ref(Pic(pic))); }
+void bxpicbuf_set_const(bxpicbuf_pic* pic, unsigned char value) noexcept
+{
+    CBxPicBufAPI::SetConst(Ref(Pic(pic)), value);
+}
+void bxpicbuf_zero_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect) noexcept
+{
+    CBxPicBufAPI::Zero(Ref(Pic(pic)), Rect(rect));
+}
+void bxpicbuf_set_const_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, unsigned char value) noexcept
 {
     CBxPicBufAPI::SetConst(Ref(Pic(pic)), Rect(rect), value);
 }
-void bxpicbuf_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src) { CBxPicBufAPI::Copy(Ref(Pic(dst)), Pic(src)); }
-void bxpicbuf_copy_to_corner(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* rect)
+void bxpicbuf_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src) noexcept { CBxPicBufAPI::Copy(Ref(Pic(dst)), Pic(src)); }
+void bxpicbuf_copy_to_corner(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* rect) noexcept
 {
     CBxPicBufAPI::Copy(Ref(Pic(dst)), Pic(src), Rect(rect));
 }
 void bxpicbuf_copy_frame(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* outer,
-                         const bxpicbuf_rect* inner)
+                         const bxpicbuf_rect* inner) noexcept
 {
     CBxPicBufAPI::Copy(Ref(Pic(dst)), Pic(src), Rect(outer), Rect(inner));
 }
 void bxpicbuf_copy_rect(bxpicbuf_pic* dst, bxpicbuf_pic* src, const bxpicbuf_point* pt_dst,
-                        const bxpicbuf_point* pt_src, const bxpicbuf_size* size)
+                        const bxpicbuf_point* pt_src, const bxpicbuf_size* size) noexcept
 {
     CBxPicBufAPI::CopyRect(Ref(Pic(dst)), Ref(Pic(src)), Point(pt_dst), Point(pt_src), Size(size));
 }
 void bxpicbuf_copy_within(bxpicbuf_pic* pic, const bxpicbuf_point* pt_dst, const bxpicbuf_point* pt_src,
-                          const bxpicbuf_size* size)
+                          const bxpicbuf_size* size) noexcept
 {
     CBxPicBufAPI::Copy(Ref(Pic(pic)), Point(pt_dst), Point(pt_src), Size(size));
 }
-void bxpicbuf_transparent_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* rect, double alpha)
+void bxpicbuf_transparent_copy(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_rect* rect,
+                               double alpha) noexcept
 {
     CBxPicBufAPI::TransparentCopy(Ref(Pic(dst)), Pic(src), Rect(rect), alpha);
 }
 
-void bxpicbuf_transform_constant(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map)
+void bxpicbuf_transform_constant(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map) noexcept
 {
     CBxPicBufAPI::TransformConstant(Ref(Pic(dst)), Pic(src), Map(map));
 }
-void bxpicbuf_transform_constant_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map)
+void bxpicbuf_transform_constant_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map) noexcept
 {
     CBxPicBufAPI::TransformConstantFast(Ref(Pic(dst)), Pic(src), Map(map));
 }
-void bxpicbuf_transform_bilinear(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map)
+void bxpicbuf_transform_bilinear(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map) noexcept
 {
     CBxPicBufAPI::TransformBilinear(Ref(Pic(dst)), Pic(src), Map(map));
 }
-void bxpicbuf_transform_bilinear_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map)
+void bxpicbuf_transform_bilinear_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map) noexcept
 {
     CBxPicBufAPI::TransformBilinearFast(Ref(Pic(dst)), Pic(src), Map(map));
 }
-void bxpicbuf_transform_bicubic(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map)
+void bxpicbuf_transform_bicubic(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map) noexcept
 {
     CBxPicBufAPI::TransformBicubic(Ref(Pic(dst)), Pic(src), Map(map));
 }
-void bxpicbuf_transform_bicubic_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map)
+void bxpicbuf_transform_bicubic_fast(bxpicbuf_pic* dst, const bxpicbuf_pic* src, const bxpicbuf_map* map) noexcept
 {
     CBxPicBufAPI::TransformBicubicFast(Ref(Pic(dst)), Pic(src), Map(map));
 }
 void bxpicbuf_transform_rect(bxpicbuf_pic* dst, const bxpicbuf_rect* rc, const bxpicbuf_pic* src,
-                             const bxpicbuf_map* map, int interp, int fast)
+                             const bxpicbuf_map* map, int interp, int fast) noexcept
 {
     CBxPicBufAPI::Transform(Ref(Pic(dst)), Rect(rc), Pic(src), Map(map), Interp(interp), fast != 0);
 }
 void bxpicbuf_transform_frame(bxpicbuf_pic* dst, const bxpicbuf_rect* outer, const bxpicbuf_rect* inner,
-                              const bxpicbuf_pic* src, const bxpicbuf_map* map, int interp, int fast)
+                              const bxpicbuf_pic* src, const bxpicbuf_map* map, int interp, int fast) noexcept
 {
     CBxPicBufAPI::Transform(Ref(Pic(dst)), Rect(outer), Rect(inner), Pic(src), Map(map), Interp(interp), fast != 0);
 }
 
-void bxpicbuf_fill_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, const bxpicbuf_color* color)
+void bxpicbuf_fill_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, const bxpicbuf_color* color) noexcept
 {
     CBxPicBufAPI::FillRect(Ref(Pic(pic)), Rect(rect), Color(color));
 }
-void bxpicbuf_draw_rect_border(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, int width, const bxpicbuf_color* color)
+void bxpicbuf_draw_rect_border(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, int width,
+                               const bxpicbuf_color* color) noexcept
 {
     CBxPicBufAPI::DrawRectBorder(Ref(Pic(pic)), Rect(rect), width, Color(color));
 }
 void bxpicbuf_draw_rect_point(bxpicbuf_pic* pic, int x, int y, int half_size, int border, const bxpicbuf_color* fill,
-                              const bxpicbuf_color* border_color)
+                              const bxpicbuf_color* border_color) noexcept
 {
     CBxPicBufAPI::DrawRectPoint(Ref(Pic(pic)), x, y, half_size, border, Color(fill), Color(border_color));
 }
-void bxpicbuf_draw_line(bxpicbuf_pic* pic, int x0, int y0, int x1, int y1, const bxpicbuf_color* color)
+void bxpicbuf_draw_line(bxpicbuf_pic* pic, int x0, int y0, int x1, int y1, const bxpicbuf_color* color) noexcept
 {
     CBxPicBufAPI::DrawLine(Ref(Pic(pic)), x0, y0, x1, y1, Color(color));
 }
 void bxpicbuf_draw_wide_line(bxpicbuf_pic* pic, int x0, int y0, int x1, int y1, int width,
-                             const bxpicbuf_color* color)
+                             const bxpicbuf_color* color) noexcept
 {
     CBxPicBufAPI::DrawLine(Ref(Pic(pic)), x0, y0, x1, y1, width, Color(color));
 }
 void bxpicbuf_draw_spline_segment(bxpicbuf_pic* pic, const bxpicbuf_point* p0, const bxpicbuf_point* p1,
-                                  const bxpicbuf_point* p2, const bxpicbuf_point* p3, const bxpicbuf_color* color)
+                                  const bxpicbuf_point* p2, const bxpicbuf_point* p3,
+                                  const bxpicbuf_color* color) noexcept
 {
     CBxPicBufAPI::DrawSplineSegment(Ref(Pic(pic)), Point(p0), Point(p1), Point(p2), Point(p3), Color(color));
 }
 
-void bxpicbuf_plus(bxpicbuf_pic* acc, bxpicbuf_pic* addend) { CBxPicBufAPI::Plus(Ref(Pic(acc)), Ref(Pic(addend))); }
-char bxpicbuf_convert_bpc_comp(bxpicbuf_pic* pic, unsigned int bpc, unsigned int comp)
+void bxpicbuf_plus(bxpicbuf_pic* acc, bxpicbuf_pic* addend) noexcept
+{
+    CBxPicBufAPI::Plus(Ref(Pic(acc)), Ref(Pic(addend)));
+}
+char bxpicbuf_convert_bpc_comp(bxpicbuf_pic* pic, unsigned int bpc, unsigned int comp) noexcept
 {
     PicInOut io(pic);
     return CBxPicBufAPI::ConvertBpcComp(io.p, bpc, comp);
 }
-char bxpicbuf_convert_rgb_to_yuv(bxpicbuf_pic* dst, bxpicbuf_pic* src)
+char bxpicbuf_convert_rgb_to_yuv(bxpicbuf_pic* dst, bxpicbuf_pic* src) noexcept
 {
     return CBxPicBufAPI::ConvertRGBtoYUV(Ref(Pic(dst)), Ref(Pic(src)));
 }
-char bxpicbuf_convert_yuv_to_rgb(bxpicbuf_pic* dst, bxpicbuf_pic* src)
+char bxpicbuf_convert_yuv_to_rgb(bxpicbuf_pic* dst, bxpicbuf_pic* src) noexcept
 {
     return CBxPicBufAPI::ConvertYUVtoRGB(Ref(Pic(dst)), Ref(Pic(src)));
 }
-char bxpicbuf_extract_component(bxpicbuf_pic* dst, unsigned int comp, bxpicbuf_pic* src)
+char bxpicbuf_extract_component(bxpicbuf_pic* dst, unsigned int comp, bxpicbuf_pic* src) noexcept
 {
     return CBxPicBufAPI::ExtractComponent(Ref(Pic(dst)), comp, Ref(Pic(src)));
 }
-char bxpicbuf_insert_component(bxpicbuf_pic* dst, unsigned int comp, bxpicbuf_pic* src)
+char bxpicbuf_insert_component(bxpicbuf_pic* dst, unsigned int comp, bxpicbuf_pic* src) noexcept
 {
     return CBxPicBufAPI::InsertComponent(Ref(Pic(dst)), comp, Ref(Pic(src)));
 }

@@ -7,7 +7,7 @@
 #ifndef BXPICBUF_CONVERT_PLAINROWS_H
 #define BXPICBUF_CONVERT_PLAINROWS_H
 
-#include "convert/Elements.h"
+#include "Elements.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // one-component picture: ExtractComponent and InsertComponent.
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
-#include "convert/Elements.h"
+#include "Elements.h"
 #include "convert/simd/ConvertRows.h"
 
 #include <cstdint>

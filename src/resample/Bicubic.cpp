@@ -2,6 +2,7 @@
 // destination pixel is a weighted sum of the 4 x 4 source pixels around its
 // sample position.
 #include "BxPicBufAPI.h"
+#include "Elements.h"
 #include "PicFormat.h"
 #include "resample/Kernels.h"
 #include "resample/ResampleCommon.h"
@@ -48,10 +49,10 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 for (int r = 0; r < 4; ++r, p += srcStep) {
                     double p0, p1, p2, p3;
                     if constexpr (doubles) {
-                        p0 = LoadDouble(p);
-                        p1 = LoadDouble(p + 8);
-                        p2 = LoadDouble(p + 16);
-                        p3 = LoadDouble(p + 24);
+                        p0 = LoadElement<double>(p);
+                        p1 = LoadElement<double>(p + 8);
+                        p2 = LoadElement<double>(p + 16);
+                        p3 = LoadElement<double>(p + 24);
                     } else {
                         p0 = p[c];
                         p1 = p[comp + c];
@@ -62,7 +63,7 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 }
                 const double s = rows[1] * wy.w1 + rows[0] * wy.w0 + rows[2] * wy.w2 + rows[3] * wy.w3;
                 if constexpr (doubles) {
-                    StoreDouble(out, s * 0.25);
+                    StoreElement<double>(out, s * 0.25);
                 } else {
                     // The limited fractions keep s within a few times 255.
                     const int n = static_cast<int>(s * 0.25 + 0.5);

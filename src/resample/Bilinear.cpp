@@ -1,6 +1,7 @@
 // Bilinear resampling in double precision: each written destination pixel
 // interpolates the four source pixels around its sample position.
 #include "BxPicBufAPI.h"
+#include "Elements.h"
 #include "PicFormat.h"
 #include "resample/Kernels.h"
 #include "resample/ResampleCommon.h"
@@ -31,10 +32,10 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
             for (int c = 0; c < comp; ++c) {
                 double p00, p01, p10, p11;
                 if constexpr (doubles) {
-                    p00 = LoadDouble(r0);
-                    p01 = LoadDouble(r0 + 8);
-                    p10 = LoadDouble(r1);
-                    p11 = LoadDouble(r1 + 8);
+                    p00 = LoadElement<double>(r0);
+                    p01 = LoadElement<double>(r0 + 8);
+                    p10 = LoadElement<double>(r1);
+                    p11 = LoadElement<double>(r1 + 8);
                 } else {
                     p00 = r0[c];
                     p01 = r0[comp + c];
@@ -45,7 +46,7 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
                 const double bottom = p11 * fx + p10 * gx;
                 const double value = top * gy + bottom * fy;
                 if constexpr (doubles)
-                    StoreDouble(out, value);
+                    StoreElement<double>(out, value);
                 else
                     out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
             }

@@ -37,15 +37,6 @@ inline double LimitPosition(double v, double hi)
     return low < hi ? low : hi;
 }
 
-// Doubles are moved through memcpy: a host may hand over any alignment.
-inline double LoadDouble(const unsigned char* p)
-{
-    double v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void StoreDouble(unsigned char* p, double v) { std::memcpy(p, &v, sizeof v); }
-
 // Clips every destination row against the source with the given margin and
 // calls run(j, first, end, u, v) for each row that has columns to write:
 // columns first..end-1 of row j, (u, v) the position of column first minus

@@ -35,6 +35,8 @@ ResampleKernel ResampleKernelFor(EBxInterpolation method, bool fast, PixelFormat
 
 void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
 {
+    if (!SameFormat(dst, src))
+        return;
     if (const ResampleKernel kernel = ResampleKernelFor(method, fast, FormatOf(dst)))
         kernel(dst, src, map);
 }
@@ -48,7 +50,7 @@ void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rc, const SBxPicBuf& s
     // double-precision one.
     const PixelFormat format = FormatOf(dst);
     const ResampleKernel kernel = ResampleKernelFor(eInterp, bFast && format != kGray64, format);
-    if (kernel == nullptr)
+    if (kernel == nullptr || !SameFormat(dst, src))
         return;
 
     // A rectangle reaching beyond the destination is cut to it, so that no

@@ -44,15 +44,15 @@ double RandomSample(std::mt19937_64& rng)
     }
 }
 
-void Fill(double* p, std::size_t n, std::mt19937_64& rng)
+// Bytes of n random samples, one after the other.
+std::vector<unsigned char> RandomSamples(std::size_t n, std::mt19937_64& rng)
 {
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = RandomSample(rng);
-}
-
-bool SameBits(const double* a, const double* b, std::size_t n)
-{
-    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+    std::vector<unsigned char> bytes(8 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = RandomSample(rng);
+        std::memcpy(bytes.data() + 8 * i, &v, sizeof v);
+    }
+    return bytes;
 }
 
 const double kWeights[] = {179.0, 0.0, 256.0, -255.0, 512.0, 2147483647.0, -2147483648.0};
@@ -69,24 +69,27 @@ TEST(TransparentRows, TheEntryPointUsesTheActiveLevel)
     }
 }
 
-// Rows of every width up to 70 at every start offset within 32 bytes, each in
-// blocks that end exactly where the row ends.
+// Rows of every width up to 70 at every start offset within 32 bytes (on the
+// 8-byte grid and off it), each in blocks that end exactly where the row ends.
 TEST(TransparentRows, EveryLevelGivesThePlainBitsAtOddWidthsAndOffsets)
 {
     std::mt19937_64 rng(8);
     for (const Blend64Rows* level : Levels()) {
         for (int rule = 0; rule < kBlend64RuleCount; ++rule) {
             for (std::size_t n = 0; n <= 70; ++n) {
-                for (std::size_t offset = 0; offset < 4; ++offset) {
+                for (const std::size_t offset : {0, 8, 16, 24, 1, 13}) {
                     const double f = kWeights[rng() % (sizeof kWeights / sizeof kWeights[0])];
-                    std::unique_ptr<double[]> d(new double[offset + n]);
-                    std::unique_ptr<double[]> s(new double[offset + n]);
-                    Fill(d.get(), offset + n, rng);
-                    Fill(s.get(), offset + n, rng);
-                    std::vector<double> want(d.get(), d.get() + offset + n);
+                    const std::vector<unsigned char> dBytes = RandomSamples(n + 4, rng);
+                    const std::vector<unsigned char> sBytes = RandomSamples(n + 4, rng);
+                    const std::size_t bytes = offset + 8 * n;
+                    std::unique_ptr<unsigned char[]> d(new unsigned char[bytes]);
+                    std::unique_ptr<unsigned char[]> s(new unsigned char[bytes]);
+                    std::memcpy(d.get(), dBytes.data(), bytes);
+                    std::memcpy(s.get(), sBytes.data(), bytes);
+                    std::vector<unsigned char> want(d.get(), d.get() + bytes);
                     Blend64RowsAt(SimdLevel::kPlain).rows[rule](want.data() + offset, s.get() + offset, n, f);
                     level->rows[rule](d.get() + offset, s.get() + offset, n, f);
-                    ASSERT_TRUE(SameBits(want.data(), d.get(), offset + n))
+                    ASSERT_EQ(want, std::vector<unsigned char>(d.get(), d.get() + bytes))
                         << level->name << " rule " << rule << " width " << n << " offset " << offset;
                 }
             }
@@ -103,13 +106,13 @@ TEST(TransparentRows, EveryLevelMatchesThePlainOrderWhenRowsShareSamples)
     for (const Blend64Rows* level : Levels()) {
         for (int rule = 0; rule < kBlend64RuleCount; ++rule) {
             for (int shift = -5; shift <= 5; ++shift) {
-                std::vector<double> block(n + 2 * pad);
-                Fill(block.data(), block.size(), rng);
-                std::vector<double> want = block;
-                Blend64RowsAt(SimdLevel::kPlain).rows[rule](want.data() + pad, want.data() + pad + shift, n, 179.0);
-                level->rows[rule](block.data() + pad, block.data() + pad + shift, n, 179.0);
-                ASSERT_TRUE(SameBits(want.data(), block.data(), block.size()))
-                    << level->name << " rule " << rule << " shift " << shift;
+                std::vector<unsigned char> block = RandomSamples(n + 2 * pad, rng);
+                std::vector<unsigned char> want = block;
+                unsigned char* const w = want.data() + 8 * pad;
+                unsigned char* const b = block.data() + 8 * pad;
+                Blend64RowsAt(SimdLevel::kPlain).rows[rule](w, w + 8 * shift, n, 179.0);
+                level->rows[rule](b, b + 8 * shift, n, 179.0);
+                ASSERT_EQ(want, block) << level->name << " rule " << rule << " shift " << shift;
             }
         }
     }
@@ -138,8 +141,7 @@ TEST(TransparentRows, TransparentCopyOfARectangleEqualsThePlainRows)
         for (int y = rect.top; y < rect.bottom; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * dst.pic.nStride + rect.left * sizeof(double);
             Blend64RowsAt(SimdLevel::kPlain)
-                .rows[c.rule](reinterpret_cast<double*>(want.data() + at),
-                              reinterpret_cast<const double*>(src.pic.pData + at), rect.Width(), c.f);
+                .rows[c.rule](want.data() + at, src.pic.pData + at, rect.Width(), c.f);
         }
         CBxPicBufAPI::TransparentCopy(dst.pic, src.pic, rect, c.alpha);
         EXPECT_EQ(want, dst.Bytes()) << "alpha " << c.alpha;

@@ -2,6 +2,7 @@
 // operations of each rule in the same order as the plain rows, so every
 // sample gets the same bits. Compiled with AVX2 enabled (and no FMA); run only
 // on CPUs that have it.
+#include "Elements.h"
 #include "buffer/TransparentRows.h"
 
 #if defined(__AVX2__)
@@ -53,7 +54,7 @@ struct Weighted
 
 // Rows that share samples other than exactly depend on the left-to-right
 // order of the plain rows; they take the one-sample loop.
-bool OverlapsOtherThanExactly(const double* d, const double* s, std::size_t n)
+bool OverlapsOtherThanExactly(const unsigned char* d, const unsigned char* s, std::size_t n)
 {
     const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(d);
     const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(s);
@@ -66,43 +67,59 @@ constexpr std::uintptr_t kPrefetchAhead = 512;
 
 // A hint for the cache line `ahead` bytes after p, which may lie past the
 // row: the address is formed as an integer, and a prefetch never faults.
-inline void Prefetch(const double* p, std::uintptr_t ahead)
+inline void Prefetch(const unsigned char* p, std::uintptr_t ahead)
 {
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T0);
 }
 
-template <class Rule> void Row(double* d, const double* s, std::size_t n, double f)
+template <class Rule> inline void One(unsigned char* d, const unsigned char* s, double f)
+{
+    StoreElement<double>(d, Rule::One(LoadElement<double>(d), LoadElement<double>(s), f));
+}
+
+inline __m256d Load4(const unsigned char* p) { return _mm256_loadu_pd(reinterpret_cast<const double*>(p)); }
+
+template <class Rule> inline void Four(unsigned char* d, const unsigned char* s, __m256d f)
+{
+    _mm256_storeu_pd(reinterpret_cast<double*>(d), Rule::Four(Load4(d), Load4(s), f));
+}
+
+template <class Rule> void Row(unsigned char* d, const unsigned char* s, std::size_t n, double f)
 {
     std::size_t x = 0;
     if (!OverlapsOtherThanExactly(d, s, n)) {
         // Up to the destination's first 32-byte boundary one by one, so that
-        // the wide loads and stores of the destination stay in one cache line.
-        while (x < n && (reinterpret_cast<std::uintptr_t>(d + x) & 31) != 0) {
-            d[x] = Rule::One(d[x], s[x], f);
-            ++x;
+        // the wide loads and stores of the destination stay in one cache line
+        // (a destination off the 8-byte grid never reaches one: it starts
+        // wide at once).
+        if ((reinterpret_cast<std::uintptr_t>(d) & 7) == 0) {
+            while (x < n && (reinterpret_cast<std::uintptr_t>(d + 8 * x) & 31) != 0) {
+                One<Rule>(d + 8 * x, s + 8 * x, f);
+                ++x;
+            }
         }
         const __m256d vf = _mm256_set1_pd(f);
         for (; n - x >= 16; x += 16) {
+            unsigned char* const dx = d + 8 * x;
+            const unsigned char* const sx = s + 8 * x;
             // Asking for the lines 512 bytes ahead keeps a few more reads
             // in flight than the hardware's own prefetching does.
-            Prefetch(d + x, kPrefetchAhead);
-            Prefetch(d + x, kPrefetchAhead + 64);
-            Prefetch(s + x, kPrefetchAhead);
-            Prefetch(s + x, kPrefetchAhead + 64);
-            const __m256d d0 = _mm256_loadu_pd(d + x), d1 = _mm256_loadu_pd(d + x + 4);
-            const __m256d d2 = _mm256_loadu_pd(d + x + 8), d3 = _mm256_loadu_pd(d + x + 12);
-            const __m256d s0 = _mm256_loadu_pd(s + x), s1 = _mm256_loadu_pd(s + x + 4);
-            const __m256d s2 = _mm256_loadu_pd(s + x + 8), s3 = _mm256_loadu_pd(s + x + 12);
-            _mm256_storeu_pd(d + x, Rule::Four(d0, s0, vf));
-            _mm256_storeu_pd(d + x + 4, Rule::Four(d1, s1, vf));
-            _mm256_storeu_pd(d + x + 8, Rule::Four(d2, s2, vf));
-            _mm256_storeu_pd(d + x + 12, Rule::Four(d3, s3, vf));
+            Prefetch(dx, kPrefetchAhead);
+            Prefetch(dx, kPrefetchAhead + 64);
+            Prefetch(sx, kPrefetchAhead);
+            Prefetch(sx, kPrefetchAhead + 64);
+            const __m256d d0 = Load4(dx), d1 = Load4(dx + 32), d2 = Load4(dx + 64), d3 = Load4(dx + 96);
+            const __m256d s0 = Load4(sx), s1 = Load4(sx + 32), s2 = Load4(sx + 64), s3 = Load4(sx + 96);
+            _mm256_storeu_pd(reinterpret_cast<double*>(dx), Rule::Four(d0, s0, vf));
+            _mm256_storeu_pd(reinterpret_cast<double*>(dx + 32), Rule::Four(d1, s1, vf));
+            _mm256_storeu_pd(reinterpret_cast<double*>(dx + 64), Rule::Four(d2, s2, vf));
+            _mm256_storeu_pd(reinterpret_cast<double*>(dx + 96), Rule::Four(d3, s3, vf));
         }
         for (; n - x >= 4; x += 4)
-            _mm256_storeu_pd(d + x, Rule::Four(_mm256_loadu_pd(d + x), _mm256_loadu_pd(s + x), vf));
+            Four<Rule>(d + 8 * x, s + 8 * x, vf);
     }
     for (; x < n; ++x)
-        d[x] = Rule::One(d[x], s[x], f);
+        One<Rule>(d + 8 * x, s + 8 * x, f);
 }
 
 const Blend64Rows kRows{"avx2", {&Row<Quarter>, &Row<Half>, &Row<ThreeQuarters>, &Row<Weighted>}};
