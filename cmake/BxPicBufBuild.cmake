@@ -30,11 +30,41 @@ function(bxpicbuf_isa_options isa out)
   set(${out} ${options} PARENT_SCOPE)
 endfunction()
 
-# The options that exact results depend on, and the warnings, on one target:
-# no contraction of a*b+c into fused operations, never fast-math.
+# The bytes of the copy of a source tile that a resampling kernel keeps on
+# the caller's stack (resample/TileCopy.h): 40960 by default, less for hosts
+# with small thread stacks, 0 for none. Boxes that do not fit are read from
+# the source directly: the speed changes, the bytes do not. Defined for every
+# target of the project, so that the tests see the library's value.
+set(BXPICBUF_TILE_COPY_BYTES 40960 CACHE STRING
+    "Bytes of the resampling kernels' tile copy on the stack (0 or 4096..1048576; 0: none)")
+if(NOT BXPICBUF_TILE_COPY_BYTES MATCHES "^[0-9]+$" OR
+   (NOT BXPICBUF_TILE_COPY_BYTES EQUAL 0 AND
+    (BXPICBUF_TILE_COPY_BYTES LESS 4096 OR BXPICBUF_TILE_COPY_BYTES GREATER 1048576)))
+  message(FATAL_ERROR "BXPICBUF_TILE_COPY_BYTES must be 0 or 4096 to 1048576, not '${BXPICBUF_TILE_COPY_BYTES}'")
+endif()
+add_compile_definitions(BXPICBUF_TILE_COPY_BYTES=${BXPICBUF_TILE_COPY_BYTES})
+
+# Stack probes: a frame larger than a page (the resampling kernels' reach
+# about 48 KB) touches every page it reserves on the way down, so that a
+# thread stack too small for it faults on its guard page instead of jumping
+# past it into other memory. GCC and clang take -fstack-clash-protection on
+# Linux (x86-64 and AArch64); Windows probes large frames anyway (__chkstk),
+# and where the compiler does not take the flag the build goes on without it.
+include(CheckCXXCompilerFlag)
+set(BXPICBUF_STACK_OPTIONS)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC AND NOT WIN32)
+  check_cxx_compiler_flag(-fstack-clash-protection BXPICBUF_HAVE_STACK_CLASH_PROTECTION)
+  if(BXPICBUF_HAVE_STACK_CLASH_PROTECTION)
+    set(BXPICBUF_STACK_OPTIONS -fstack-clash-protection)
+  endif()
+endif()
+
+# The options that exact results depend on, the warnings and the stack
+# probes, on one target: no contraction of a*b+c into fused operations,
+# never fast-math.
 function(bxpicbuf_exact target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
-    target_compile_options(${target} PRIVATE -ffp-contract=off -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -ffp-contract=off -Wall -Wextra ${BXPICBUF_STACK_OPTIONS})
   elseif(MSVC)
     target_compile_options(${target} PRIVATE /fp:precise /W4)
   endif()

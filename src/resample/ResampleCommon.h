@@ -82,9 +82,11 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
 // samples the first columns of each piece of a run. In tiles, every fourth
 // piece also asks its vector row to bring in the source lines of the same
 // row's next piece, which the walk reaches one tile later.
-template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
-void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                       Sample&& sample, DoubleRowFn vectorRow = nullptr)
+// SampleClippedRunsWith is the loop with the copy type Copy (TileCopy or
+// NoTileCopy) in its frame; SampleClippedRuns picks the one for the call.
+template <class Copy, int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
+BXPICBUF_OWN_FRAME void SampleClippedRunsWith(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
+                                              double margin, double shift, Sample& sample, DoubleRowFn vectorRow)
 {
     const double uHi = PositionBelow(src.nWidth - (taps - 1));
     const double vHi = PositionBelow(src.nHeight - (taps - 1));
@@ -99,11 +101,11 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
     if (!offsetsFit)
         vectorRow = nullptr;
 
-    // Gray8 kernels of the sources that CopiesTiles picks read each tile
-    // through a copy of its source box (TileCopy.h): their rows then take
-    // the copy's corner off every offset they form.
-    const bool copies = offsetsFit && CopiesTiles(src, bytesPerPixel, taps, false);
-    TileCopyFor<bytesPerPixel> copy;
+    // Gray8 kernels of the sources that ReadsThroughCopies picks read each
+    // tile through a copy of its source box (TileCopy.h): their rows then
+    // take the copy's corner off every offset they form.
+    const bool copies = offsetsFit && std::is_same<Copy, TileCopy>::value;
+    Copy copy;
     const int leastRows = TileCopyLeastRows();
 
     const TileShape shape =
@@ -209,6 +211,24 @@ void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& ma
         walker.Add(first, end, RowState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
     });
     walker.Finish();
+}
+
+template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
+void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
+                       Sample&& sample, DoubleRowFn vectorRow = nullptr)
+{
+    // Only a call that reads through copies runs the loop whose frame holds
+    // one (TileCopy.h).
+    using Copy = TileCopyFor<bytesPerPixel>;
+    if constexpr (!std::is_same<Copy, NoTileCopy>::value) {
+        if (ReadsThroughCopies(src, bytesPerPixel, taps, false)) {
+            SampleClippedRunsWith<Copy, taps, bytesPerPixel, bytesPerComponent>(dst, src, map, margin, shift, sample,
+                                                                                vectorRow);
+            return;
+        }
+    }
+    SampleClippedRunsWith<NoTileCopy, taps, bytesPerPixel, bytesPerComponent>(dst, src, map, margin, shift, sample,
+                                                                              vectorRow);
 }
 
 }  // namespace bxpicbuf
