@@ -1,5 +1,7 @@
 #include "FreshPages.h"
 
+#include "ProcessHeap.h"
+
 #include <cstdint>
 
 #if defined(__linux__)
@@ -22,6 +24,10 @@ PageSpan HugePageInterior(const void* block, std::size_t bytes) noexcept
 void AdviseHugePages(void* block, std::size_t bytes) noexcept
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Advice stays on the pages after the block is released: only a block that
+    // is a mapping of its own, which goes back to the system with it, gets it.
+    if (!BlockIsOwnMapping(block, bytes))
+        return;
     const PageSpan span = HugePageInterior(block, bytes);
     // A kernel without transparent huge pages refuses: nothing to undo.
     if (span.end > span.first)

@@ -24,8 +24,9 @@ PageSpan HugePageInterior(const void* block, std::size_t bytes) noexcept;
 // written yet with huge pages (Linux, transparent huge pages in madvise
 // mode): the first write then costs one fault per 2 MiB instead of one per
 // 4 KiB. No byte changes and the block is released as any other; blocks
-// that span no huge page, systems without the advice and refusals are left
-// as they are.
+// that span no huge page, blocks that are not a mapping of their own
+// (BlockIsOwnMapping: the advice would outlive them), systems without the
+// advice and refusals are left as they are.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
 // Asks the system to give the whole pages within [block, block + bytes)

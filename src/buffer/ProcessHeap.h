@@ -13,6 +13,10 @@ namespace bxpicbuf {
 void* HeapAllocBlock(std::size_t n) noexcept;
 // Releases a block obtained from HeapAllocBlock (or by the host from the same heap).
 void HeapFreeBlock(void* p) noexcept;
+// Whether a block of n bytes from HeapAllocBlock is a mapping of its own,
+// which releasing it hands back to the system whole: only advice given to
+// such a block's pages ends with the block. False where that cannot be told.
+bool BlockIsOwnMapping(const void* p, std::size_t n) noexcept;
 
 }  // namespace bxpicbuf
 

@@ -201,12 +201,21 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
     if (!MakePlan(pic, nBpc, nComp, plan))
         return 1;
 
-    auto* work = static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(plan.workSize)));
-    if (work == nullptr)
-        return 1;
+    // The working block holds the picture at its old depth and new count.
+    // It is needed only when both stages change something: when one of them
+    // only copies, the other one writes straight into the new block or reads
+    // straight from the picture, and the bytes are those of the two stages.
+    const bool bothStages = nBpc != pic.nBpc && plan.reqComps != plan.comps;
+    unsigned char* work = nullptr;
+    if (bothStages) {
+        work = static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(plan.workSize)));
+        if (work == nullptr)
+            return 1;
+    }
     auto* block = static_cast<unsigned char*>(HeapAllocBlock(static_cast<std::size_t>(plan.newSize)));
     if (block == nullptr) {
-        HeapFreeBlock(work);
+        if (work != nullptr)
+            HeapFreeBlock(work);
         return 1;
     }
     // Every byte of the new block is written below: huge pages where the
@@ -214,14 +223,9 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
     AdviseHugePages(block, static_cast<std::size_t>(plan.newSize));
     BackPagesForWriting(block, static_cast<std::size_t>(plan.newSize));
 
-    // The working block holds the picture at its old depth and new count.
-    // When one of the two stages only copies, the other one writes straight
-    // into the new block or reads straight from the picture: the bytes are
-    // those of the two stages, one copy fewer. (The working block is taken
-    // all the same, so that the call needs as much memory in every case.)
     if (nBpc == pic.nBpc) {
         ComponentStage(block, pic, plan);
-    } else if (plan.reqComps == plan.comps) {
+    } else if (!bothStages) {
         DepthStage(block, pic.pData, pic.nBpc, nBpc, plan);
     } else {
         AdviseHugePages(work, static_cast<std::size_t>(plan.workSize));
@@ -236,6 +240,7 @@ char CBxPicBufAPI::ConvertBpcComp(SBxPicBuf& pic, unsigned int nBpc, unsigned in
     pic.nBpc = nBpc;
     pic.nStride = static_cast<int>(plan.newStride);
     pic.nSize = static_cast<int>(plan.newSize);
-    HeapFreeBlock(work);
+    if (work != nullptr)
+        HeapFreeBlock(work);
     return 0;
 }

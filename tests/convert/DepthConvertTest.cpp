@@ -240,13 +240,15 @@ TEST(ConvertBpcComp, FailedAllocationLosesNothing)
         const char* what;
         int comps, bpc;
         unsigned reqBpc, reqComps;
+        long blocks;  // the new block, and a working block where both stages change something
     };
     const Case cases[] = {
-        {"same format", 3, 8, 8, 3},
-        {"average", 3, 8, 8, 1},
-        {"repeat", 1, 12, 12, 3},
-        {"depth up", 1, 8, 16, 1},
-        {"average and depth down", 3, 16, 8, 1},
+        {"same format", 3, 8, 8, 3, 1},
+        {"average", 3, 8, 8, 1, 1},
+        {"repeat", 1, 12, 12, 3, 1},
+        {"depth up", 1, 8, 16, 1, 1},
+        {"average and depth down", 3, 16, 8, 1, 2},
+        {"repeat and depth up", 1, 8, 16, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,7 +269,7 @@ TEST(ConvertBpcComp, FailedAllocationLosesNothing)
                 EXPECT_TRUE(before.Unchanged(p.pic)) << "allocation " << successes + 1 << " failed";
                 EXPECT_EQ(testheap::LiveBlocks(), live) << "allocation " << successes + 1 << " failed";
             }
-            EXPECT_EQ(failures, 2);  // the working block, then the new block
+            EXPECT_EQ(failures, c.blocks);  // each block the call asks for, in turn
             ExpectFormat(p.pic, 4, 3, static_cast<int>(c.reqComps), c.reqBpc);
         }
         EXPECT_EQ(heap.Leaked(), 0);
