@@ -95,6 +95,8 @@ void CheckStorage(FuzzInput& in)
             FUZZ_CHECK((pic.pData != nullptr) == expectBlock);
             if (fits)
                 FUZZ_CHECK(pic.nStride == stride && pic.nSize == size);
+            else
+                FUZZ_CHECK(pic.nSize == 0);  // no wrapped size that a later call could take for a block
             FUZZ_CHECK(fh::LiveBlocks() == live - (had ? 1 : 0) + (expectBlock ? 1 : 0));
             if (pic.pData != nullptr && size > 0) {
                 pic.pData[0] = 1;  // the whole block is there
@@ -111,11 +113,22 @@ void CheckStorage(FuzzInput& in)
             model.nHeight = in.AnyInt(0, 100);
             model.nComp = in.AnyInt(0, 4);
             model.nBpc = static_cast<unsigned>(in.AnyInt(0, 70));
+            // A model whose rows need more bytes than its block gives no block.
+            const bool pixels = model.nWidth > 0 && model.nHeight > 0 && model.nComp > 0 && model.nBpc > 0;
+            const long double rowBytes =
+                std::trunc((static_cast<long double>(model.nBpc) + 7) / 8) * model.nWidth * model.nComp;
+            const bool rowsFit = model.nSize >= 0 && (!pixels || (rowBytes <= model.nStride &&
+                                                                  static_cast<long double>(model.nStride) *
+                                                                          model.nHeight <=
+                                                                      model.nSize));
             const SBxPicBuf old = pic;
             CBxPicBufAPI::ReinitHeap(pic, model);
-            FUZZ_CHECK(pic.nSize == model.nSize && pic.nStride == model.nStride && pic.nWidth == model.nWidth &&
-                       pic.nHeight == model.nHeight && pic.nComp == model.nComp && pic.nBpc == model.nBpc);
-            if (old.nSize == model.nSize) {
+            FUZZ_CHECK(pic.nSize == (rowsFit ? model.nSize : 0) && pic.nStride == model.nStride &&
+                       pic.nWidth == model.nWidth && pic.nHeight == model.nHeight && pic.nComp == model.nComp &&
+                       pic.nBpc == model.nBpc);
+            if (!rowsFit) {
+                FUZZ_CHECK(pic.pData == nullptr && fh::LiveBlocks() == live - (had ? 1 : 0));
+            } else if (old.nSize == model.nSize) {
                 FUZZ_CHECK(pic.pData == old.pData && fh::LiveBlocks() == live);
             } else {
                 const bool expectBlock = model.nSize >= 0 && !fail &&
@@ -248,11 +261,14 @@ void ExpectBlend(const TestPic& d, std::vector<unsigned char>& exp, const TestPi
 
 void CheckFillsAndCopies(FuzzInput& in)
 {
+    // The source mostly of the destination's format, now and then of any
+    // other: the calls that read it then change nothing.
     const Format f = kFormats[in.U8() % kFormatCount];
+    const Format fs = in.U8() % 4 == 0 ? kFormats[in.U8() % kFormatCount] : f;
     TestPic d, s;
     bool okD = false, okS = false;
     MakePic(in, d, f, okD);
-    MakePic(in, s, f, okS);
+    MakePic(in, s, fs, okS);
     if (!okD || !okS) {
         if (okD)
             Release(d);
@@ -266,6 +282,7 @@ void CheckFillsAndCopies(FuzzInput& in)
         TestPic& src = self ? d : s;
         std::vector<unsigned char> exp = d.Snap();
         const std::vector<unsigned char> simg = src.Snap();
+        const bool alike = SameLayout(d.rec, src.rec);  // the source is read at all
         bool modelled = true;
         switch (in.U8() % 11) {
         case 0:
@@ -311,7 +328,7 @@ void CheckFillsAndCopies(FuzzInput& in)
                 rc.bottom = std::min(rc.bottom, rc.top + d.rec.nHeight);
             }
             CBxPicBufAPI::Copy(d.rec, src.rec, rc);
-            if (IsCopyFormat(d.rec) && !Empty(rc)) {
+            if (IsCopyFormat(d.rec) && alike && !Empty(rc)) {
                 if (self)  // rows move one after the other through the one picture
                     for (int k = 0; k < rc.bottom - rc.top; ++k)
                         Move(At(exp, d.Offset(0, k)), At(exp, d.Offset(rc.left, rc.top + k)),
@@ -333,7 +350,7 @@ void CheckFillsAndCopies(FuzzInput& in)
             if (!inside)
                 continue;  // a band could then reach outside the pictures
             CBxPicBufAPI::Copy(d.rec, src.rec, o, i);
-            if (IsCopyFormat(d.rec)) {
+            if (IsCopyFormat(d.rec) && alike) {
                 const CBxRect<int> bands[] = {{o.left, o.top, o.right, i.top},
                                               {o.left, i.bottom, o.right, o.bottom},
                                               {o.left, i.top, i.left, i.bottom},
@@ -355,7 +372,7 @@ void CheckFillsAndCopies(FuzzInput& in)
             const CBxPoint<int> ps(static_cast<int>(in.Range(0, src.rec.nWidth - cx)),
                                    static_cast<int>(in.Range(0, std::max(src.rec.nHeight - rows, 0))));
             CBxPicBufAPI::CopyRect(d.rec, src.rec, pd, ps, CBxSize<int>(cx, cy));
-            if (IsCopyFormat(d.rec) && cx > 0)
+            if (IsCopyFormat(d.rec) && alike && cx > 0)
                 for (int k = 0; k < rows; ++k)  // row after row, each safe against overlap
                     Move(At(exp, d.Offset(pd.x, pd.y + k)), self ? At(exp, d.Offset(ps.x, ps.y + k))
                                                                       : At(simg, src.Offset(ps.x, ps.y + k)),
@@ -382,7 +399,7 @@ void CheckFillsAndCopies(FuzzInput& in)
             const CBxRect<int> rc = RectIn(in, w, h);
             const double alpha = Alpha(in);
             CBxPicBufAPI::TransparentCopy(d.rec, src.rec, rc, alpha);
-            if (std::isnan(alpha) || Empty(rc) || !(IsGray8(d.rec) || IsGray64(d.rec)))
+            if (std::isnan(alpha) || Empty(rc) || !(IsGray8(d.rec) || IsGray64(d.rec)) || !alike)
                 break;
             if (self) {
                 modelled = false;

@@ -282,12 +282,16 @@ void Fuzz(FuzzInput& in)
     };
 
     if (kind == 7) {
-        // Any other format: nothing changes.
-        const Format f = kFormats[2 + in.U8() % (kFormatCount - 2)];
-        if (f.nBpc == 64 && f.nComp == 1)
+        // A destination of a format no kernel takes, or a source of another
+        // layout than the destination's (chosen on its own): nothing changes,
+        // and nothing outside the source's exact block is read.
+        const Format f = kFormats[in.U8() % kFormatCount];
+        const Format fs = in.Bool() ? f : kFormats[in.U8() % kFormatCount];
+        const bool kernelFormat = (f.nBpc == 8 && (f.nComp == 1 || f.nComp == 3)) || (f.nBpc == 64 && f.nComp == 1);
+        if (kernelFormat && LayoutOf(f) == LayoutOf(fs))
             return;
         TestPic d, s;
-        if (makeDst(d, f) && MakeOwned(s, w, h, f)) {
+        if (makeDst(d, f) && MakeOwned(s, w, h, fs)) {
             Rng(seed).Fill(d.block, d.blockSize);
             Rng(seed + 1).Fill(s.block, s.blockSize);
             const std::vector<unsigned char> before = d.Snap();

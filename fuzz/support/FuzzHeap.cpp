@@ -34,6 +34,9 @@ void HeapFreeBlock(void* p) noexcept
     std::free(p);
 }
 
+// Advice on the fuzz heap's blocks could outlive them: none is given.
+bool BlockIsOwnMapping(const void*, std::size_t) noexcept { return false; }
+
 namespace fuzzheap {
 void FailAfter(long successes) { g_budget = successes < 0 ? 0 : successes; }
 void Reset() { g_budget = -1; }

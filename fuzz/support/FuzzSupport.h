@@ -185,6 +185,23 @@ inline constexpr Format kFormats[] = {{1, 8},  {3, 8},  {1, 16}, {1, 12}, {3, 16
                                       {3, 1},  {1, 9},  {2, 16}, {1, 65}};
 inline constexpr int kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
+// Which of the seven layouts a format has (9 to 16 bits are one), or -1 for
+// none. A call that reads a second picture of another layout than the
+// written one's changes nothing.
+inline int LayoutOf(int nComp, unsigned nBpc)
+{
+    const int depth = nBpc == 8 ? 0 : nBpc >= 9 && nBpc <= 16 ? 1 : nBpc == 32 ? 2 : nBpc == 64 ? 3 : -1;
+    if (depth < 0 || (nComp != 1 && nComp != 3) || (depth == 3 && nComp != 1))
+        return -1;
+    return 2 * depth + (nComp == 3 ? 1 : 0);
+}
+inline int LayoutOf(const Format& f) { return LayoutOf(f.nComp, f.nBpc); }
+inline bool SameLayout(const SBxPicBuf& a, const SBxPicBuf& b)
+{
+    const int la = LayoutOf(a.nComp, a.nBpc);
+    return la >= 0 && la == LayoutOf(b.nComp, b.nBpc);
+}
+
 inline int BytesPerComp(unsigned nBpc) { return static_cast<int>((static_cast<long long>(nBpc) + 7) / 8); }
 
 // A picture under test and the whole block that holds it. A window has rows
