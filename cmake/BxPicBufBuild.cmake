@@ -48,14 +48,20 @@ add_compile_definitions(BXPICBUF_TILE_COPY_BYTES=${BXPICBUF_TILE_COPY_BYTES})
 # about 48 KB) touches every page it reserves on the way down, so that a
 # thread stack too small for it faults on its guard page instead of jumping
 # past it into other memory. GCC and clang take -fstack-clash-protection on
-# Linux (x86-64 and AArch64); Windows probes large frames anyway (__chkstk),
-# and where the compiler does not take the flag the build goes on without it.
+# Linux; Windows probes large frames anyway (__chkstk), and where the
+# compiler does not take the flag the build goes on without it. GCC for
+# AArch64 assumes a 64 KiB guard unless told otherwise and would leave the
+# 48 KB frames unprobed; a thread's guard is one page (4 KiB), which is what
+# it is told here.
 include(CheckCXXCompilerFlag)
 set(BXPICBUF_STACK_OPTIONS)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC AND NOT WIN32)
   check_cxx_compiler_flag(-fstack-clash-protection BXPICBUF_HAVE_STACK_CLASH_PROTECTION)
   if(BXPICBUF_HAVE_STACK_CLASH_PROTECTION)
     set(BXPICBUF_STACK_OPTIONS -fstack-clash-protection)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+      list(APPEND BXPICBUF_STACK_OPTIONS --param=stack-clash-protection-guard-size=12)
+    endif()
   endif()
 endif()
 

@@ -12,8 +12,7 @@
 //   allocates. No call's running time depends on how far outside the picture
 //   its coordinates lie: it is bounded by the sizes of the pictures and the
 //   pixels read and written. A call uses at most about 50 KB of the calling
-//   thread's stack (most of it a resampling kernel's copy of the source
-//   pixels of one tile).
+//   thread's stack, 18 KB in the small-stack mode (STACK).
 //
 // PICTURES
 //   SBxPicBuf is a plain record: pData points at the pixel in column 0 of row
@@ -65,6 +64,26 @@
 //   Calls on different pictures may run concurrently. A picture (or a block
 //   shared with its sub-pictures) must not be used by two calls at once when
 //   either writes it.
+//
+// STACK
+//   The most of the calling thread's stack that a call uses, measured on
+//   x86-64 over every entry point and format at every instruction-set level:
+//       buffer     under 1 KB (storage, fills, copies, TransparentCopy)
+//       convert    under 1 KB; the AVX2 colour rows 3 KB (Rgb8), 9 KB (Rgb16)
+//       draw       18 KB (DrawSplineSegment; the others under 1 KB)
+//       resample   12 KB; 50 KB for a Gray8 source whose rows lie a multiple
+//                  of 2048 bytes apart (the bicubic and double bilinear
+//                  kernels at any size, the others from 8 MB of source):
+//                  40 KB of it is a copy of the source pixels of one tile.
+//   Hosts with small stacks (musl's 128 KiB threads, fibers, coroutines) set
+//   the environment variable BXPICBUF_STACK=small (exactly "small", read at
+//   the first call): resampling then reads its source directly and every
+//   call stays within 18 KB. The build option BXPICBUF_TILE_COPY_BYTES makes
+//   the copy smaller (0: none). The bytes written are the same in every mode;
+//   only those Gray8 calls take longer. The library is built with stack
+//   probes (-fstack-clash-protection on Linux; Windows probes large frames
+//   anyway), so a stack that is still too small faults on its guard page
+//   instead of being overrun.
 #ifndef BXPICBUFAPI_H
 #define BXPICBUFAPI_H
 

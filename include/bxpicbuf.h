@@ -72,6 +72,26 @@
  *   shared with its sub-pictures) must not be used by two calls at once when
  *   either writes it.
  *
+ * STACK
+ *   The most of the calling thread's stack that a call uses, measured on
+ *   x86-64 over every function and format at every instruction-set level:
+ *       buffer     under 1 KB (storage, fills, copies, transparent copy)
+ *       convert    under 1 KB; the AVX2 colour rows 3 KB (Rgb8), 9 KB (Rgb16)
+ *       draw       18 KB (bxpicbuf_draw_spline_segment; the others under 1 KB)
+ *       resample   12 KB; 50 KB for a Gray8 source whose rows lie a multiple
+ *                  of 2048 bytes apart (the bicubic and double bilinear
+ *                  kernels at any size, the others from 8 MB of source):
+ *                  40 KB of it is a copy of the source pixels of one tile.
+ *   Hosts with small stacks (musl's 128 KiB threads, fibers, coroutines) set
+ *   the environment variable BXPICBUF_STACK=small (exactly "small", read at
+ *   the first call): resampling then reads its source directly and every
+ *   call stays within 18 KB. The build option BXPICBUF_TILE_COPY_BYTES makes
+ *   the copy smaller (0: none). The bytes written are the same in every mode;
+ *   only those Gray8 calls take longer. The library is built with stack
+ *   probes (-fstack-clash-protection on Linux; Windows probes large frames
+ *   anyway), so a stack that is still too small faults on its guard page
+ *   instead of being overrun.
+ *
  * RESULTS
  *   The conversion functions return 0 when the work was done and 1 when the
  *   request was refused (or, for bxpicbuf_convert_bpc_comp, there was no
