@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ std::string Describe(int width, int height, const Segment& s)
 Points Literal(int width, int height, const Segment& s)
 {
     Points out;
-    bxpicbuf::WalkSplineSegmentLiteral(width, height, s.p0, s.p1, s.p2, s.p3,
-                                       [&](int x, int y) { out.push_back({x, y}); });
+    bxpicbuf::WalkSplineSegmentLiteral(width, height, s.p0, s.p1, s.p2, s.p3, [&](int x, int y) {
+        out.push_back({x, y});
+    });
     return out;
 }
 
@@ -56,8 +58,8 @@ double ChainLength(const Segment& s)
     bxpicbuf::CurvePoint prev{s.p1.x, s.p1.y, 0.0};
     for (int i = 1; i <= 4096; ++i) {
         const bxpicbuf::CurvePoint pt = bxpicbuf::SplinePixel(s.p0, s.p1, s.p2, s.p3, i / 4096.0);
-        length += static_cast<double>(std::max(std::llabs(std::int64_t{pt.x} - prev.x),
-                                                std::llabs(std::int64_t{pt.y} - prev.y)));
+        length += static_cast<double>(
+            std::max(std::llabs(std::int64_t{pt.x} - prev.x), std::llabs(std::int64_t{pt.y} - prev.y)));
         prev = pt;
     }
     return length;
@@ -91,9 +93,64 @@ Counted CountWalk(int width, int height, const Segment& s)
     Counted n;
     Curve curve{bxpicbuf::SplineCurve(s.p0, s.p1, s.p2, s.p3, width, height), &n.evaluations};
     auto paint = [&](int, int) { ++n.painted; };
-    n.depth = bxpicbuf::WalkPixelChain<true>(width, height, {s.p1.x, s.p1.y, 0.0}, {s.p2.x, s.p2.y, 1.0}, curve,
-                                             paint);
+    n.depth = bxpicbuf::WalkPixelChain<true>(width, height, {s.p1.x, s.p1.y, 0.0}, {s.p2.x, s.p2.y, 1.0}, curve, paint);
     return n;
+}
+
+// The walk step by step as WalkPixelChain describes it, with a pending
+// stack that grows as far as the walk needs: the pixels it paints and the
+// deepest its stack got.
+struct Walked
+{
+    Points painted;
+    int depth = 0;
+};
+
+template <class Curve>
+Walked ReferenceWalk(int width, int height, const bxpicbuf::CurvePoint& first, const bxpicbuf::CurvePoint& last,
+                     const Curve& curve)
+{
+    const auto same = [](const bxpicbuf::CurvePoint& a, const bxpicbuf::CurvePoint& b) {
+        return a.x == b.x && a.y == b.y;
+    };
+    Walked w;
+    const auto visit = [&](const bxpicbuf::CurvePoint& pt) {
+        if (pt.x >= 0 && pt.x < width && pt.y >= 0 && pt.y < height)
+            w.painted.push_back({pt.x, pt.y});
+    };
+    std::vector<bxpicbuf::CurvePoint> pending{last};
+    bxpicbuf::CurvePoint current = first;
+    visit(current);
+    w.depth = 1;
+    while (!pending.empty()) {
+        const bxpicbuf::CurvePoint top = pending.back();
+        const bxpicbuf::CurvePoint mid = curve.At((top.t - current.t) * 0.5 + current.t);
+        if (same(mid, current) || same(mid, top)) {
+            current = top;
+            pending.pop_back();
+            visit(current);
+        } else if (std::llabs(std::int64_t{mid.x} - current.x) <= 1 &&
+                   std::llabs(std::int64_t{mid.y} - current.y) <= 1) {
+            current = mid;
+            visit(current);
+        } else {
+            pending.push_back(mid);
+            w.depth = std::max(w.depth, static_cast<int>(pending.size()));
+        }
+    }
+    return w;
+}
+
+// The library's walk of the same chain, with or without passing over
+// stretches (the curve says when it misses the picture).
+template <bool kSkipOutside, class Curve>
+Walked LibraryWalk(int width, int height, const bxpicbuf::CurvePoint& first, const bxpicbuf::CurvePoint& last,
+                   Curve curve)
+{
+    Walked w;
+    auto paint = [&](int x, int y) { w.painted.push_back({x, y}); };
+    w.depth = bxpicbuf::WalkPixelChain<kSkipOutside>(width, height, first, last, curve, paint);
+    return w;
 }
 
 // The four segments that took seconds with every step evaluated, in a 40 x 47 picture.
@@ -114,7 +171,9 @@ TEST(SplineWalk, PassingOverOutsideStretchesPaintsWhatTheLiteralWalkPaints)
     const auto uniform = [&](std::int64_t lo, std::int64_t hi) {
         return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
     };
-    const auto clampInt = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
+    const auto clampInt = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+    };
     const auto around = [&](int lo, int hi, int spread) { return clampInt(uniform(lo - spread, hi + spread)); };
     const auto far = [&](int maxLog) {
         const std::int64_t magnitude = std::int64_t{1} << uniform(0, maxLog);
@@ -123,7 +182,16 @@ TEST(SplineWalk, PassingOverOutsideStretchesPaintsWhatTheLiteralWalkPaints)
     const int extremes[] = {INT_MIN, INT_MIN + 1, INT_MIN + 7, -1, 0, 1, INT_MAX - 7, INT_MAX - 1, INT_MAX};
     const auto extreme = [&] { return extremes[uniform(0, 8)]; };
 
-    enum Kind { kNear, kFar, kReentering, kCrossing, kGrazing, kExtreme, kKinds };
+    enum Kind
+    {
+        kNear,
+        kFar,
+        kReentering,
+        kCrossing,
+        kGrazing,
+        kExtreme,
+        kKinds
+    };
     const char* const names[kKinds] = {"near", "far", "re-entering", "crossing", "grazing", "extreme"};
     int compared[kKinds] = {};
     constexpr int kPerKind = 300;
@@ -175,7 +243,8 @@ TEST(SplineWalk, PassingOverOutsideStretchesPaintsWhatTheLiteralWalkPaints)
             default:
                 for (CBxPoint<int>* p : pts) {
                     const int pick = static_cast<int>(uniform(0, 2));
-                    *p = CBxPoint<int>(pick == 0 ? extreme() : around(0, w, 6), pick == 1 ? extreme() : around(0, h, 6));
+                    *p =
+                        CBxPoint<int>(pick == 0 ? extreme() : around(0, w, 6), pick == 1 ? extreme() : around(0, h, 6));
                 }
                 break;
             }
@@ -254,4 +323,118 @@ TEST(SplineWalk, PendingStackStaysWithinItsBound)
     // Real curves, even at the ends of the int range, stay far shallower.
     for (const Segment& s : kHostile)
         EXPECT_LE(CountWalk(40, 47, s).depth, 64);
+}
+
+// A curve that dives as deep as the double parameter allows towards the
+// parameter `from`: its pixels lie far apart for each binade of the distance
+// from `from`, and for each of the first 16 units of the parameter's grid
+// there, so that the chain shows where every midpoint near `from` rounds to.
+struct DistanceBinades
+{
+    double from;
+    double unit;  // the spacing of doubles just above `from`
+
+    bxpicbuf::CurvePoint At(double t) const
+    {
+        const double gap = t - from;
+        if (gap <= 0)
+            return {0, 0, t};
+        if (gap < 16 * unit)
+            return {100000 + 3 * static_cast<int>(gap / unit), 0, t};
+        return {-10 * std::ilogb(gap), 0, t};
+    }
+    bool MissesPicture(double, double) const { return false; }
+};
+
+// The deepest walks, from parameters at the bottom of the subnormals, across
+// the edge of the normal numbers, below a binade's edge and just below 1,
+// paint what the step-by-step walk paints, and their pending stack gets as
+// deep as its own. From 0 with a start pixel that is not the curve's pixel
+// there, the walk reaches kSplineHalvings + 2 records: the end record, one
+// for every halving of [0, 1] down to the least subnormal, and the start
+// pixel's repeated one. That is the deepest any walk gets (the capacity
+// kSplineMaxPending leaves two more records of room: the proof counts a
+// repeated record of each end and two strict records that the rounding of
+// gaps could add, which no walk combines).
+TEST(SplineWalk, DeepestWalksPaintWhatTheStepByStepWalkPaints)
+{
+    const double least = std::numeric_limits<double>::denorm_min();
+    const double minNormal = std::numeric_limits<double>::min();
+    struct Case
+    {
+        double from;
+        int firstX;  // the start record's pixel (the curve's at `from` is 0)
+        int lastX;   // the end record's pixel, at parameter 1
+        int depth;   // the depth expected, or 0 where the reference alone says
+    };
+    const Case cases[] = {
+        {0.0, -100, 50, bxpicbuf::kSplineHalvings + 2},
+        {0.0, 0, 50, bxpicbuf::kSplineHalvings + 1},
+        {3 * least, 0, 50, 0},
+        {minNormal - 5 * least, -100, 50, 0},
+        {std::ldexp(1.0, -600) + std::ldexp(1.0, -652), 0, 50, 0},
+        {0.5 - 3 * std::ldexp(1.0, -54), 0, 50, 0},
+        // The midpoint of the last gap below 1 rounds to 1, whose pixel is
+        // not the end record's: the end's repeated record.
+        {std::nextafter(1.0, 0.0), 0, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const DistanceBinades curve{c.from, std::nextafter(c.from, 2.0) - c.from};
+        const bxpicbuf::CurvePoint first{c.firstX, 0, c.from}, last{c.lastX, 0, 1.0};
+        const Walked reference = ReferenceWalk(1000000, 1, first, last, curve);
+        ASSERT_LE(reference.depth, bxpicbuf::kSplineMaxPending);
+        if (c.depth != 0) {
+            EXPECT_EQ(reference.depth, c.depth);
+        }
+        for (const Walked& walked :
+             {LibraryWalk<false>(1000000, 1, first, last, curve), LibraryWalk<true>(1000000, 1, first, last, curve)}) {
+            EXPECT_EQ(walked.depth, reference.depth);
+            EXPECT_EQ(walked.painted, reference.painted);
+        }
+    }
+}
+
+// Segments whose x coordinate passes above -1.5 into column 0, at its
+// maximum, by less than the hull test's margin, and the same mirrored onto
+// the right edge and turned onto the y axis: the stretch around the maximum
+// may not be passed over, and the one pixel there is painted. P3.x was found
+// by bisection so that the maximum lies between -1.5 and -1.5 plus the margin
+// 2^-36 (S + 1) (here 0.02 to 0.37 of it above the edge, the maximum near
+// either end of the segment); the long runs of y make the walk sample the
+// curve finely enough to land on the pixel.
+TEST(SplineWalk, ExtremesInsideTheHullMarginAreWalked)
+{
+    struct Grazing
+    {
+        int x0, x1, x2, x3;
+        int width, y1;
+    };
+    const Grazing grazing[] = {
+        {-2237, -7, -6, 109766, 2, 73},
+        {-1400, -8, -6, 35273, 1, 780},
+        {-1549, -4, -3, 117185, 2, 420},
+        {10842, -4, -3, -374, 3, 282},
+    };
+    constexpr int kRun = 200000;  // rows from one control point to the next
+    for (const Grazing& g : grazing) {
+        const int height = g.y1 + kRun + 1000;
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool mirrored = (variant & 1) != 0, transposed = (variant & 2) != 0;
+            int xs[4] = {g.x0, g.x1, g.x2, g.x3};
+            const int ys[4] = {g.y1 - kRun, g.y1, g.y1 + kRun, g.y1 + 2 * kRun};
+            if (mirrored)  // x <= -1.5 outside on the left is x >= width - 0.5 on the right
+                for (int& x : xs)
+                    x = g.width - 2 - x;
+            CBxPoint<int> p[4];
+            for (int i = 0; i < 4; ++i)
+                p[i] = transposed ? CBxPoint<int>(ys[i], xs[i]) : CBxPoint<int>(xs[i], ys[i]);
+            const Segment s{p[0], p[1], p[2], p[3]};
+            const int width = transposed ? height : g.width, h = transposed ? g.width : height;
+            SCOPED_TRACE(Describe(width, h, s));
+            const Points literal = Literal(width, h, s);
+            EXPECT_FALSE(literal.empty());
+            EXPECT_EQ(Skipping(width, h, s), literal);
+        }
+    }
 }
