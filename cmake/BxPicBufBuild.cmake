@@ -153,6 +153,8 @@ function(bxpicbuf_isolation_command out)
       math(EXPR groups "${groups} + 1")
     endforeach()
   endforeach()
-  set(${out} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DGROUPS=${groups} ${args}
+  # c++filt is the demangler beside the nm of the same binutils.
+  string(REGEX REPLACE "nm([^/]*)$" "c++filt\\1" cxxfilt "${CMAKE_NM}")
+  set(${out} ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DCXXFILT=${cxxfilt} -DGROUPS=${groups} ${args}
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckIsaIsolation.cmake PARENT_SCOPE)
 endfunction()

@@ -9,7 +9,6 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -46,7 +45,13 @@ template <int Lo, int Hi> inline __m256i Factors()
 // its start (pixels 0, 1) and 16 bytes 8 further on (pixels 2, 3); one
 // shuffle of each puts both pairs of its two pixels side by side, and two
 // unpacks sort them into the register of each pair.
-using LaneControl = std::array<std::int8_t, 32>;
+// Its 32 control bytes are a plain array in a struct, which constexpr
+// functions can return: vector code instantiates no standard template.
+struct LaneControl
+{
+    std::int8_t b[32];
+    constexpr std::int8_t& operator[](int i) { return b[i]; }
+};
 
 // Bytes: lo and hi name the components of the two 16-bit halves (-1: none,
 // left 0); lane l of each 128-bit half takes pixel l from byte 3l of the low
@@ -88,7 +93,7 @@ inline __m256i Load2x16(const unsigned char* lo, const unsigned char* hi)
 
 inline __m256i Shuffle(__m256i v, const LaneControl& c)
 {
-    return _mm256_shuffle_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data())));
+    return _mm256_shuffle_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.b)));
 }
 
 // The pairs (A0, A1) and (B0, B1) of register g of the block at s.

@@ -21,18 +21,15 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <cstdint>
 
 namespace bxpicbuf {
 namespace avx2 {
 namespace {
 
-using Control32 = std::array<std::int8_t, 32>;
-
 inline __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store32(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-inline __m256i Load(const Control32& c) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data())); }
+inline __m256i Load(const std::int8_t (&c)[32]) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)); }
 
 // 16 bytes at lo in the low lane, 16 at hi in the high lane.
 inline __m256i Load2x16(const unsigned char* lo, const unsigned char* hi)
@@ -63,7 +60,7 @@ inline std::int64_t HeadToBoundary(const unsigned char* p, std::int64_t elementB
 // elsewhere gives 0.
 struct SplitControls
 {
-    std::array<std::array<Control32, 3>, 3> split{};
+    std::int8_t split[3][3][32]{};
 };
 
 constexpr SplitControls MakeSplitControls()
@@ -87,8 +84,8 @@ constexpr SplitControls kSplit = MakeSplitControls();
 // 16..31, j = 2 pixels 16..31 in both lanes.
 struct SpreadControls
 {
-    std::array<Control32, 3> pixel{};
-    std::array<Control32, 3> component{};
+    std::int8_t pixel[3][32]{};
+    std::int8_t component[3][32]{};
 };
 
 constexpr SpreadControls MakeSpreadControls()

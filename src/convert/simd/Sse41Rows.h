@@ -14,7 +14,6 @@
 
 #include <smmintrin.h>
 
-#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -27,8 +26,8 @@ namespace {
 // bytes. A control byte of -128 gives 0.
 struct ShuffleControls
 {
-    std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> split{};
-    std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> join{};
+    std::int8_t split[3][3][16]{};
+    std::int8_t join[3][3][16]{};
 };
 
 constexpr ShuffleControls MakeShuffleControls(int e)
@@ -48,10 +47,7 @@ constexpr ShuffleControls MakeShuffleControls(int e)
 constexpr ShuffleControls kBytes3 = MakeShuffleControls(1);
 constexpr ShuffleControls kWords3 = MakeShuffleControls(2);
 
-inline __m128i Control(const std::array<std::int8_t, 16>& c)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.data()));
-}
+inline __m128i Control(const std::int8_t (&c)[16]) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)); }
 
 
 // The three 16-byte blocks at s, split into one vector per component.
@@ -235,7 +231,7 @@ constexpr int ByteLoadOffset(int g) { return g == 3 ? 32 : 12 * g; }
 
 struct GroupControls
 {
-    std::array<std::array<std::array<std::array<std::int8_t, 16>, 2>, 3>, 4> c{};
+    std::int8_t c[4][3][2][16]{};
 };
 
 constexpr GroupControls MakeGroupControls(int e)
