@@ -28,7 +28,7 @@ const RowMoveRows kPlain{"plain", FillPlain, CopyPlain, CopyBackwardPlain, EndPl
 const RowMoveRows* RowsOf(SimdLevel level)
 {
     switch (level) {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     case SimdLevel::kSse2:
         return sse2::RowMovesOf();
     case SimdLevel::kAvx2:

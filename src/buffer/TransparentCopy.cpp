@@ -105,7 +105,7 @@ const Blend64Rows kPlain{
 
 const Blend64Rows* RowsOf(SimdLevel level)
 {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     if (level == SimdLevel::kAvx2)
         return avx2::Blend64RowsOf();
 #endif

@@ -1,5 +1,12 @@
 #include "core/CpuFeatures.h"
 
+// The library is built with GCC or clang (the processor features below, the
+// prefetches and the build's flags have no Microsoft forms); hosts built
+// with Microsoft's compiler link the DLL.
+#if defined(_MSC_VER)
+#error "bxpicbuf is built with GCC or clang; hosts built with Visual C++ link its DLL (docs/windows.md)"
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -10,25 +17,23 @@ namespace {
 std::uint32_t Detect() noexcept
 {
     std::uint32_t bits = 0;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__)
     __builtin_cpu_init();
     bits |= kCpuSse2;  // part of x86-64 itself
     if (__builtin_cpu_supports("sse4.1"))
         bits |= kCpuSse41;
     if (__builtin_cpu_supports("avx2"))
         bits |= kCpuAvx2;
-#elif defined(_M_X64)
-    bits |= kCpuSse2;
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#elif defined(__aarch64__)
     bits |= kCpuNeon;  // part of AArch64 itself
 #endif
     return bits;
 }
 
 // The chain of this build's architecture, plain first.
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 constexpr SimdLevel kChain[] = {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kSse41, SimdLevel::kAvx2};
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#elif defined(__aarch64__)
 constexpr SimdLevel kChain[] = {SimdLevel::kPlain, SimdLevel::kNeon};
 #else
 constexpr SimdLevel kChain[] = {SimdLevel::kPlain};

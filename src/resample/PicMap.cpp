@@ -48,7 +48,7 @@ void CBxPicMap::MapPointSrcToDst(int* pnDstX, int* pnDstY, double dSrcX, double 
         *pnDstY = bxpicbuf::TruncToIntSaturated((v * dCos - u * dSin) / d + 0.5);
 }
 
-#if defined(_WIN32) && !defined(_MSC_VER)
+#if defined(_WIN32)
 // Hosts built with Microsoft's compiler expect a constructor to hand `this`
 // back in rax, and may use it; the GNU constructors return nothing. The
 // DLL's Microsoft-decorated constructor names lead here instead (see

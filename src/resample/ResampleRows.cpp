@@ -11,7 +11,7 @@ namespace {
 const ResampleRows* RowsOf(SimdLevel level)
 {
     switch (level) {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     case SimdLevel::kSse2:
         return sse2::ResampleRowsOf();
     case SimdLevel::kSse41:

@@ -45,11 +45,7 @@ static_assert(BXPICBUF_TILE_COPY_BYTES == 0 ||
 // A function that must keep a frame of its own: the kernels' loops with a
 // tile copy in them, so that the 40 KB lie on the stack only while such a
 // loop runs, never in the frame of a caller that may pick the other loop.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define BXPICBUF_OWN_FRAME __declspec(noinline)
-#else
 #define BXPICBUF_OWN_FRAME __attribute__((noinline))
-#endif
 
 namespace bxpicbuf {
 

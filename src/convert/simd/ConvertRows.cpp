@@ -17,7 +17,7 @@ const ConvertRowTable kPlain = {
 const ConvertRowTable* RowsOf(SimdLevel level)
 {
     switch (level) {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     case SimdLevel::kSse2:
         return sse2::ConvertRowsOf();
     case SimdLevel::kSse41:
