@@ -9,7 +9,9 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bxpic {
@@ -139,18 +141,101 @@ void RunOne(const std::string& in, const std::string& out, const BatchArgs& args
     SavePicture(out, result.Buf(), settings);
 }
 
-bool SameFile(const std::string& a, const std::string& b)
+// Where a name leads, for telling whether two names are one file: the
+// device and inode of the file when it exists, and the absolute path with
+// the links of its existing folders followed and no "." or ".." left.
+struct FileKey
 {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+};
+
+FileKey KeyOf(const std::string& name)
+{
+    FileKey key;
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+        key.exists = true;
+        key.device = st.st_dev;
+        key.inode = st.st_ino;
+    }
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
+    std::filesystem::path path = std::filesystem::weakly_canonical(name, ec);
+    if (ec)
+        path = std::filesystem::absolute(name, ec).lexically_normal();
+    key.path = path.string();
+    return key;
+}
+
+// Names by where they lead; Find gives the index of an earlier name that
+// leads to the same file, or -1.
+class FileIndex
+{
+public:
+    void Add(const FileKey& key, int index)
+    {
+        if (key.exists)
+            m_byFile.emplace(std::make_pair(key.device, key.inode), index);
+        m_byPath.emplace(key.path, index);
+    }
+    int Find(const FileKey& key) const
+    {
+        if (key.exists) {
+            const auto it = m_byFile.find(std::make_pair(key.device, key.inode));
+            if (it != m_byFile.end())
+                return it->second;
+        }
+        const auto it = m_byPath.find(key.path);
+        return it != m_byPath.end() ? it->second : -1;
+    }
+
+private:
+    std::map<std::pair<dev_t, ino_t>, int> m_byFile;
+    std::map<std::string, int> m_byPath;
+};
+
+// Refuses outputs that would replace a file the run reads (inputs, then
+// alsoRead) or that two inputs would both write.
+void RequireOutputsApart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                         const std::vector<std::string>& alsoRead, bool batch)
+{
+    std::vector<std::string> read = inputs;
+    read.insert(read.end(), alsoRead.begin(), alsoRead.end());
+    FileIndex readIndex;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        readIndex.Add(KeyOf(read[i]), static_cast<int>(i));
+    FileIndex written;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& out = outputs[i];
+        const FileKey key = KeyOf(out);
+        const int twin = written.Find(key);
+        if (twin >= 0)
+            throw UsageError(inputs[i] + " and " + inputs[static_cast<std::size_t>(twin)] +
+                             " would both be written to " + out + "; use --suffix or separate runs");
+        written.Add(key, static_cast<int>(i));
+        const int hit = readIndex.Find(key);
+        if (hit < 0)
+            continue;
+        const auto h = static_cast<std::size_t>(hit);
+        const std::string advice = batch ? "; nothing was written (use another --out-dir or --suffix)"
+                                         : "; nothing was written (name another output)";
+        if (h == i)
+            throw UsageError(inputs[i] + " would be overwritten by its own output " + out + advice);
+        const std::string what = h < inputs.size() ? "the input " : "the other picture ";
+        throw UsageError("the output " + out + (batch ? " of " + inputs[i] : std::string()) + " would replace " +
+                         what + read[h] + advice);
+    }
 }
 
 }  // namespace
 
-void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work)
+std::vector<std::string> PlanOutputs(const std::string& command, const BatchArgs& args,
+                                     const std::vector<std::string>& alsoRead)
 {
     const std::string seeHelp = " (see: bxpic " + command + " --help)";
-    Pool pool(args.threads > 0 ? args.threads : DefaultThreadCount());
+    std::vector<std::string> inputs, outputs;
     if (args.outDir.empty()) {
         if (!args.suffix.empty() || !args.ext.empty())
             throw UsageError("--suffix and --ext name the outputs of a batch; give --out-dir too" + seeHelp);
@@ -159,25 +244,36 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
                              std::to_string(args.files.size()) + " file name" + (args.files.size() == 1 ? "" : "s") +
                              seeHelp);
         FormatForOutput(args.files[1]);  // a wrong extension fails before any work
-        RunOne(args.files[0], args.files[1], args, work, pool,
+        inputs = {args.files[0]};
+        outputs = {args.files[1]};
+    } else {
+        // A wrong --ext fails the run; a wrong extension of an input's own
+        // fails that file only.
+        if (!args.ext.empty())
+            FormatForOutput("x" + std::string(args.ext[0] == '.' ? "" : ".") + args.ext);
+        inputs = args.files;
+        for (const std::string& in : inputs)
+            outputs.push_back(BatchOutput(args, in));
+    }
+    RequireOutputsApart(inputs, outputs, alsoRead, !args.outDir.empty());
+    return outputs;
+}
+
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work)
+{
+    RunPictureCommand(command, args, PlanOutputs(command, args), work);
+}
+
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const std::vector<std::string>& outputs,
+                       const PictureWork& work)
+{
+    Pool pool(args.threads > 0 ? args.threads : DefaultThreadCount());
+    if (args.outDir.empty()) {
+        RunOne(args.files[0], outputs[0], args, work, pool,
                [](const std::string& line) { std::cerr << line + "\n" << std::flush; });
         return;
     }
 
-    // Every output name is checked before any file is read.
-    if (!args.ext.empty())
-        FormatForOutput("x" + std::string(args.ext[0] == '.' ? "" : ".") + args.ext);
-    std::vector<std::string> outputs;
-    std::map<std::string, std::string> inputOf;
-    for (const std::string& in : args.files) {
-        outputs.push_back(BatchOutput(args, in));
-        const auto [it, fresh] = inputOf.emplace(outputs.back(), in);
-        if (!fresh)
-            throw UsageError(in + " and " + it->second + " would both be written to " + outputs.back() +
-                             "; use --suffix or separate runs");
-        if (SameFile(in, outputs.back()))
-            throw UsageError(in + " would be overwritten by its own output; use another --out-dir or --suffix");
-    }
     std::error_code ec;
     std::filesystem::create_directories(args.outDir, ec);
     if (ec || !std::filesystem::is_directory(args.outDir))

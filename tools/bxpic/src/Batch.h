@@ -38,8 +38,22 @@ extern const char kBatchHelp[];
 // the pool for its own parts. Throws Error for this file.
 using PictureWork = std::function<Picture(Picture& in, const std::string& inPath, Pool& pool)>;
 
-// Runs work on every input and writes the outputs. In a batch, failures are
-// reported one per line and the run ends with Error when any file failed.
+// Checks a run before any file is read and gives the output of each input,
+// in order: the file names (IN OUT, or inputs with --out-dir), the outputs'
+// kinds, two inputs with one output, and an output that is an input or one
+// of alsoRead (the other files the run reads). Files are compared by path
+// and, where they exist, as files: a hard or symbolic link or a spelling
+// such as a/../a.png names the file it reaches. Throws UsageError naming
+// both files.
+std::vector<std::string> PlanOutputs(const std::string& command, const BatchArgs& args,
+                                     const std::vector<std::string>& alsoRead = {});
+
+// Runs work on every input and writes the outputs that PlanOutputs gave. In
+// a batch, failures are reported one per line and the run ends with Error
+// when any file failed.
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const std::vector<std::string>& outputs,
+                       const PictureWork& work);
+// The same, planned here.
 void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work);
 
 // The output path of input in a batch: DIR/NAME SUFFIX EXT, where EXT is

@@ -36,7 +36,6 @@ inline void RunTwoPictureCommand(const std::string& command, const std::string& 
             throw UsageError(command + " takes " + names + ", or several of the first with --out-dir DIR; got " +
                              std::to_string(files.size()) + " file name" + (files.size() == 1 ? "" : "s") +
                              " (see: bxpic " + command + " --help)");
-        FormatForOutput(files[2]);  // a wrong extension fails before any work
         otherPath = files[1];
         files.erase(files.begin() + 1);
     } else {
@@ -46,10 +45,13 @@ inline void RunTwoPictureCommand(const std::string& command, const std::string& 
         otherPath = files.back();
         files.pop_back();
     }
+    // No output may replace the other picture either; all is checked before it is read.
+    const std::vector<std::string> outputs = PlanOutputs(command, batch, {otherPath});
     const Picture other = LoadPicture(otherPath);
-    RunPictureCommand(command, batch, [&work, &other, &otherPath](Picture& base, const std::string& path, Pool&) {
-        return work(base, path, other, otherPath);
-    });
+    RunPictureCommand(command, batch, outputs,
+                      [&work, &other, &otherPath](Picture& base, const std::string& path, Pool&) {
+                          return work(base, path, other, otherPath);
+                      });
 }
 
 }  // namespace bxpic
