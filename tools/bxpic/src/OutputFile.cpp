@@ -128,10 +128,18 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     if (target.empty())
         throw Error("the output file name is empty");
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const bool replacing = stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISDIR(st.st_mode))
         throw Error("cannot write " + target + ": it is a folder");
     if (target.back() == '/')
         throw Error("cannot write " + target + ": it names a folder");
+    // The rename would replace a file that this user may not write, as long
+    // as the folder is writable: such a file is left alone.
+    if (replacing && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int err = errno;
+        throw Error("cannot write " + target + ": the file there may not be written (" + SystemMessage(err) +
+                    "); it is left as it was");
+    }
 
     const std::string::size_type slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -167,8 +175,10 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     }
     g_creating.fetch_sub(1);
     // The file is made for its owner only; an output file gets the
-    // permissions any new file of this user gets.
-    if (fchmod(fd, CreationMode()) != 0 || (m_file = fdopen(fd, "wb")) == nullptr) {
+    // permissions of the file it replaces (without set-id bits), or else
+    // those any new file of this user gets.
+    const mode_t mode = replacing ? static_cast<mode_t>(st.st_mode & 0777) : CreationMode();
+    if (fchmod(fd, mode) != 0 || (m_file = fdopen(fd, "wb")) == nullptr) {
         const int err = errno;
         close(fd);
         Discard();

@@ -1,5 +1,6 @@
 // A file that appears at its path only once it is complete: the bytes go to a
 // temporary file in the same folder, which Commit renames over the target.
+// A file it replaces keeps its permissions.
 #ifndef BXPIC_OUTPUTFILE_H
 #define BXPIC_OUTPUTFILE_H
 
@@ -11,8 +12,8 @@ namespace bxpic {
 class OutputFile
 {
 public:
-    // Creates the temporary file; throws Error when the folder cannot take it
-    // or the target is a folder.
+    // Creates the temporary file; throws Error when the folder cannot take it,
+    // the target is a folder, or the target is a file this user may not write.
     explicit OutputFile(const std::string& target);
     // Removes the temporary file unless Commit succeeded.
     ~OutputFile();
