@@ -132,15 +132,14 @@ void SavePicture(const std::string& path, const SBxPicBuf& pic, const WriteSetti
     out.Commit();
 }
 
-void RequirePictureFits(long long width, long long height, int comp, int bytesPerSample, const std::string& path)
+std::string PictureSizeProblem(long long width, long long height, int comp, int bytesPerSample)
 {
     if (width <= 0 || height <= 0)
-        throw Error(path + ": the picture has no pixels");
-    if (width > kMaxSide || height > kMaxSide)
-        throw Error(path + ": the picture is too large (at most 2 GiB of pixels)");
+        return "the picture has no pixels";
     const long long row = width * comp * bytesPerSample;
-    if (row > kMaxPictureBytes || row * height > kMaxPictureBytes)
-        throw Error(path + ": the picture is too large (at most 2 GiB of pixels)");
+    if (width > kMaxSide || height > kMaxSide || row > kMaxPictureBytes || row * height > kMaxPictureBytes)
+        return "the picture is too large (at most 2 GiB of pixels)";
+    return std::string();
 }
 
 }  // namespace bxpic

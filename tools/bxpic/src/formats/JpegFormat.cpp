@@ -32,13 +32,26 @@ extern "C" void OnJpegError(j_common_ptr cinfo)
     std::longjmp(errors->jump, 1);
 }
 
-// A file that ends early only gets a warning from libjpeg, which then pads
-// the picture with grey: here it is an error. Other warnings (stray bytes
-// between markers, which cameras write) are passed over.
+// Missing or corrupt compressed data only gets a warning from libjpeg, which
+// then fills the rest of the picture with grey (a file that ends early, one
+// cut short and closed by an end marker, a bad code, a lost restart marker):
+// here each is an error. Other warnings (stray bytes between markers, which
+// cameras write, or an unknown header version) are passed over.
 extern "C" void OnJpegMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
         OnJpegError(cinfo);
+        break;
+    default:
+        break;
+    }
 }
 
 const char* SpaceName(J_COLOR_SPACE space)
@@ -80,8 +93,7 @@ bool DecodeJpeg(ReadJob& job)
         job.refused = true;
         return false;
     }
-    const long long rowBytes = static_cast<long long>(cinfo.image_width) * (grey ? 1 : 3);
-    if (rowBytes > kMaxPictureBytes || rowBytes * cinfo.image_height > kMaxPictureBytes) {
+    if (!PictureSizeProblem(cinfo.image_width, cinfo.image_height, grey ? 1 : 3, 1).empty()) {
         job.tooLarge = true;
         return false;
     }
@@ -160,7 +172,10 @@ public:
             info.readable = false;
             info.change = RefusalText(job);
         } else {
-            info.readAs = LibraryFormatName(info.components, 8);
+            info.change = PictureSizeProblem(info.width, info.height, info.components, 1);
+            info.readable = info.change.empty();
+            if (info.readable)
+                info.readAs = LibraryFormatName(info.components, 8);
         }
         jpeg_destroy_decompress(&job.cinfo);
         return info;
@@ -225,12 +240,14 @@ private:
         Picture picture;
         picture.Buf() = job.pic;  // the picture now owns the block
         if (!ok) {
-            const std::string refusal = job.refused ? RefusalText(job) : std::string();
+            const std::string refusal =
+                job.refused    ? RefusalText(job)
+                : job.tooLarge ? PictureSizeProblem(job.cinfo.image_width, job.cinfo.image_height,
+                                                    job.cinfo.num_components, 1)
+                               : std::string();
             jpeg_destroy_decompress(&job.cinfo);
-            if (job.refused)
+            if (!refusal.empty())
                 throw Error(path + ": " + refusal);
-            if (job.tooLarge)
-                throw Error(path + ": the picture is too large (at most 2 GiB of pixels)");
             throw Error(path + ": damaged or truncated JPEG (" + job.errors.text + ")");
         }
         return picture;

@@ -73,8 +73,10 @@ const PictureFormat& TiffFormat();
 // The largest side the readers take: beyond it a picture cannot be held.
 constexpr long long kMaxSide = 1000000;
 
-// Refuses a picture whose pixels would not fit in one block; what names the file.
-void RequirePictureFits(long long width, long long height, int comp, int bytesPerSample, const std::string& path);
+// Why the readers refuse a picture of this size (no pixels, or more than one
+// block can hold), or "" when they take it: the one check that reading and
+// describing share, so that info says what reading will do.
+std::string PictureSizeProblem(long long width, long long height, int comp, int bytesPerSample);
 
 }  // namespace bxpic
 

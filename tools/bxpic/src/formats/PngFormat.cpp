@@ -48,7 +48,8 @@ struct ReadJob
     SBxPicBuf pic;
     PngErrorText error;
     bool headerOnly;
-    bool tooLarge;
+    bool tooLarge;  // readComp samples of readBytes each are more than a picture holds
+    int readComp, readBytes;
     bool palette;
     bool lowDepth;
     bool alpha;
@@ -90,7 +91,9 @@ bool DecodePng(ReadJob& job)
     const int channels = png_get_channels(job.png, job.info);
     const int depth = png_get_bit_depth(job.png, job.info);
     const long long rowBytes = static_cast<long long>(job.width) * channels * (depth / 8);
-    if (rowBytes > kMaxPictureBytes || rowBytes * job.height > kMaxPictureBytes) {
+    job.readComp = channels;
+    job.readBytes = depth / 8;
+    if (!PictureSizeProblem(job.width, job.height, job.readComp, job.readBytes).empty()) {
         job.tooLarge = true;
         return false;
     }
@@ -183,7 +186,14 @@ public:
             info.change = "grey of fewer than 8 bits expanded to 8 bits";
         if (job.alpha)
             info.change += std::string(info.change.empty() ? "" : ", ") + "transparency dropped";
-        info.readAs = LibraryFormatName(job.palette || type == PNG_COLOR_TYPE_RGB ? 3 : 1, job.bitDepth == 16 ? 16 : 8);
+        const int comp = job.palette || type == PNG_COLOR_TYPE_RGB ? 3 : 1;
+        info.readAs = LibraryFormatName(comp, job.bitDepth == 16 ? 16 : 8);
+        const std::string sizeProblem = PictureSizeProblem(job.width, job.height, comp, job.bitDepth == 16 ? 2 : 1);
+        if (!sizeProblem.empty()) {
+            info.readable = false;
+            info.change = sizeProblem;
+            info.readAs.clear();
+        }
         return info;
     }
 
@@ -245,7 +255,7 @@ private:
     [[noreturn]] static void Fail(const ReadJob& job, const std::string& path)
     {
         if (job.tooLarge)
-            throw Error(path + ": the picture is too large (at most 2 GiB of pixels)");
+            throw Error(path + ": " + PictureSizeProblem(job.width, job.height, job.readComp, job.readBytes));
         if (job.error.text[0] == '\0')
             throw Error(path + ": out of memory");
         throw Error(path + ": damaged or truncated PNG (" + std::string(job.error.text) + ")");

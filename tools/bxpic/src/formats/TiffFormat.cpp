@@ -1,15 +1,18 @@
 // TIFF through libtiff: the first picture of a file with 8 or 16 bits per
 // sample, unsigned, grey (black as 0) or RGB with no extra channel, the
 // samples of a pixel together, in strips or tiles, uncompressed, LZW or
-// Deflate. Anything else is refused with what the file holds. Written
-// files are Deflate with horizontal prediction; pictures of 9 to 15 bits are
-// written as 16-bit samples scaled up.
+// Deflate. Anything else is refused with what the file holds, and so is a
+// header whose strips or tiles need more than the bytes the file stores for
+// them can give, before anything is allocated. Written files are Deflate
+// with horizontal prediction; pictures of 9 to 15 bits are written as 16-bit
+// samples scaled up. A failed write names the system's cause.
 #include "formats/PictureFormat.h"
 #include "formats/SampleOrder.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,30 +44,57 @@ extern "C" int OnTiffError(TIFF*, void* data, const char* module, const char* fm
 
 extern "C" int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// libtiff reads and writes through these, on the caller's stream.
+// The caller's stream as libtiff reads and writes it, with the first system
+// error of a write or a seek on it: libtiff's own message for such a
+// failure names a symptom (a seek that fails on a full disk gives "Maximum
+// TIFF file size exceeded"), the error names the cause.
+struct TiffStream
+{
+    std::FILE* file;
+    int error = 0;
+
+    void Failed()
+    {
+        if (error == 0)
+            error = errno != 0 ? errno : EIO;
+    }
+};
+
+// The size of an open file; 0 when it cannot be told.
+std::uint64_t FileSize(std::FILE* file)
+{
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 extern "C" tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n)
 {
-    return static_cast<tmsize_t>(std::fread(buf, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(h)));
+    auto* stream = static_cast<TiffStream*>(h);
+    return static_cast<tmsize_t>(std::fread(buf, 1, static_cast<std::size_t>(n), stream->file));
 }
 extern "C" tmsize_t StreamWrite(thandle_t h, void* buf, tmsize_t n)
 {
-    return static_cast<tmsize_t>(std::fwrite(buf, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(h)));
+    auto* stream = static_cast<TiffStream*>(h);
+    errno = 0;
+    const std::size_t done = std::fwrite(buf, 1, static_cast<std::size_t>(n), stream->file);
+    if (done != static_cast<std::size_t>(n))
+        stream->Failed();
+    return static_cast<tmsize_t>(done);
 }
 extern "C" toff_t StreamSeek(thandle_t h, toff_t off, int whence)
 {
-    auto* file = static_cast<std::FILE*>(h);
-    if (off > static_cast<toff_t>(0x7fffffffffffffffLL) || fseeko(file, static_cast<off_t>(off), whence) != 0)
+    auto* stream = static_cast<TiffStream*>(h);
+    if (off > static_cast<toff_t>(0x7fffffffffffffffLL))
         return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(ftello(file));
+    errno = 0;
+    if (fseeko(stream->file, static_cast<off_t>(off), whence) != 0) {
+        stream->Failed();
+        return static_cast<toff_t>(-1);
+    }
+    return static_cast<toff_t>(ftello(stream->file));
 }
 extern "C" int StreamClose(thandle_t) { return 0; }
-extern "C" toff_t StreamSize(thandle_t h)
-{
-    struct stat st;
-    if (fstat(fileno(static_cast<std::FILE*>(h)), &st) != 0)
-        return 0;
-    return static_cast<toff_t>(st.st_size);
-}
+extern "C" toff_t StreamSize(thandle_t h) { return FileSize(static_cast<TiffStream*>(h)->file); }
 extern "C" int StreamMap(thandle_t, void**, toff_t*) { return 0; }
 extern "C" void StreamUnmap(thandle_t, void*, toff_t) {}
 
@@ -74,14 +104,15 @@ struct TiffCloser
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr OpenTiff(std::FILE* file, const std::string& path, const char* mode, TiffErrors* errors)
+// stream must outlive the TIFF.
+TiffPtr OpenTiff(TiffStream* stream, const std::string& path, const char* mode, TiffErrors* errors)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
         throw Error(path + ": out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, errors);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, nullptr);
-    TIFF* tif = TIFFClientOpenExt(path.c_str(), mode, file, StreamRead, StreamWrite, StreamSeek, StreamClose,
+    TIFF* tif = TIFFClientOpenExt(path.c_str(), mode, stream, StreamRead, StreamWrite, StreamSeek, StreamClose,
                                   StreamSize, StreamMap, StreamUnmap, options);
     TIFFOpenOptionsFree(options);
     return TiffPtr(tif);
@@ -162,6 +193,73 @@ std::string Refusal(const Layout& l)
     throw Error(path + ": damaged or truncated TIFF (" + (errors.text[0] ? errors.text : "unreadable data") + ")");
 }
 
+// The most bytes that one stored byte of a strip or tile decodes to:
+// itself when uncompressed; under Deflate 1032 (a match of 258 bytes coded
+// in two bits); under LZW at most 4096, since each code has at least 9 bits
+// and gives at most as many bytes as its table has entries.
+std::uint64_t MostDecodedPerByte(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_LZW: return 4096;
+    default: return 1032;  // Deflate, the only other kind read
+    }
+}
+
+// Why the strips or tiles of a layout that bxpic reads cannot give its
+// picture, or "" when they may, from the header alone and before anything
+// is allocated: each piece's sides are what its size says; a tile's buffer,
+// which holds no more rows than the picture has, fits the memory budget; and
+// the bytes that the file stores for each piece, within the file's size,
+// can decode to what the picture needs of it. A header thus cannot make the
+// reader allocate more than the file's size times its compression's reach.
+std::string PieceRefusal(TIFF* tif, const Layout& l, std::uint64_t fileSize)
+{
+    const std::uint64_t pixel = static_cast<std::uint64_t>(l.samples) * (l.bits / 8);
+    std::uint32_t pieceWidth = l.width, pieceRows = 0;
+    if (l.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pieceWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &pieceRows);
+        const std::string sides = std::to_string(pieceWidth) + "x" + std::to_string(pieceRows);
+        if (pieceWidth == 0 || pieceRows == 0 || TIFFTileRowSize64(tif) != pieceWidth * pixel)
+            return "damaged TIFF (tiles of " + sides + " pixels)";
+        if (static_cast<std::uint64_t>(pieceWidth) * std::min(pieceRows, l.height) * pixel >
+            static_cast<std::uint64_t>(kMaxPictureBytes))
+            return "tiles of " + sides + " pixels are too large (at most 2 GiB)";
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &pieceRows);
+        if (pieceRows == 0 || TIFFScanlineSize64(tif) != l.width * pixel)
+            return "damaged TIFF (strips of " + std::to_string(pieceRows) + " rows)";
+    }
+    // The pieces in the file's order: left to right, then top to bottom.
+    const std::uint64_t across = (static_cast<std::uint64_t>(l.width) + pieceWidth - 1) / pieceWidth;
+    const std::uint64_t down = (static_cast<std::uint64_t>(l.height) + pieceRows - 1) / pieceRows;
+    const std::uint64_t expansion = MostDecodedPerByte(l.compression);
+    for (std::uint32_t i = 0; i < across * down; ++i) {
+        const std::uint64_t top = i / across * pieceRows;
+        const std::uint64_t need = std::min<std::uint64_t>(pieceRows, l.height - top) * pieceWidth * pixel;
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t stored = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, i), fileSize - offset) : 0;
+        if (stored < (need + expansion - 1) / expansion)
+            return "damaged or truncated TIFF (" + std::string(l.tiled ? "tile " : "strip ") + std::to_string(i) +
+                   " needs " + std::to_string(need) + " bytes, more than the " + std::to_string(stored) +
+                   " bytes the file holds for it can give)";
+    }
+    return std::string();
+}
+
+// Why bxpic cannot read the first picture of a file, or "": its layout, its
+// size and its pieces, the checks that Read and Describe share.
+std::string Unreadable(TIFF* tif, const Layout& l, std::uint64_t fileSize)
+{
+    std::string why = Refusal(l);
+    if (why.empty())
+        why = PictureSizeProblem(l.width, l.height, l.samples, l.bits / 8);
+    if (why.empty())
+        why = PieceRefusal(tif, l, fileSize);
+    return why;
+}
+
 void ReadStrips(TIFF* tif, Picture& pic, const std::string& path, const TiffErrors& errors)
 {
     for (int y = 0; y < pic.Height(); ++y)
@@ -169,26 +267,25 @@ void ReadStrips(TIFF* tif, Picture& pic, const std::string& path, const TiffErro
             Damaged(path, errors);
 }
 
+// Tiles are decoded as far as the picture reaches into them: a tile's
+// buffer holds the rows of the picture, not those below it.
 void ReadTiles(TIFF* tif, Picture& pic, std::size_t pixelBytes, const std::string& path, const TiffErrors& errors)
 {
     std::uint32_t tw = 0, th = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    const tmsize_t tileBytes = TIFFTileSize(tif);
-    // A tile is at most a whole picture's worth of bytes, and its size is
-    // what its sides say: a header cannot ask for a larger block than that.
-    if (tw == 0 || th == 0 || tileBytes <= 0 || tileBytes > kMaxPictureBytes ||
-        static_cast<unsigned long long>(tileBytes) != static_cast<unsigned long long>(tw) * th * pixelBytes)
-        Damaged(path, errors);
-    std::vector<unsigned char> tile(static_cast<std::size_t>(tileBytes));
     const auto width = static_cast<std::uint32_t>(pic.Width()), height = static_cast<std::uint32_t>(pic.Height());
+    const std::size_t tileRow = tw * pixelBytes;
+    std::vector<unsigned char> tile(std::min(th, height) * tileRow);
     for (std::uint32_t ty = 0; ty < height; ty += th) {
+        const std::uint32_t rows = std::min(th, height - ty);
         for (std::uint32_t tx = 0; tx < width; tx += tw) {
-            if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0)
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(),
+                                    static_cast<tmsize_t>(rows * tileRow)) < 0)
                 Damaged(path, errors);
-            const std::uint32_t rows = std::min(th, height - ty), cols = std::min(tw, width - tx);
+            const std::uint32_t cols = std::min(tw, width - tx);
             for (std::uint32_t r = 0; r < rows; ++r)
-                std::memcpy(pic.Row(static_cast<int>(ty + r)) + tx * pixelBytes, tile.data() + r * tw * pixelBytes,
+                std::memcpy(pic.Row(static_cast<int>(ty + r)) + tx * pixelBytes, tile.data() + r * tileRow,
                             cols * pixelBytes);
         }
     }
@@ -212,7 +309,8 @@ public:
     PictureInfo Describe(std::FILE* file, const std::string& path) const override
     {
         TiffErrors errors;
-        TiffPtr tif = OpenTiff(file, path, "rm", &errors);
+        TiffStream stream{file};
+        TiffPtr tif = OpenTiff(&stream, path, "rm", &errors);
         if (!tif)
             Damaged(path, errors);
         const Layout l = ReadLayout(tif.get());
@@ -227,7 +325,7 @@ public:
         info.layout += l.tiled ? ", tiles" : ", strips";
         const TIFFCodec* codec = TIFFFindCODEC(l.compression);
         info.layout += ", " + (codec != nullptr ? std::string(codec->name) : "compression " + std::to_string(l.compression));
-        info.change = Refusal(l);
+        info.change = Unreadable(tif.get(), l, FileSize(file));
         info.readable = info.change.empty();
         if (info.readable)
             info.readAs = LibraryFormatName(l.samples, l.bits);
@@ -237,24 +335,20 @@ public:
     Picture Read(std::FILE* file, const std::string& path, std::vector<std::string>* notes) const override
     {
         TiffErrors errors;
-        TiffPtr tif = OpenTiff(file, path, "rm", &errors);
+        TiffStream stream{file};
+        TiffPtr tif = OpenTiff(&stream, path, "rm", &errors);
         if (!tif)
             Damaged(path, errors);
         const Layout l = ReadLayout(tif.get());
-        const std::string refusal = Refusal(l);
-        if (!refusal.empty())
-            throw Error(path + ": " + refusal);
+        const std::string why = Unreadable(tif.get(), l, FileSize(file));
+        if (!why.empty())
+            throw Error(path + ": " + why);
         const int bytes = l.bits / 8;
-        RequirePictureFits(l.width, l.height, l.samples, bytes, path);
         Picture pic(static_cast<int>(l.width), static_cast<int>(l.height), l.samples, l.bits);
-        const long long rowBytes = static_cast<long long>(l.width) * l.samples * bytes;
-        if (l.tiled) {
+        if (l.tiled)
             ReadTiles(tif.get(), pic, static_cast<std::size_t>(l.samples * bytes), path, errors);
-        } else {
-            if (TIFFScanlineSize64(tif.get()) != static_cast<std::uint64_t>(rowBytes))
-                Damaged(path, errors);
+        else
             ReadStrips(tif.get(), pic, path, errors);
-        }
         if (l.samples == 3)
             for (int y = 0; y < pic.Height(); ++y)
                 SwapRedBlue(pic.Row(y), l.width, bytes);
@@ -270,9 +364,13 @@ public:
         if (!supported)
             throw Error("cannot write a " + FormatName(pic) + " picture as TIFF (8 to 16 bits, grey or RGB)");
         TiffErrors errors;
-        TiffPtr tif = OpenTiff(file, path, "w", &errors);
-        const auto fail = [&path, &errors]() {
-            throw Error("cannot write " + path + ": " + (errors.text[0] ? errors.text : "libtiff failed"));
+        TiffStream stream{file};
+        TiffPtr tif = OpenTiff(&stream, path, "w", &errors);
+        // A failed write or seek on the file is the cause of what libtiff reports.
+        const auto fail = [&path, &errors, &stream]() {
+            throw Error("cannot write " + path + ": " +
+                        (stream.error != 0 ? std::strerror(stream.error)
+                                           : errors.text[0] ? errors.text : "libtiff failed"));
         };
         if (!tif)
             fail();
