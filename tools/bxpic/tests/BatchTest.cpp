@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <pty.h>
 
 using bxpictest::RunBxpic;
@@ -67,6 +71,28 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// Every file below folder with its bytes (a link with where it leads).
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().string().substr(folder.size());
+        if (e.is_symlink())
+            files[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            files[name] = bxpictest::ReadAll(e.path().string());
+        else
+            files[name] = "folder";
+    }
+    return files;
+}
+
+unsigned int ModeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
 }
 
 }  // namespace
@@ -136,6 +162,134 @@ TEST(Batch, OutputNamesSuffixAndKind)
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(dir.Names(), before) << c.message;
+    }
+}
+
+// Every run in which an output would replace a file that the run reads is
+// refused before any work, whether the names match or lead to one file.
+TEST(Batch, NoOutputMayReplaceAFileTheRunReads)
+{
+    ScratchDir dir;
+    for (const char* folder : {"x", "o", "o2", "ax", "ay"})
+        std::filesystem::create_directory(dir / folder);
+    const auto grey = [](const std::string& path, int k) {
+        bxpictest::WriteGreyPng(path, 8, 6, [k](int x, int y) { return k * 20 + x + y; });
+    };
+    grey(dir / "x/a.png", 1);
+    grey(dir / "o/a-r.png", 2);
+    grey(dir / "ay/other.png", 3);
+    grey(dir / "ay/q.png", 4);
+    grey(dir / "ax/other.png", 5);
+    std::filesystem::create_hard_link(dir / "x/a.png", dir / "x/hard.png");
+    std::filesystem::create_hard_link(dir / "x/a.png", dir / "o2/q.png");
+    std::filesystem::create_symlink("a.png", dir / "x/link.png");
+    const std::string a = dir / "x/a.png", other = dir / "ay/other.png", q = dir / "ay/q.png";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        // The output of one input is another input.
+        {{"transform", a, dir / "o/a-r.png", "--out-dir", dir / "o", "--suffix", "-r", "--angle", "45"},
+         "the output " + dir / "o/a-r.png" + " of " + a + " would replace the input " + dir / "o/a-r.png"},
+        // ... the same file under another name.
+        {{"extract", a, q, "--out-dir", dir / "o2", "--comp", "0"},
+         "the output " + dir / "o2/q.png" + " of " + q + " would replace the input " + a},
+        // The output of a base is the picture they are all combined with.
+        {{"add", other, q, dir / "ax/other.png", "--out-dir", dir / "ax"},
+         "the output " + dir / "ax/other.png" + " of " + other + " would replace the other picture " +
+             dir / "ax/other.png"},
+        {{"add", q, other, dir / "ay/../ay/other.png"},
+         "the output " + dir / "ay/../ay/other.png" + " would replace the other picture " + other},
+        // An output that is its own input: the same name, a hard or symbolic link, another spelling.
+        {{"transform", a, a}, a + " would be overwritten by its own output " + a},
+        {{"convert", a, dir / "x/hard.png", "--bpc", "16"}, a + " would be overwritten by its own output " + dir / "x/hard.png"},
+        {{"yuv", a, dir / "x/link.png"}, "would be overwritten by its own output " + dir / "x/link.png"},
+        {{"blend", q, other, dir / "x/../ay/q.png", "--alpha", "0.5"},
+         q + " would be overwritten by its own output " + dir / "x/../ay/q.png"},
+    };
+    const std::map<std::string, std::string> before = Snapshot(dir.Path());
+    for (const auto& c : cases) {
+        const bxpictest::RunResult r = RunBxpic(dir, c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message + "; nothing was written"), std::string::npos) << r.err;
+        EXPECT_TRUE(Snapshot(dir.Path()) == before) << c.message << ": a file was written";
+    }
+}
+
+// A replaced file keeps its permissions; a file this user may not write is
+// not replaced, even in a folder the user may write.
+TEST(Batch, AReplacedFileKeepsItsModeAndAReadOnlyFileIsLeftAlone)
+{
+    ScratchDir dir;
+    const std::string in = WritePictures(dir, 1)[0];
+    for (const char* name : {"private.png", "locked.png"})
+        bxpictest::WriteAll(dir / name, "earlier");
+    chmod((dir / "private.png").c_str(), 0600);
+    chmod((dir / "locked.png").c_str(), 0444);
+    ASSERT_EQ(RunBxpic(dir, {"transform", in, dir / "private.png"}).exitCode, 0);
+    EXPECT_EQ(ModeOf(dir / "private.png"), 0600u);
+    EXPECT_EQ(bxpic::ReadPicture(dir / "private.png", nullptr).Width(), 48);
+    ASSERT_EQ(RunBxpic(dir, {"transform", in, dir / "new.png"}).exitCode, 0);
+    const mode_t mask = umask(022);
+    umask(mask);
+    EXPECT_EQ(ModeOf(dir / "new.png"), 0666u & ~mask);
+
+    // As root the program runs as another user, for whom the modes hold.
+    chmod(dir.Path().c_str(), 0777);
+    bxpictest::Limits notRoot;
+    notRoot.notRoot = true;
+    const bxpictest::RunResult r = bxpictest::RunBxpicUnder(dir, {"transform", in, dir / "locked.png"}, notRoot);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir / "locked.png" + ": the file there may not be written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(bxpictest::ReadAll(dir / "locked.png"), "earlier");
+    EXPECT_EQ(ModeOf(dir / "locked.png"), 0444u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in0.png", "locked.png", "new.png", "private.png"}));
+}
+
+// A write that fails, at the end or on the way, leaves no file and names
+// the cause: the file-size limit fails writes as a full disk does.
+TEST(Batch, AFailedWriteLeavesNoFileAndNamesTheCause)
+{
+    ScratchDir dir;
+    // Noise, so that the outputs are not small.
+    const std::string in = dir / "in.png";
+    bxpictest::WriteRgbPng(in, 320, 240, [](int x, int y, int c) {
+        unsigned int h = static_cast<unsigned int>(x * 3 + c) * 2654435761u ^ static_cast<unsigned int>(y) * 40503u;
+        h ^= h >> 13;
+        return static_cast<int>((h * 2246822519u) >> 24);
+    });
+    const std::string tooLarge = std::strerror(EFBIG);
+    const struct
+    {
+        const char* out;
+        std::vector<std::string> options;
+        rlim_t limit;  // 0: one byte less than the file
+        std::string message;
+    } cases[] = {
+        // The last bytes fail: the end of writing (and its flush) must see it.
+        {"out.png", {}, 0, tooLarge},
+        {"out.jpg", {}, 0, "cannot write"},
+        {"out.tif", {}, 0, tooLarge},
+        // A TIFF whose strips fail on the way: the cause, not libtiff's symptom.
+        {"deep.tif", {"--bpc", "16"}, 4096, tooLarge},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> args = Concat({"convert", in, dir / c.out, "--comp", "1"}, c.options);
+        ASSERT_EQ(RunBxpic(dir, args).exitCode, 0) << c.out;
+        const auto size = static_cast<rlim_t>(std::filesystem::file_size(dir / c.out));
+        std::filesystem::remove(dir / c.out);
+        bxpictest::Limits limits;
+        limits.fileSize = c.limit != 0 ? c.limit : size - 1;
+        ASSERT_LT(limits.fileSize, size) << c.out;
+        const bxpictest::RunResult r = bxpictest::RunBxpicUnder(dir, args, limits);
+        EXPECT_EQ(r.exitCode, 1) << c.out << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write " + dir / c.out + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Maximum TIFF file size exceeded"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.png"}) << c.out << ": a file was left";
     }
 }
 
@@ -295,6 +449,62 @@ TEST(InfoCommand, DescribesEachKindAndSaysWhatCannotBeRead)
     for (const std::string& line : lines)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.err.find("cannot open " + dir / "missing.tif"), std::string::npos) << r.err;
+}
+
+// info and the readers share their checks: what info calls readable is
+// read, what it calls unreadable is refused with the same reason.
+TEST(InfoCommand, SaysWhatReadingWillDo)
+{
+    ScratchDir dir;
+    // A 100000 x 100000 grey PNG: its header and the start of its pixels,
+    // which neither reader reaches.
+    {
+        std::FILE* f = std::fopen((dir / "huge.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, 100000, 100000, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::ofstream(dir / "huge.png", std::ios::binary | std::ios::app)
+            << std::string("\0\0\0\4IDAT\x78\x9c\0\0\0\0\0\0", 16);
+    }
+    bxpictest::WriteHollowTiff(dir / "hollow.tif", 64, 64, 46336, COMPRESSION_ADOBE_DEFLATE);
+    const struct
+    {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {dir / "huge.png", "the picture is too large (at most 2 GiB of pixels)"},
+        {dir / "hollow.tif", "damaged or truncated TIFF (tile 0 needs"},
+    };
+    for (const auto& c : cases) {
+        const bxpictest::RunResult info = RunBxpic(dir, {"info", c.file});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("; not readable: " + c.reason), std::string::npos) << info.out;
+        const bxpictest::RunResult turn = RunBxpic(dir, {"transform", c.file, dir / "out.png", "--angle", "5"});
+        EXPECT_EQ(turn.exitCode, 1) << turn.err;
+        EXPECT_NE(turn.err.find(c.file + ": " + c.reason), std::string::npos) << turn.err;
+    }
+}
+
+// A small file declaring huge tiles is refused before they are allocated.
+TEST(BadPictures, HugeTilesOfASmallFileAreRefusedBeforeTheyAreAllocated)
+{
+    ScratchDir dir;
+    bxpictest::WriteHollowTiff(dir / "tiles.tif", 46336, 46336, 46336, COMPRESSION_ADOBE_DEFLATE);
+    ASSERT_LT(std::filesystem::file_size(dir / "tiles.tif"), 1024u);
+    long peakKiB = 0;
+    const bxpictest::RunResult r =
+        bxpictest::RunBxpicUnder(dir, {"convert", dir / "tiles.tif", dir / "out.tif", "--comp", "3"},
+                                 bxpictest::Limits(), &peakKiB);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("tile 0 needs 2147024896 bytes"), std::string::npos) << r.err;
+    EXPECT_LT(peakKiB, 256 * 1024) << "the program's memory peaked at " << peakKiB << " KiB";
 }
 
 TEST(Batch, TwoPictureCommandsCombineEachBaseWithTheSameOther)

@@ -293,6 +293,22 @@ TEST(DemoCommand, TheTourCommandsRemakeTheGalleryPictures)
     EXPECT_EQ(bxpictest::ReadAll(dir / "v.png"), bxpictest::ReadAll(dir / "g/yuv-v.png"));
 }
 
+// Without --quality a JPEG is written at 90, in one file as in a batch.
+TEST(ConversionCommands, TheDefaultJpegQualityIsNinety)
+{
+    ScratchDir dir;
+    WriteColourPicture(dir / "in.png", 64, 48);
+    ExpectRuns(dir, {"transform", dir / "in.png", dir / "default.jpg"});
+    ExpectRuns(dir, {"transform", dir / "in.png", dir / "q90.jpg", "--quality", "90"});
+    ExpectRuns(dir, {"transform", dir / "in.png", dir / "q89.jpg", "--quality", "89"});
+    ExpectRuns(dir, {"transform", dir / "in.png", "--out-dir", dir / "batch", "--ext", "jpg"});
+    const std::string q90 = bxpictest::ReadAll(dir / "q90.jpg");
+    ASSERT_FALSE(q90.empty());
+    EXPECT_TRUE(bxpictest::ReadAll(dir / "default.jpg") == q90);
+    EXPECT_TRUE(bxpictest::ReadAll(dir / "batch/in.jpg") == q90);
+    EXPECT_FALSE(bxpictest::ReadAll(dir / "q89.jpg") == q90);
+}
+
 // ---- bad input -------------------------------------------------------------
 
 TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)

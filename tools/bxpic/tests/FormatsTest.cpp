@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,15 @@ TEST(TiffReading, StripsTilesCompressionsAndByteOrders)
          true, true},
         {37, 21, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_DEFLATE, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0, true},
         {37, 21, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0, false, true},
+        // BigTIFF, little-endian.
+        {37, 21, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0, false,
+         false, true},
+        // Tiles that reach past the picture's bottom and right, predicted, and
+        // one tile far larger than the picture.
+        {37, 21, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_LZW, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0, true, false,
+         false, 32, PREDICTOR_HORIZONTAL},
+        {10, 7, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0,
+         true, false, false, 256},
     };
     int n = 0;
     for (const TiffLayout& l : layouts) {
@@ -185,6 +195,50 @@ TEST(TiffReading, OtherLayoutsAreRefusedSayingWhatTheyAre)
     }
 }
 
+// A header cannot make the reader allocate what the file cannot hold: each
+// strip or tile must be able to come from the bytes stored for it, and
+// info says so as reading does.
+TEST(TiffReading, PiecesTheFileCannotHoldAreRefusedBeforeAnyPixelIsRead)
+{
+    ScratchDir dir;
+    const struct
+    {
+        std::uint32_t width, height, tileSide;
+        std::uint16_t compression;
+        const char* message;
+    } cases[] = {
+        {64, 64, 46336, COMPRESSION_ADOBE_DEFLATE, "tile 0 needs 2965504 bytes, more than the 16 bytes"},
+        {46336, 46336, 46336, COMPRESSION_ADOBE_DEFLATE, "tile 0 needs 2147024896 bytes"},
+        {40000, 40000, 0, COMPRESSION_LZW, "strip 0 needs 1600000000 bytes"},
+        {64, 64, 0, COMPRESSION_NONE, "strip 0 needs 4096 bytes, more than the "},
+        {100, 50, 32, COMPRESSION_NONE, "tile 0 needs 1024 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / "hollow.tif";
+        bxpictest::WriteHollowTiff(path, c.width, c.height, c.tileSide, c.compression);
+        const std::string message = ErrorOf([&path]() { bxpic::ReadPicture(path, nullptr); });
+        EXPECT_NE(message.find(path + ": damaged or truncated TIFF (" + c.message), std::string::npos)
+            << c.message << ": " << message;
+        const bxpic::FileDescription d = bxpic::DescribePicture(path);
+        EXPECT_FALSE(d.info.readable) << c.message;
+        EXPECT_NE(d.info.change.find(c.message), std::string::npos) << d.info.change;
+    }
+}
+
+TEST(TiffWriting, AFullDiskIsNamedAsSuch)
+{
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full == nullptr)
+        GTEST_SKIP() << "no /dev/full";
+    bxpic::Picture pic(300, 200, 3, 16);
+    const std::vector<unsigned char> noise = Noise(static_cast<std::size_t>(pic.Buf().nSize), 5);
+    std::memcpy(pic.Buf().pData, noise.data(), noise.size());
+    const std::string message =
+        ErrorOf([&]() { bxpic::TiffFormat().Write(full, "full.tif", pic.Buf(), bxpic::WriteSettings()); });
+    std::fclose(full);
+    EXPECT_EQ(message, "cannot write full.tif: " + std::string(std::strerror(ENOSPC)));
+}
+
 TEST(JpegReading, GreyAndColourAreReadCmykIsRefused)
 {
     ScratchDir dir;
@@ -209,6 +263,47 @@ TEST(JpegReading, GreyAndColourAreReadCmykIsRefused)
     const bxpic::Picture g = bxpic::ReadPicture(dir / "grey.jpg", nullptr);
     ASSERT_EQ(g.Comp(), 1);
     EXPECT_EQ(g.Row(5)[9], 77);
+}
+
+// libjpeg fills what it cannot decode with grey and only warns: data cut
+// short (closed by an end marker or not) or corrupt fails the file; stray
+// bytes between markers, which cameras write, do not.
+TEST(JpegReading, MissingOrCorruptDataFailsTheFile)
+{
+    ScratchDir dir;
+    const std::vector<unsigned char> samples = Noise(64 * 48 * 3, 11);
+    bxpictest::WriteRawJpeg(dir / "whole.jpg", 64, 48, 3, JCS_RGB, samples, 90, 1);
+    const std::string whole = bxpictest::ReadAll(dir / "whole.jpg");
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\xff\xd9");
+    const std::string body = whole.substr(0, whole.size() - 2), end = "\xff\xd9";
+    // The second restart marker, renumbered.
+    std::string resync = whole;
+    const std::size_t second = resync.find("\xff\xd1");
+    ASSERT_NE(second, std::string::npos);
+    resync[second + 1] = '\xd3';
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;  // "" when the file is read
+    } cases[] = {
+        {"half.jpg", whole.substr(0, whole.size() / 2) + end, "premature end of data segment"},
+        {"most.jpg", whole.substr(0, whole.size() - 40) + end, "premature end of data segment"},
+        {"cut.jpg", whole.substr(0, whole.size() / 2), "Premature end of JPEG file"},
+        {"resync.jpg", resync, "instead of RST1"},
+        {"stray.jpg", body + "\x01\x02\x03" + end, ""},
+        {"whole.jpg", whole, ""},
+    };
+    for (const auto& c : cases) {
+        bxpictest::WriteAll(dir / c.name, c.bytes);
+        const std::string message = ErrorOf([&]() { bxpic::ReadPicture(dir / c.name, nullptr); });
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(message, "") << c.name;
+        } else {
+            EXPECT_NE(message.find(dir / c.name + ": damaged or truncated JPEG ("), std::string::npos) << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        }
+    }
 }
 
 // ---- Kinds, names and damage -----------------------------------------------

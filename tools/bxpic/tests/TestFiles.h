@@ -18,8 +18,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <cstring>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,18 +137,31 @@ struct RunResult
 };
 
 #ifdef BXPIC_EXE
+// The built bxpic's command line with args, as exec takes it.
+class BxpicLine
+{
+public:
+    explicit BxpicLine(const std::vector<std::string>& args) : m_words{BXPIC_EXE}
+    {
+        m_words.insert(m_words.end(), args.begin(), args.end());
+        for (std::string& w : m_words)
+            m_argv.push_back(&w[0]);
+        m_argv.push_back(nullptr);
+    }
+    char* const* Argv() const { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<char*> m_argv;
+};
+
 // Starts the built bxpic with args and the given file actions; its process
 // id, or -1.
 inline pid_t SpawnBxpic(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions)
 {
-    std::vector<std::string> all = {BXPIC_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    const BxpicLine line(args);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, line.Argv()[0], actions, nullptr, line.Argv(), environ) != 0)
         pid = -1;
     return pid;
 }
@@ -157,21 +175,81 @@ inline int WaitBxpic(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs the built bxpic with args; its output goes to files in dir.
+// Where a run in dir leaves its standard output and error.
+inline std::string OutPath(const ScratchDir& dir) { return dir.Path() + ".stdout"; }
+inline std::string ErrPath(const ScratchDir& dir) { return dir.Path() + ".stderr"; }
+
+// What a run that ended with exitCode printed; its files are removed.
+inline RunResult Printed(const ScratchDir& dir, int exitCode)
+{
+    RunResult result{exitCode, ReadAll(OutPath(dir)), ReadAll(ErrPath(dir))};
+    std::remove(OutPath(dir).c_str());
+    std::remove(ErrPath(dir).c_str());
+    return result;
+}
+
+// Runs the built bxpic with args; its output goes to files beside dir.
 inline RunResult RunBxpic(const ScratchDir& dir, const std::vector<std::string>& args)
 {
-    const std::string outPath = dir.Path() + ".stdout", errPath = dir.Path() + ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    RunResult result{WaitBxpic(SpawnBxpic(args, &actions)), "", ""};
+    posix_spawn_file_actions_addopen(&actions, 1, OutPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, ErrPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int exitCode = WaitBxpic(SpawnBxpic(args, &actions));
     posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadAll(outPath);
-    result.err = ReadAll(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return result;
+    return Printed(dir, exitCode);
+}
+
+// What RunBxpicUnder changes for the program.
+struct Limits
+{
+    // The largest file it may write, in bytes (RLIMIT_FSIZE), with SIGXFSZ
+    // ignored: a write beyond it fails with EFBIG as on a full disk. 0: none.
+    rlim_t fileSize = 0;
+    // When the tests run as root, run it as the user nobody, for whom file
+    // permissions hold; otherwise it runs as the tests' own user.
+    bool notRoot = false;
+};
+
+// RunBxpic under limits; *peakKiB receives the program's peak resident
+// memory when given.
+inline RunResult RunBxpicUnder(const ScratchDir& dir, const std::vector<std::string>& args, const Limits& limits,
+                               long* peakKiB = nullptr)
+{
+    const BxpicLine line(args);
+    const int outFd = open(OutPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFd = open(ErrPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool drop = limits.notRoot && geteuid() == 0;
+    // Between fork and exec only calls that are safe in a child of a
+    // threaded process.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
+            _exit(127);
+        if (limits.fileSize != 0) {
+            struct sigaction ignore;
+            std::memset(&ignore, 0, sizeof ignore);
+            ignore.sa_handler = SIG_IGN;
+            const rlimit limit = {limits.fileSize, limits.fileSize};
+            if (sigaction(SIGXFSZ, &ignore, nullptr) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(127);
+        execve(line.Argv()[0], line.Argv(), environ);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    int exitCode = -1;
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid)
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (peakKiB != nullptr)
+        *peakKiB = usage.ru_maxrss;
+    close(outFd);
+    close(errFd);
+    return Printed(dir, exitCode);
 }
 #endif
 
