@@ -60,6 +60,16 @@
 //   Copy without a rectangle looks at no format and reads no more than the
 //   source's nSize bytes.
 //
+// PICTURES THAT SHARE BYTES
+//   The copies, TransparentCopy, Plus, the YUV conversions and the component
+//   calls take pictures that share bytes (a picture may be its own source):
+//   each gives what its plain order gives, rows from the first, elements of a
+//   row from the left, each row of a copy moved as one block (the move within
+//   one picture is right for any overlap). The resampling calls need a
+//   destination that shares no byte with the source: their vector rows may
+//   write a column twice, so the bytes written are then unspecified (nothing
+//   outside the destination is written and nothing outside the source read).
+//
 // THREADS
 //   Calls on different pictures may run concurrently. A picture (or a block
 //   shared with its sub-pictures) must not be used by two calls at once when

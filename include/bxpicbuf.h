@@ -67,6 +67,17 @@
  *   maps) must point at a record: none may be null (only the outputs of the
  *   map's point functions may, and are then skipped).
  *
+ * PICTURES THAT SHARE BYTES
+ *   The copies, bxpicbuf_transparent_copy, bxpicbuf_plus, the YUV conversions
+ *   and the component functions take pictures that share bytes (a picture may
+ *   be its own source): each gives what its plain order gives, rows from the
+ *   first, elements of a row from the left, each row of a copy moved as one
+ *   block (bxpicbuf_copy_within is right for any overlap). The transform
+ *   functions need a destination that shares no byte with the source: their
+ *   vector rows may write a column twice, so the bytes written are then
+ *   unspecified (nothing outside the destination is written, nothing outside
+ *   the source read).
+ *
  * THREADS
  *   Calls on different pictures may run concurrently. A picture (or a block
  *   shared with its sub-pictures) must not be used by two calls at once when

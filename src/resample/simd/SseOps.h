@@ -132,8 +132,16 @@ template <bool kSse41> struct Ops
     template <int n> static V Srai16(V a) { return _mm_srai_epi16(a, n); }
     template <int n> static V Srli16(V a) { return _mm_srli_epi16(a, n); }
     // 32-bit lanes (each 0..65535) to 16-bit ones, a's then b's.
-    static V PackUs32(V a, V b) { return _mm_packus_epi32(a, b); }
-    static V ShuffleBytes(V table, V index) { return _mm_shuffle_epi8(table, index); }
+    static V PackUs32(V a, V b)
+    {
+        static_assert(kSse41, "SSE4.1 only: files compiled for SSE2 must not call it");
+        return _mm_packus_epi32(a, b);
+    }
+    static V ShuffleBytes(V table, V index)
+    {
+        static_assert(kSse41, "SSSE3 and up only: files compiled for SSE2 must not call it");
+        return _mm_shuffle_epi8(table, index);
+    }
     // Lanes a, b, c, d; lanes all base[0].
     static V HalvesOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
     {
@@ -173,6 +181,7 @@ template <bool kSse41> struct Ops
     // the pixel order of GatherPixelWords.
     static void SpreadFractions(V a, V out[2])
     {
+        static_assert(kSse41, "SSSE3 and up only: files compiled for SSE2 must not call it");
         out[0] = _mm_shuffle_epi8(a, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
         out[1] = _mm_shuffle_epi8(a, _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
     }
