@@ -25,39 +25,13 @@ void EndPlain() {}
 
 const RowMoveRows kPlain{"plain", FillPlain, CopyPlain, CopyBackwardPlain, EndPlain};
 
-const RowMoveRows* RowsOf(SimdLevel level)
-{
-    switch (level) {
-#if defined(__x86_64__)
-    case SimdLevel::kSse2:
-        return sse2::RowMovesOf();
-    case SimdLevel::kAvx2:
-        return avx2::RowMovesOf();
-#endif
-    default:
-        return nullptr;
-    }
-}
-
-const LevelTables<RowMoveRows>& Tables()
-{
-    static const LevelTables<RowMoveRows> tables(kPlain, RowsOf);
-    return tables;
-}
+using Members = TableMembers<&RowMoveRows::name, &RowMoveRows::fillStreaming, &RowMoveRows::copyStreaming,
+                             &RowMoveRows::copyBackward, &RowMoveRows::endStreaming>;
 
 }  // namespace
 
-void Overlay(RowMoveRows& into, const RowMoveRows& rows)
-{
-    TakeRows(into.name, rows.name);
-    TakeRows(into.fillStreaming, rows.fillStreaming);
-    TakeRows(into.copyStreaming, rows.copyStreaming);
-    TakeRows(into.copyBackward, rows.copyBackward);
-    TakeRows(into.endStreaming, rows.endStreaming);
-}
+const RowMoveRows& RowMovesAt(SimdLevel level) noexcept { return ResolvedTables<Members>(kPlain).At(level); }
 
-const RowMoveRows& RowMovesAt(SimdLevel level) noexcept { return Tables().At(level); }
-
-const RowMoveRows& RowMovesActive() noexcept { return Tables().Active(); }
+const RowMoveRows& RowMovesActive() noexcept { return ResolvedTables<Members>(kPlain).Active(); }
 
 }  // namespace bxpicbuf

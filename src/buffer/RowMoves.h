@@ -8,6 +8,7 @@
 #define BXPICBUF_ROWMOVES_H
 
 #include "core/CpuFeatures.h"
+#include "core/OwnRows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,6 @@ struct RowMoveRows
     void (*endStreaming)();
 };
 
-void Overlay(RowMoveRows& into, const RowMoveRows& rows);
-
 // Operations that write at least this many bytes stream their stores: they
 // would push most of the caches out anyway, and the streaming stores skip
 // reading each line before writing it.
@@ -45,10 +44,10 @@ const RowMoveRows& RowMovesActive() noexcept;
 // The rows each instruction set supplies (buffer/simd/RowMoves<Isa>.cpp);
 // null when this build compiled them without that set.
 namespace sse2 {
-const RowMoveRows* RowMovesOf() noexcept;
+const RowMoveRows* OwnRows(Isa, RowsOf<RowMoveRows>) noexcept;
 }
 namespace avx2 {
-const RowMoveRows* RowMovesOf() noexcept;
+const RowMoveRows* OwnRows(Isa, RowsOf<RowMoveRows>) noexcept;
 }
 
 }  // namespace bxpicbuf

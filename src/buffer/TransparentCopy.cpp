@@ -103,35 +103,15 @@ void Blend64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxRect<int>& r, double
 const Blend64Rows kPlain{
     "plain", {&PlainRow<BlendQuarter>, &PlainRow<BlendHalf>, &PlainRow<BlendThreeQuarters>, &PlainRow<BlendWeighted>}};
 
-const Blend64Rows* RowsOf(SimdLevel level)
-{
-#if defined(__x86_64__)
-    if (level == SimdLevel::kAvx2)
-        return avx2::Blend64RowsOf();
-#endif
-    (void)level;
-    return nullptr;
-}
-
-const LevelTables<Blend64Rows>& Tables()
-{
-    static const LevelTables<Blend64Rows> tables(kPlain, RowsOf);
-    return tables;
-}
+using Members = TableMembers<&Blend64Rows::name, &Blend64Rows::rows>;
 
 }  // namespace
 
 namespace bxpicbuf {
 
-void Overlay(Blend64Rows& into, const Blend64Rows& rows)
-{
-    TakeRows(into.name, rows.name);
-    TakeRows(into.rows, rows.rows);
-}
+const Blend64Rows& Blend64RowsAt(SimdLevel level) { return ResolvedTables<Members>(kPlain).At(level); }
 
-const Blend64Rows& Blend64RowsAt(SimdLevel level) { return Tables().At(level); }
-
-const Blend64Rows& Blend64RowsActive() { return Tables().Active(); }
+const Blend64Rows& Blend64RowsActive() { return ResolvedTables<Members>(kPlain).Active(); }
 
 }  // namespace bxpicbuf
 

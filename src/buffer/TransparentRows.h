@@ -5,6 +5,7 @@
 #define BXPICBUF_TRANSPARENTROWS_H
 
 #include "core/CpuFeatures.h"
+#include "core/OwnRows.h"
 
 #include <cstddef>
 
@@ -33,8 +34,6 @@ struct Blend64Rows
     Blend64Row rows[kBlend64RuleCount];
 };
 
-void Overlay(Blend64Rows& into, const Blend64Rows& rows);
-
 // The rules for one sample. Internal linkage on purpose: the AVX2 rows compile
 // them with other flags, and one shared inline copy could be picked for all.
 namespace {
@@ -53,7 +52,7 @@ const Blend64Rows& Blend64RowsActive();
 // The AVX2 rows (buffer/simd/TransparentCopyAvx2.cpp), or null when this
 // build compiled them without AVX2.
 namespace avx2 {
-const Blend64Rows* Blend64RowsOf();
+const Blend64Rows* OwnRows(Isa, RowsOf<Blend64Rows>) noexcept;
 }
 
 }  // namespace bxpicbuf

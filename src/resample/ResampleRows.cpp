@@ -8,42 +8,13 @@
 namespace bxpicbuf {
 namespace {
 
-const ResampleRows* RowsOf(SimdLevel level)
-{
-    switch (level) {
-#if defined(__x86_64__)
-    case SimdLevel::kSse2:
-        return sse2::ResampleRowsOf();
-    case SimdLevel::kSse41:
-        return sse41::ResampleRowsOf();
-    case SimdLevel::kAvx2:
-        return avx2::ResampleRowsOf();
-#endif
-    default:
-        return nullptr;
-    }
-}
-
-const LevelTables<ResampleRows>& Tables()
-{
-    static const LevelTables<ResampleRows> tables(ResampleRows{}, RowsOf);
-    return tables;
-}
+using Members = TableMembers<&ResampleRows::nearestFast, &ResampleRows::bilinearFast, &ResampleRows::bicubicFast,
+                             &ResampleRows::nearest, &ResampleRows::bilinear, &ResampleRows::bicubic>;
 
 }  // namespace
 
-void Overlay(ResampleRows& into, const ResampleRows& rows)
-{
-    TakeRows(into.nearestFast, rows.nearestFast);
-    TakeRows(into.bilinearFast, rows.bilinearFast);
-    TakeRows(into.bicubicFast, rows.bicubicFast);
-    TakeRows(into.nearest, rows.nearest);
-    TakeRows(into.bilinear, rows.bilinear);
-    TakeRows(into.bicubic, rows.bicubic);
-}
+const ResampleRows& ResampleRowsAt(SimdLevel level) { return ResolvedTables<Members>(ResampleRows{}).At(level); }
 
-const ResampleRows& ResampleRowsAt(SimdLevel level) { return Tables().At(level); }
-
-const ResampleRows& ResampleRowsActive() { return Tables().Active(); }
+const ResampleRows& ResampleRowsActive() { return ResolvedTables<Members>(ResampleRows{}).Active(); }
 
 }  // namespace bxpicbuf

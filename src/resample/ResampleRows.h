@@ -15,6 +15,7 @@
 #define BXPICBUF_RESAMPLE_RESAMPLEROWS_H
 
 #include "core/CpuFeatures.h"
+#include "core/OwnRows.h"
 #include "core/PixelFormat.h"
 
 #include <cstddef>
@@ -77,8 +78,6 @@ struct ResampleRows
     DoubleRowFn bicubic[kPixelFormatCount];
 };
 
-void Overlay(ResampleRows& into, const ResampleRows& rows);
-
 // The rows of the best level this processor has at or below `level`, each
 // row the level lacks taken from the levels below it.
 const ResampleRows& ResampleRowsAt(SimdLevel level);
@@ -86,15 +85,16 @@ const ResampleRows& ResampleRowsAt(SimdLevel level);
 // The rows of the level in use (ActiveSimdLevel).
 const ResampleRows& ResampleRowsActive();
 
-// The rows each instruction set supplies, defined in files compiled for it.
+// The rows each instruction set supplies, defined in files compiled for it
+// (core/OwnRows.h).
 namespace sse2 {
-const ResampleRows* ResampleRowsOf();
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept;
 }
 namespace sse41 {
-const ResampleRows* ResampleRowsOf();
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept;
 }
 namespace avx2 {
-const ResampleRows* ResampleRowsOf();
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept;
 }
 
 }  // namespace bxpicbuf

@@ -34,25 +34,33 @@ template <class Table> std::vector<std::uintptr_t> Entries(const Table& t)
 }
 
 // One family: its resolved tables, the table of the level in use, and the
-// rows each instruction set supplies itself (its own Make(), or null where
-// the build left that instruction set out); a level without rows of the
-// family has no function.
+// levels whose instruction sets supply rows of it (core/OwnRows.h), each
+// asked directly by its tag.
 template <class Table> struct Family
 {
-    using OwnRows = const Table* (*)();
-
     const char* name;
     const Table& (*at)(SimdLevel);
     const Table& (*active)();
-    OwnRows sse2, sse41, avx2;
+    bool sse2, sse41, avx2;  // which instruction sets speed the family up
 
     const Table* own(SimdLevel level) const
     {
-        const OwnRows rows = level == SimdLevel::kSse2    ? sse2
-                             : level == SimdLevel::kSse41 ? sse41
-                             : level == SimdLevel::kAvx2  ? avx2
-                                                          : nullptr;
-        return rows != nullptr ? rows() : nullptr;
+#if defined(__x86_64__)
+        const RowsOf<Table> family{};
+        if (level == SimdLevel::kSse2)
+            return OwnRows(sse2::Isa{}, family);
+        if (level == SimdLevel::kSse41)
+            return OwnRows(sse41::Isa{}, family);
+        if (level == SimdLevel::kAvx2)
+            return OwnRows(avx2::Isa{}, family);
+#endif
+        (void)level;
+        return nullptr;
+    }
+    bool supplies(SimdLevel level) const
+    {
+        return (level == SimdLevel::kSse2 && sse2) || (level == SimdLevel::kSse41 && sse41) ||
+               (level == SimdLevel::kAvx2 && avx2);
     }
 };
 
@@ -65,6 +73,11 @@ template <class Table> void ExpectEachLevelHoldsItsOwnRows(const Family<Table>& 
         const std::vector<std::uintptr_t> resolved = Entries(family.at(level));
         const std::vector<std::uintptr_t> below = Entries(family.at(LevelBelow(level)));
         const Table* own = family.own(level);
+#if defined(__x86_64__)
+        // An instruction set's rows that no table declares would fall back to
+        // none without a word.
+        EXPECT_EQ(own != nullptr, family.supplies(level));
+#endif
         const std::vector<std::uintptr_t> supplied =
             own != nullptr ? Entries(*own) : std::vector<std::uintptr_t>(plain.size(), 0);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
@@ -85,25 +98,15 @@ const ConvertRowTable& ConvertActive() { return ConvertRowsActive(); }
 const RowMoveRows& RowMovesAtLevel(SimdLevel level) { return RowMovesAt(level); }
 const RowMoveRows& RowMovesInUse() { return RowMovesActive(); }
 
-// The instruction sets' own rows exist in x86-64 builds only.
-#if defined(__x86_64__) || defined(_M_X64)
-#define BXPICBUF_OWN_ROWS(sse2, sse41, avx2) sse2, sse41, avx2
-#else
-#define BXPICBUF_OWN_ROWS(sse2, sse41, avx2) nullptr, nullptr, nullptr
-#endif
-
 }  // namespace
 
 TEST(LevelTables, EachLevelHoldsTheRowsOfThatLevel)
 {
     ExpectEachLevelHoldsItsOwnRows(
-        Family<ResampleRows>{"resample", ResampleRowsAt, ResampleRowsActive,
-                             BXPICBUF_OWN_ROWS(sse2::ResampleRowsOf, sse41::ResampleRowsOf, avx2::ResampleRowsOf)});
+        Family<ResampleRows>{"resample", ResampleRowsAt, ResampleRowsActive, true, true, true});
+    ExpectEachLevelHoldsItsOwnRows(Family<ConvertRowTable>{"convert", ConvertAt, ConvertActive, true, true, true});
     ExpectEachLevelHoldsItsOwnRows(
-        Family<ConvertRowTable>{"convert", ConvertAt, ConvertActive,
-                                BXPICBUF_OWN_ROWS(sse2::ConvertRowsOf, sse41::ConvertRowsOf, avx2::ConvertRowsOf)});
-    ExpectEachLevelHoldsItsOwnRows(Family<RowMoveRows>{"row moves", RowMovesAtLevel, RowMovesInUse,
-                                                       BXPICBUF_OWN_ROWS(sse2::RowMovesOf, nullptr, avx2::RowMovesOf)});
-    ExpectEachLevelHoldsItsOwnRows(Family<Blend64Rows>{"transparent copy", Blend64RowsAt, Blend64RowsActive,
-                                                       BXPICBUF_OWN_ROWS(nullptr, nullptr, avx2::Blend64RowsOf)});
+        Family<RowMoveRows>{"row moves", RowMovesAtLevel, RowMovesInUse, true, false, true});
+    ExpectEachLevelHoldsItsOwnRows(
+        Family<Blend64Rows>{"transparent copy", Blend64RowsAt, Blend64RowsActive, false, false, true});
 }

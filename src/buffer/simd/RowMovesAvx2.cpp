@@ -53,7 +53,7 @@ const RowMoveRows kRows{"avx2", nullptr, nullptr, CopyBackwardAvx2, nullptr};
 
 }  // namespace
 
-const RowMoveRows* RowMovesOf() noexcept { return &kRows; }
+const RowMoveRows* OwnRows(Isa, RowsOf<RowMoveRows>) noexcept { return &kRows; }
 
 }  // namespace avx2
 }  // namespace bxpicbuf
@@ -61,7 +61,7 @@ const RowMoveRows* RowMovesOf() noexcept { return &kRows; }
 #else
 
 namespace bxpicbuf {
-const RowMoveRows* avx2::RowMovesOf() noexcept { return nullptr; }
+const RowMoveRows* avx2::OwnRows(Isa, RowsOf<RowMoveRows>) noexcept { return nullptr; }
 }  // namespace bxpicbuf
 
 #endif

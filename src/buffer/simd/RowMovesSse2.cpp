@@ -67,7 +67,7 @@ const RowMoveRows kRows{"sse2", FillStreamingSse2, CopyStreamingSse2, nullptr, E
 
 }  // namespace
 
-const RowMoveRows* RowMovesOf() noexcept { return &kRows; }
+const RowMoveRows* OwnRows(Isa, RowsOf<RowMoveRows>) noexcept { return &kRows; }
 
 }  // namespace sse2
 }  // namespace bxpicbuf

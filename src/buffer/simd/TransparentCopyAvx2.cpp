@@ -126,7 +126,7 @@ const Blend64Rows kRows{"avx2", {&Row<Quarter>, &Row<Half>, &Row<ThreeQuarters>,
 
 }  // namespace
 
-const Blend64Rows* Blend64RowsOf() { return &kRows; }
+const Blend64Rows* OwnRows(Isa, RowsOf<Blend64Rows>) noexcept { return &kRows; }
 
 }  // namespace avx2
 }  // namespace bxpicbuf
@@ -135,7 +135,7 @@ const Blend64Rows* Blend64RowsOf() { return &kRows; }
 
 namespace bxpicbuf {
 
-const Blend64Rows* avx2::Blend64RowsOf() { return nullptr; }
+const Blend64Rows* avx2::OwnRows(Isa, RowsOf<Blend64Rows>) noexcept { return nullptr; }
 
 }  // namespace bxpicbuf
 

@@ -30,7 +30,7 @@ ConvertRowTable Make()
 
 }  // namespace
 
-const ConvertRowTable* ConvertRowsOf() noexcept
+const ConvertRowTable* OwnRows(Isa, RowsOf<ConvertRowTable>) noexcept
 {
     static const ConvertRowTable rows = Make();
     return &rows;

@@ -8,6 +8,7 @@
 #define BXPICBUF_CONVERT_SIMD_CONVERTROWS_H
 
 #include "core/CpuFeatures.h"
+#include "core/OwnRows.h"
 
 #include <cstdint>
 
@@ -57,8 +58,6 @@ struct ConvertRowTable
     RowFnWith bytesToWords;  // word dst[x] = src[x] << shift, shift 1..8
 };
 
-void Overlay(ConvertRowTable& into, const ConvertRowTable& rows);
-
 // The rows of one level; a level that this processor or build lacks gives
 // the best one below it.
 const ConvertRowTable& ConvertRowsAt(SimdLevel level) noexcept;
@@ -75,13 +74,13 @@ bool RowsOverlap(const unsigned char* w, std::int64_t wBytes, const unsigned cha
 // The rows each instruction set supplies (null entries for the others),
 // defined in the files compiled for it: Convert<Isa>.cpp.
 namespace sse2 {
-const ConvertRowTable* ConvertRowsOf() noexcept;
+const ConvertRowTable* OwnRows(Isa, RowsOf<ConvertRowTable>) noexcept;
 }
 namespace sse41 {
-const ConvertRowTable* ConvertRowsOf() noexcept;
+const ConvertRowTable* OwnRows(Isa, RowsOf<ConvertRowTable>) noexcept;
 }
 namespace avx2 {
-const ConvertRowTable* ConvertRowsOf() noexcept;
+const ConvertRowTable* OwnRows(Isa, RowsOf<ConvertRowTable>) noexcept;
 }
 
 }  // namespace bxpicbuf

@@ -5,9 +5,7 @@
 #include "resample/simd/Avx2Ops.h"
 #include "resample/simd/BicubicDoubleRows.h"
 #include "resample/simd/DoubleLanesAvx2.h"
-#include "resample/simd/BicubicFastRows.h"
-#include "resample/simd/BilinearFastRows.h"
-#include "resample/simd/NearestFastRows.h"
+#include "resample/simd/AddFastRows.h"
 
 namespace bxpicbuf {
 namespace avx2 {
@@ -18,12 +16,7 @@ using Bicubic = BicubicDoubleRows<Lanes>;
 ResampleRows Make()
 {
     ResampleRows r{};
-    r.nearestFast[kGray8] = NearestFastRows<Ops>::NearestGray8;
-    r.nearestFast[kRgb8] = NearestFastRows<Ops>::NearestRgb8;
-    r.bilinearFast[kGray8] = BilinearFastRows<Ops>::Bilinear<1>;
-    r.bilinearFast[kRgb8] = BilinearFastRows<Ops>::Bilinear<3>;
-    r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
-    r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
+    AddFastRows<Ops>(r);
     r.nearest[kGray8] = NearestDoubleRowGray8;
     r.bilinear[kGray8] = BilinearDoubleRowGray8;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
@@ -36,7 +29,7 @@ ResampleRows Make()
 
 }  // namespace
 
-const ResampleRows* ResampleRowsOf()
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept
 {
     static const ResampleRows rows = Make();
     return &rows;

@@ -7,9 +7,7 @@
 #include "resample/simd/SseOps.h"
 #include "resample/simd/BicubicDoubleRows.h"
 #include "resample/simd/DoubleLanesSse2.h"
-#include "resample/simd/BicubicFastRows.h"
-#include "resample/simd/BilinearFastRows.h"
-#include "resample/simd/NearestFastRows.h"
+#include "resample/simd/AddFastRows.h"
 
 namespace bxpicbuf {
 namespace sse2 {
@@ -20,10 +18,7 @@ using Bicubic = BicubicDoubleRows<Lanes>;
 ResampleRows Make()
 {
     ResampleRows r{};
-    r.nearestFast[kRgb8] = NearestFastRows<Ops>::NearestRgb8;
-    r.bilinearFast[kRgb8] = BilinearFastRows<Ops>::Bilinear<3>;
-    r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
-    r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
+    AddFastRows<Ops>(r);
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
     r.bicubic[kGray8] = Bicubic::Row<1>;
     r.bicubic[kRgb8] = Bicubic::Row<3>;
@@ -33,7 +28,7 @@ ResampleRows Make()
 
 }  // namespace
 
-const ResampleRows* ResampleRowsOf()
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept
 {
     static const ResampleRows rows = Make();
     return &rows;

@@ -3,9 +3,7 @@
 // those of SSE2.
 #include "resample/simd/SimdRows.h"
 #include "resample/simd/SseOps.h"
-#include "resample/simd/BicubicFastRows.h"
-#include "resample/simd/BilinearFastRows.h"
-#include "resample/simd/NearestFastRows.h"
+#include "resample/simd/AddFastRows.h"
 
 namespace bxpicbuf {
 namespace sse41 {
@@ -14,18 +12,13 @@ namespace {
 ResampleRows Make()
 {
     ResampleRows r{};
-    r.nearestFast[kGray8] = NearestFastRows<Ops>::NearestGray8;
-    r.nearestFast[kRgb8] = NearestFastRows<Ops>::NearestRgb8;
-    r.bilinearFast[kGray8] = BilinearFastRows<Ops>::Bilinear<1>;
-    r.bilinearFast[kRgb8] = BilinearFastRows<Ops>::Bilinear<3>;
-    r.bicubicFast[kGray8] = BicubicFastRows<Ops>::Bicubic<1>;
-    r.bicubicFast[kRgb8] = BicubicFastRows<Ops>::Bicubic<3>;
+    AddFastRows<Ops>(r);
     return r;
 }
 
 }  // namespace
 
-const ResampleRows* ResampleRowsOf()
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept
 {
     static const ResampleRows rows = Make();
     return &rows;
