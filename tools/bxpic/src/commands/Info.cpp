@@ -15,8 +15,9 @@ const char kHelp[] =
     "Prints for each file its kind (read from its content), its size, its\n"
     "components and bits per sample as stored, and whether the library takes its\n"
     "pixels as they are, after a change (a palette expanded, transparency\n"
-    "dropped), or not at all. Exits with 1 if a file cannot be opened or is of\n"
-    "no kind bxpic reads.\n";
+    "dropped), or not at all, by the checks that reading makes from the header\n"
+    "(a picture too large to hold, TIFF strips or tiles the file cannot fill).\n"
+    "Exits with 1 if a file cannot be opened or is of no kind bxpic reads.\n";
 
 const char kExamples[] =
     "examples:\n"
