@@ -9,6 +9,8 @@
 
 #if defined(__linux__) && defined(__GLIBC__)
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +80,22 @@ bool BeginsAMapping(const SBxPicBuf& p)
     return MappingAt(at).start + 4096 > at;
 }
 
+// Whether this system shows advice in smaps at all (an emulator of another
+// processor may take the advice and drop it): a mapping of this test's own
+// is advised directly and looked at.
+bool AdviceShows()
+{
+    const std::size_t bytes = 3 * kHugePage;
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return false;
+    const std::uintptr_t page = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1);
+    const bool shown = madvise(reinterpret_cast<void*>(page), kHugePage, MADV_HUGEPAGE) == 0 &&
+                       Advised(MappingAt(page));
+    munmap(map, bytes);
+    return shown;
+}
+
 // The first huge page inside a picture's block.
 std::uintptr_t FirstHugePage(const SBxPicBuf& p)
 {
@@ -88,8 +106,8 @@ std::uintptr_t FirstHugePage(const SBxPicBuf& p)
 
 TEST(HugePageAdvice, OnlyBlocksThatAreTheirOwnMapping)
 {
-    if (!HugePagesOn() || !GlibcAllocator())
-        GTEST_SKIP() << "no transparent huge pages, or another allocator in glibc's place";
+    if (!HugePagesOn() || !GlibcAllocator() || !AdviceShows())
+        GTEST_SKIP() << "no transparent huge pages, advice not shown, or another allocator in glibc's place";
     const int bytes = 4 << 20;
 
     // A fresh process maps a 4 MiB request on its own.
