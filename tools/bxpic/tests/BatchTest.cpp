@@ -240,6 +240,8 @@ TEST(Batch, AReplacedFileKeepsItsModeAndAReadOnlyFileIsLeftAlone)
     bxpictest::Limits notRoot;
     notRoot.notRoot = true;
     const bxpictest::RunResult r = bxpictest::RunBxpicUnder(dir, {"transform", in, dir / "locked.png"}, notRoot);
+    if (r.exitCode == 127 && geteuid() == 0)
+        GTEST_SKIP() << "root here cannot become another user";
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("cannot write " + dir / "locked.png" + ": the file there may not be written"),
               std::string::npos)
