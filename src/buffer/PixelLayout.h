@@ -21,41 +21,27 @@ struct PixelLayout
     }
 };
 
-// Formats of the rectangle fills, in their test order: Gray8, Gray64, Rgb8.
+// The layout of a format from its descriptor (PicFormat.h).
+inline PixelLayout LayoutOf(const PicFormat& f) { return {f.bytesPerPixel, f.bytesPerComponent}; }
+
+// Formats of the rectangle fills: Gray8, Gray64 and Rgb8 (the formats are
+// disjoint, so the order in which they are tested does not matter).
 inline bool FillLayout(const SBxPicBuf& p, PixelLayout& out)
 {
-    if (IsGray8(p))
-        out = {1, 1};
-    else if (IsGray64(p))
-        out = {8, 8};
-    else if (IsRgb8(p))
-        out = {3, 1};
-    else
+    const PicFormat f = DescribeFormat(p);
+    if (f.id != kGray8 && f.id != kGray64 && f.id != kRgb8)
         return false;
+    out = LayoutOf(f);
     return true;
 }
 
-// Formats of the rectangle copies: every format with 1 or 3 components of
-// 8, 16 or 32 bits, and Gray64. The formats are disjoint, so the order in
-// which they are tested does not change which one matches.
+// Formats of the rectangle copies: every one of the seven.
 inline bool CopyLayout(const SBxPicBuf& p, PixelLayout& out)
 {
-    if (IsGray8(p))
-        out = {1, 1};
-    else if (IsGray64(p))
-        out = {8, 8};
-    else if (IsGray32(p))
-        out = {4, 4};
-    else if (IsRgb8(p))
-        out = {3, 1};
-    else if (IsRgb16(p))
-        out = {6, 2};
-    else if (IsGray16(p))
-        out = {2, 2};
-    else if (IsRgb32(p))
-        out = {12, 4};
-    else
+    const PicFormat f = DescribeFormat(p);
+    if (f.id == kNoFormat)
         return false;
+    out = LayoutOf(f);
     return true;
 }
 
