@@ -109,9 +109,9 @@ using Members = TableMembers<&Blend64Rows::name, &Blend64Rows::rows>;
 
 namespace bxpicbuf {
 
-const Blend64Rows& Blend64RowsAt(SimdLevel level) { return ResolvedTables<Members>(kPlain).At(level); }
+const Blend64Rows& Blend64RowsAt(SimdLevel level) noexcept { return ResolvedTables<Members>(kPlain).At(level); }
 
-const Blend64Rows& Blend64RowsActive() { return ResolvedTables<Members>(kPlain).Active(); }
+const Blend64Rows& Blend64RowsActive() noexcept { return ResolvedTables<Members>(kPlain).Active(); }
 
 }  // namespace bxpicbuf
 

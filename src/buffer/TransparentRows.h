@@ -45,9 +45,9 @@ inline double BlendWeighted(double d, double s, double f) { return (((s - d) * f
 
 // The rows of the best level this processor has at or below `level`, the
 // rows it lacks taken from the levels below (core/Dispatch.h).
-const Blend64Rows& Blend64RowsAt(SimdLevel level);
+const Blend64Rows& Blend64RowsAt(SimdLevel level) noexcept;
 // The rows of the level in use (ActiveSimdLevel).
-const Blend64Rows& Blend64RowsActive();
+const Blend64Rows& Blend64RowsActive() noexcept;
 
 // The AVX2 rows (buffer/simd/TransparentCopyAvx2.cpp), or null when this
 // build compiled them without AVX2.

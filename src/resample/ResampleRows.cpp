@@ -13,8 +13,11 @@ using Members = TableMembers<&ResampleRows::nearestFast, &ResampleRows::bilinear
 
 }  // namespace
 
-const ResampleRows& ResampleRowsAt(SimdLevel level) { return ResolvedTables<Members>(ResampleRows{}).At(level); }
+const ResampleRows& ResampleRowsAt(SimdLevel level) noexcept
+{
+    return ResolvedTables<Members>(ResampleRows{}).At(level);
+}
 
-const ResampleRows& ResampleRowsActive() { return ResolvedTables<Members>(ResampleRows{}).Active(); }
+const ResampleRows& ResampleRowsActive() noexcept { return ResolvedTables<Members>(ResampleRows{}).Active(); }
 
 }  // namespace bxpicbuf

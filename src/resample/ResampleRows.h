@@ -80,10 +80,10 @@ struct ResampleRows
 
 // The rows of the best level this processor has at or below `level`, each
 // row the level lacks taken from the levels below it.
-const ResampleRows& ResampleRowsAt(SimdLevel level);
+const ResampleRows& ResampleRowsAt(SimdLevel level) noexcept;
 
 // The rows of the level in use (ActiveSimdLevel).
-const ResampleRows& ResampleRowsActive();
+const ResampleRows& ResampleRowsActive() noexcept;
 
 // The rows each instruction set supplies, defined in files compiled for it
 // (core/OwnRows.h).
