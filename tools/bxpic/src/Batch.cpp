@@ -81,27 +81,27 @@ std::string Seconds(double s)
 class Progress
 {
 public:
-    explicit Progress(int total) : m_total(total), m_shown(isatty(STDERR_FILENO) == 1), m_start(Clock::now())
+    explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1), start_(Clock::now())
     {
         Draw();
     }
     ~Progress()
     {
-        if (m_shown)
+        if (shown_)
             std::fputs("\n", stderr);
     }
 
     void FileDone()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_done;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
         Draw();
     }
 
     void Report(const std::string& line)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::fprintf(stderr, "%s%s\n", m_shown ? "\r\033[K" : "", line.c_str());
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::fprintf(stderr, "%s%s\n", shown_ ? "\r\033[K" : "", line.c_str());
         Draw();
     }
 
@@ -110,21 +110,21 @@ private:
 
     void Draw()
     {
-        if (!m_shown)
+        if (!shown_)
             return;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
-        std::string line = std::to_string(m_done) + "/" + std::to_string(m_total) + " files, " + Seconds(elapsed);
-        if (m_done > 0 && m_done < m_total)
-            line += ", about " + Seconds(elapsed / m_done * (m_total - m_done)) + " left";
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::string line = std::to_string(done_) + "/" + std::to_string(total_) + " files, " + Seconds(elapsed);
+        if (done_ > 0 && done_ < total_)
+            line += ", about " + Seconds(elapsed / done_ * (total_ - done_)) + " left";
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         std::fflush(stderr);
     }
 
-    std::mutex m_mutex;
-    int m_total;
-    int m_done = 0;
-    bool m_shown;
-    Clock::time_point m_start;
+    std::mutex mutex_;
+    int total_;
+    int done_ = 0;
+    bool shown_;
+    Clock::time_point start_;
 };
 
 // Reads in, runs work and writes out; the reader's notes go to note.
@@ -177,23 +177,23 @@ public:
     void Add(const FileKey& key, int index)
     {
         if (key.exists)
-            m_byFile.emplace(std::make_pair(key.device, key.inode), index);
-        m_byPath.emplace(key.path, index);
+            byFile_.emplace(std::make_pair(key.device, key.inode), index);
+        byPath_.emplace(key.path, index);
     }
     int Find(const FileKey& key) const
     {
         if (key.exists) {
-            const auto it = m_byFile.find(std::make_pair(key.device, key.inode));
-            if (it != m_byFile.end())
+            const auto it = byFile_.find(std::make_pair(key.device, key.inode));
+            if (it != byFile_.end())
                 return it->second;
         }
-        const auto it = m_byPath.find(key.path);
-        return it != m_byPath.end() ? it->second : -1;
+        const auto it = byPath_.find(key.path);
+        return it != byPath_.end() ? it->second : -1;
     }
 
 private:
-    std::map<std::pair<dev_t, ino_t>, int> m_byFile;
-    std::map<std::string, int> m_byPath;
+    std::map<std::pair<dev_t, ino_t>, int> byFile_;
+    std::map<std::string, int> byPath_;
 };
 
 // Refuses outputs that would replace a file the run reads (inputs, then

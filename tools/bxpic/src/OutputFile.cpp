@@ -68,14 +68,14 @@ public:
         sigaddset(&set, SIGINT);
         sigaddset(&set, SIGTERM);
         sigaddset(&set, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
     }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
     SignalsBlocked(const SignalsBlocked&) = delete;
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
 private:
-    sigset_t m_old;
+    sigset_t old_;
 };
 
 // Numbers the temporary files of this process.
@@ -123,7 +123,7 @@ void InstallInterruptCleanup()
     std::signal(SIGHUP, RemovePendingAndExit);
 }
 
-OutputFile::OutputFile(const std::string& target) : m_target(target)
+OutputFile::OutputFile(const std::string& target) : target_(target)
 {
     if (target.empty())
         throw Error("the output file name is empty");
@@ -160,13 +160,13 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     }
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        m_temp = stem + std::to_string(g_serial.fetch_add(1));
-        m_slot = TakeSlot(m_temp);
-        fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        temp_ = stem + std::to_string(g_serial.fetch_add(1));
+        slot_ = TakeSlot(temp_);
+        fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int err = errno;
-            FreeSlot(m_slot);
-            m_slot = -1;
+            FreeSlot(slot_);
+            slot_ = -1;
             if (err != EEXIST || attempt == 100) {
                 g_creating.fetch_sub(1);
                 throw Error("cannot write " + target + ": " + SystemMessage(err));
@@ -178,7 +178,7 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
     // permissions of the file it replaces (without set-id bits), or else
     // those any new file of this user gets.
     const mode_t mode = replacing ? static_cast<mode_t>(st.st_mode & 0777) : CreationMode();
-    if (fchmod(fd, mode) != 0 || (m_file = fdopen(fd, "wb")) == nullptr) {
+    if (fchmod(fd, mode) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
         const int err = errno;
         close(fd);
         Discard();
@@ -188,42 +188,42 @@ OutputFile::OutputFile(const std::string& target) : m_target(target)
 
 OutputFile::~OutputFile()
 {
-    if (!m_committed)
+    if (!committed_)
         Discard();
 }
 
 void OutputFile::Discard()
 {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
     }
-    if (!m_temp.empty())
-        unlink(m_temp.c_str());
-    FreeSlot(m_slot);
-    m_slot = -1;
+    if (!temp_.empty())
+        unlink(temp_.c_str());
+    FreeSlot(slot_);
+    slot_ = -1;
 }
 
 void OutputFile::Commit()
 {
-    std::FILE* file = m_file;
-    m_file = nullptr;
+    std::FILE* file = file_;
+    file_ = nullptr;
     const bool written = std::fflush(file) == 0 && !std::ferror(file);
     const int flushErr = errno;
     const bool closed = std::fclose(file) == 0;
     const int closeErr = errno;
     if (!written || !closed) {
         Discard();
-        throw Error("cannot write " + m_target + ": " + SystemMessage(!written ? flushErr : closeErr));
+        throw Error("cannot write " + target_ + ": " + SystemMessage(!written ? flushErr : closeErr));
     }
-    if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         Discard();
-        throw Error("cannot write " + m_target + ": " + SystemMessage(err));
+        throw Error("cannot write " + target_ + ": " + SystemMessage(err));
     }
-    FreeSlot(m_slot);
-    m_slot = -1;
-    m_committed = true;
+    FreeSlot(slot_);
+    slot_ = -1;
+    committed_ = true;
 }
 
 }  // namespace bxpic

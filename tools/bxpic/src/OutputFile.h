@@ -20,18 +20,18 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    std::FILE* Stream() { return m_file; }
+    std::FILE* Stream() { return file_; }
     // Flushes, closes and renames the file into place; throws Error on failure.
     void Commit();
 
 private:
     void Discard();
 
-    std::string m_target;
-    std::string m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-    int m_slot = -1;  // in the interrupt handler's table
+    std::string target_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+    int slot_ = -1;  // in the interrupt handler's table
 };
 
 // Removes every pending temporary file when the process is interrupted

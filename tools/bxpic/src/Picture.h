@@ -33,18 +33,18 @@ constexpr std::int64_t kMaxPictureBytes = 0x7fffffff;
 class Picture
 {
 public:
-    Picture() { CBxPicBufAPI::Init(m_pic); }
+    Picture() { CBxPicBufAPI::Init(pic_); }
     // A new picture of the given size and format; throws Error when the size
     // cannot be described or the heap cannot supply the block.
     Picture(int nWidth, int nHeight, int nComp, int nBpc) : Picture() { Reset(nWidth, nHeight, nComp, nBpc); }
-    ~Picture() { CBxPicBufAPI::DoneHeap(m_pic); }
-    Picture(Picture&& other) noexcept : m_pic(other.m_pic) { CBxPicBufAPI::Init(other.m_pic); }
+    ~Picture() { CBxPicBufAPI::DoneHeap(pic_); }
+    Picture(Picture&& other) noexcept : pic_(other.pic_) { CBxPicBufAPI::Init(other.pic_); }
     Picture& operator=(Picture&& other) noexcept
     {
         if (this != &other) {
-            CBxPicBufAPI::DoneHeap(m_pic);
-            m_pic = other.m_pic;
-            CBxPicBufAPI::Init(other.m_pic);
+            CBxPicBufAPI::DoneHeap(pic_);
+            pic_ = other.pic_;
+            CBxPicBufAPI::Init(other.pic_);
         }
         return *this;
     }
@@ -59,9 +59,9 @@ public:
         if (row > kMaxPictureBytes || row * nHeight > kMaxPictureBytes)
             throw Error("a picture of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
                         " pixels does not fit in 2 GiB");
-        CBxPicBufAPI::ReinitHeap(m_pic, nWidth, nHeight, nComp, nBpc);
-        if (m_pic.pData == nullptr) {
-            CBxPicBufAPI::Init(m_pic);
+        CBxPicBufAPI::ReinitHeap(pic_, nWidth, nHeight, nComp, nBpc);
+        if (pic_.pData == nullptr) {
+            CBxPicBufAPI::Init(pic_);
             throw Error("out of memory for a picture of " + std::to_string(nWidth) + "x" +
                         std::to_string(nHeight) + " pixels");
         }
@@ -73,18 +73,18 @@ public:
         return Picture(model.nWidth, model.nHeight, model.nComp, static_cast<int>(model.nBpc));
     }
 
-    SBxPicBuf& Buf() { return m_pic; }
-    const SBxPicBuf& Buf() const { return m_pic; }
-    int Width() const { return m_pic.nWidth; }
-    int Height() const { return m_pic.nHeight; }
-    int Comp() const { return m_pic.nComp; }
-    unsigned int Bpc() const { return m_pic.nBpc; }
-    bool Empty() const { return m_pic.pData == nullptr; }
-    unsigned char* Row(int y) { return m_pic.pData + static_cast<std::ptrdiff_t>(y) * m_pic.nStride; }
-    const unsigned char* Row(int y) const { return m_pic.pData + static_cast<std::ptrdiff_t>(y) * m_pic.nStride; }
+    SBxPicBuf& Buf() { return pic_; }
+    const SBxPicBuf& Buf() const { return pic_; }
+    int Width() const { return pic_.nWidth; }
+    int Height() const { return pic_.nHeight; }
+    int Comp() const { return pic_.nComp; }
+    unsigned int Bpc() const { return pic_.nBpc; }
+    bool Empty() const { return pic_.pData == nullptr; }
+    unsigned char* Row(int y) { return pic_.pData + static_cast<std::ptrdiff_t>(y) * pic_.nStride; }
+    const unsigned char* Row(int y) const { return pic_.pData + static_cast<std::ptrdiff_t>(y) * pic_.nStride; }
 
 private:
-    SBxPicBuf m_pic;
+    SBxPicBuf pic_;
 };
 
 // "Gray8", "Rgb16 (12 bits)" and the like, for messages.

@@ -9,7 +9,7 @@ Pool::Pool(int nThreads)
 {
     for (int i = 1; i < nThreads; ++i) {
         try {
-            m_workers.emplace_back([this]() { Work(); });
+            workers_.emplace_back([this]() { Work(); });
         } catch (const std::system_error&) {
             break;  // fewer threads: the work falls to those running
         }
@@ -19,11 +19,11 @@ Pool::Pool(int nThreads)
 Pool::~Pool()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
     }
-    m_wake.notify_all();
-    for (std::thread& t : m_workers)
+    wake_.notify_all();
+    for (std::thread& t : workers_)
         t.join();
 }
 
@@ -42,21 +42,21 @@ void Pool::RunIndex(Loop& loop, int i, std::unique_lock<std::mutex>& lock)
     // The owner may release the loop as soon as the count is complete and the
     // lock is free: nothing touches it after this.
     if (++loop.done == loop.n)
-        m_done.notify_all();
+        done_.notify_all();
 }
 
 void Pool::Work()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        m_wake.wait(lock, [this]() { return m_stop || !m_loops.empty(); });
-        if (m_stop)
+        wake_.wait(lock, [this]() { return stop_ || !loops_.empty(); });
+        if (stop_)
             return;
         // The newest loop first: it is the one its owner waits on.
-        Loop& loop = *m_loops.back();
+        Loop& loop = *loops_.back();
         const int i = loop.next++;
         if (loop.next >= loop.n)
-            m_loops.pop_back();
+            loops_.pop_back();
         RunIndex(loop, i, lock);
     }
 }
@@ -66,18 +66,18 @@ void Pool::ForEach(int n, const std::function<void(int)>& body)
     if (n <= 0)
         return;
     Loop loop{&body, n, 0, 0, nullptr};
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (n > 1 && !m_workers.empty()) {
-        m_loops.push_back(&loop);
-        m_wake.notify_all();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (n > 1 && !workers_.empty()) {
+        loops_.push_back(&loop);
+        wake_.notify_all();
     }
     while (loop.next < loop.n) {
         const int i = loop.next++;
         if (loop.next >= loop.n)
-            m_loops.erase(std::remove(m_loops.begin(), m_loops.end(), &loop), m_loops.end());
+            loops_.erase(std::remove(loops_.begin(), loops_.end(), &loop), loops_.end());
         RunIndex(loop, i, lock);
     }
-    m_done.wait(lock, [&loop]() { return loop.done == loop.n; });
+    done_.wait(lock, [&loop]() { return loop.done == loop.n; });
     if (loop.error)
         std::rethrow_exception(loop.error);
 }

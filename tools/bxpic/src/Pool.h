@@ -25,7 +25,7 @@ public:
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    int Threads() const { return static_cast<int>(m_workers.size()) + 1; }
+    int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
     // Calls body(i) once for each i in [0, n) and returns when all calls have
     // returned. The first exception a call throws is rethrown here, after the
@@ -46,12 +46,12 @@ private:
     // Runs index i of loop and counts it; the lock is held on entry and exit.
     void RunIndex(Loop& loop, int i, std::unique_lock<std::mutex>& lock);
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;  // a loop was posted, or the pool stops
-    std::condition_variable m_done;  // an index finished
-    std::vector<Loop*> m_loops;      // loops with indices to hand out
-    bool m_stop = false;
-    std::vector<std::thread> m_workers;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a loop was posted, or the pool stops
+    std::condition_variable done_;  // an index finished
+    std::vector<Loop*> loops_;      // loops with indices to hand out
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
 };
 
 // The number of threads a command uses when none is asked for.

@@ -41,13 +41,13 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "bxpic-test-XXXXXX").string();
         if (mkdtemp(&pattern[0]) == nullptr)
             std::abort();
-        m_path = pattern;
+        path_ = pattern;
     }
-    ~ScratchDir() { std::filesystem::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
     // The names of the files in the folder, sorted.
-    std::vector<std::string> Names() const { return NamesIn(m_path); }
+    std::vector<std::string> Names() const { return NamesIn(path_); }
     // The names of the files in any folder, sorted; none when it is missing.
     static std::vector<std::string> NamesIn(const std::string& folder)
     {
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    std::string m_path;
+    std::string path_;
 };
 
 inline std::string ReadAll(const std::string& path)
@@ -141,18 +141,18 @@ struct RunResult
 class BxpicLine
 {
 public:
-    explicit BxpicLine(const std::vector<std::string>& args) : m_words{BXPIC_EXE}
+    explicit BxpicLine(const std::vector<std::string>& args) : words_{BXPIC_EXE}
     {
-        m_words.insert(m_words.end(), args.begin(), args.end());
-        for (std::string& w : m_words)
-            m_argv.push_back(&w[0]);
-        m_argv.push_back(nullptr);
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (std::string& w : words_)
+            argv_.push_back(&w[0]);
+        argv_.push_back(nullptr);
     }
-    char* const* Argv() const { return m_argv.data(); }
+    char* const* Argv() const { return argv_.data(); }
 
 private:
-    std::vector<std::string> m_words;
-    std::vector<char*> m_argv;
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
 };
 
 // Starts the built bxpic with args and the given file actions; its process
