@@ -3,13 +3,17 @@
 # build/release (or reuses it there when it is up to date), installs
 # python/ into a fresh virtual environment build/python-venv with Debian's
 # numpy and pytest (no downloads: the system site packages, no index, no
-# build isolation), and runs the package's pytest suite against the C
-# interface of that library.
+# build isolation; the install builds the library with CMake into the
+# package, in python/build, which later runs reuse), and runs the package's
+# pytest suite against the C interface of build/release's library. The
+# suite's packaging tests build the package again from a copy, into a fresh
+# environment and as an sdist and wheel, and import it without
+# BXPICBUF_LIBRARY.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh cmake make g++ libpng-dev python3-numpy python3-pytest python3-venv \
-  python3-setuptools python3-wheel python3-pil
+  python3-setuptools python3-wheel python3-build python3-pil
 
 # Debian's interpreter, whatever else comes first on PATH: its numpy and pytest are the ones installed.
 python=/usr/bin/python3
@@ -30,12 +34,10 @@ fi
 
 venv=$PWD/build/python-venv
 "$python" -m venv --system-site-packages --clear "$venv"
-# pip builds in the folder it is given: a copy keeps the source tree clean
-# and no file left over from an earlier build gets into the package.
-rm -rf build/python-src
-cp -r python build/python-src
-rm -rf build/python-src/build build/python-src/*.egg-info
-"$venv/bin/pip" install --quiet --no-build-isolation --no-index ./build/python-src
+# As the README says. pip builds in python/ itself; setup.py keeps all it
+# writes in python/build (ignored by git) and packages only what this build
+# put there.
+"$venv/bin/pip" install --quiet --no-build-isolation --no-index ./python
 
 bxpic=""
 if [ -x "$build/tools/bxpic/bxpic" ]; then

@@ -3,6 +3,7 @@ arrays as they were; the library's refusals raise; the library is loaded
 only from the places the package names."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -215,19 +216,20 @@ def test_library_refusals_raise(monkeypatch):
 
 def _import_in(cwd, env):
     return subprocess.run([sys.executable, "-c", "import bxpicbuf; print(bxpicbuf.library_path)"], cwd=cwd,
-                          env=env, capture_output=True, text=True)
+                          env=env, capture_output=True, text=True, timeout=60)
 
 
 def test_library_comes_from_the_variable_and_never_from_the_current_directory(tmp_path):
-    package_dir = os.path.dirname(os.path.dirname(os.path.abspath(bxpicbuf.__file__)))
+    # The package's modules without the library an install puts beside them.
+    package_dir = tmp_path / "package"
+    shutil.copytree(os.path.dirname(os.path.abspath(bxpicbuf.__file__)), package_dir / "bxpicbuf",
+                    ignore=shutil.ignore_patterns("__pycache__", "*.so", "*.so.*", "*.dll", "*.dylib"))
     env = {k: v for k, v in os.environ.items() if k not in ("BXPICBUF_LIBRARY", "LD_LIBRARY_PATH")}
-    env["PYTHONPATH"] = package_dir
+    env["PYTHONPATH"] = str(package_dir)
     probe = subprocess.run([sys.executable, "-c", "import ctypes; ctypes.CDLL('libbxpicbuf.so.0')"], cwd=tmp_path,
-                           env=env, capture_output=True)
+                           env=env, capture_output=True, timeout=60)
     if probe.returncode == 0 or sys.platform == "win32":
         pytest.skip("the library is installed where the system loader finds it")
-    if os.path.exists(os.path.join(package_dir, "bxpicbuf", "libbxpicbuf.so.0")):
-        pytest.skip("a copy of the library lies beside the package")
     for name in ("libbxpicbuf.so.0", "libbxpicbuf.so"):
         with open(bxpicbuf.library_path, "rb") as f, open(tmp_path / name, "wb") as g:
             g.write(f.read())
