@@ -2,8 +2,10 @@
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
 #include "draw/ClipFill.h"
+#include "draw/PatternRows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,26 +23,27 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    // Every row receives the same bytes: 16 pixels at a time from a block of
-    // the repeated colour, then the rest pixel by pixel.
+    // Every row receives the same bytes, from a block of the repeated colour;
+    // fills larger than the caches stream their stores.
     const std::int64_t n = x1 - x0;
-    unsigned char pattern[48];
-    for (int i = 0; i < 16 && n >= 16; ++i) {
-        pattern[3 * i] = color.b;
-        pattern[3 * i + 1] = color.g;
-        pattern[3 * i + 2] = color.r;
-    }
+    alignas(32) unsigned char pattern[kPatternBytes];
+    pattern[0] = color.b;
+    pattern[1] = color.g;
+    pattern[2] = color.r;
+    for (std::size_t have = 3; have < kPatternBytes; have *= 2)
+        std::memcpy(pattern + have, pattern, have);
+    const PatternFillRows& rows = PatternFillRowsActive();
+    const std::int64_t rowBytes = 3 * n;
+    const bool streaming = y1 - y0 >= (kPatternStreamingBytes + rowBytes - 1) / rowBytes;  // rows x rowBytes, unwrapped
+    const auto fill = streaming ? rows.fill3Streaming : rows.fill3;
     for (std::int64_t y = y0; y < y1; ++y) {
         unsigned char* row = PixelPtr(pic, x0, y, 3, 1);
-        std::int64_t i = 0;
-        for (; i + 16 <= n; i += 16)
-            std::memcpy(row + 3 * i, pattern, sizeof pattern);
-        for (; i < n; ++i) {
-            row[3 * i] = color.b;
-            row[3 * i + 1] = color.g;
-            row[3 * i + 2] = color.r;
-        }
+        const std::size_t done = fill(row, pattern, static_cast<std::size_t>(n));
+        for (std::int64_t i = static_cast<std::int64_t>(done); i < n; ++i)
+            std::memcpy(row + 3 * i, pattern, 3);
     }
+    if (streaming)
+        rows.endStreaming();
 }
 
 void ClipFillFrame(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
