@@ -1,8 +1,8 @@
 // extract: ExtractComponent.
 #include "Batch.h"
 #include "Checks.h"
-#include "Values.h"
 #include "commands/CommandList.h"
+#include "commands/ComponentOption.h"
 
 #include <memory>
 
@@ -20,22 +20,15 @@ const char kExamples[] =
     "  bxpic extract photo.jpg red.png --comp 2\n"
     "  bxpic extract frames/*.png --out-dir blue --comp 0\n";
 
-struct Options
-{
-    BatchArgs batch;
-    std::string comp;
-};
-
 Runner Define(CLI::App& app)
 {
-    auto o = std::make_shared<Options>();
+    auto o = std::make_shared<ComponentOptions>();
     SetHelp(app, BatchUsage("extract", "--comp K") + kHelp + "\n" + kBatchHelp, kExamples);
-    AddBatchOptions(app, &o->batch);
-    AddText(app, "--comp", &o->comp, "the component to take out", "K")->required();
+    AddComponentOptions(app, o.get(), "the component to take out");
     return [o]() {
-        ParseInteger(o->comp, "--comp", 0, 2);
+        CheckComponent(*o);
         RunPictureCommand("extract", o->batch, [o](Picture& src, const std::string&, Pool&) {
-            const auto k = static_cast<unsigned int>(ParseInteger(o->comp, "--comp", 0, src.Comp() - 1));
+            const unsigned int k = ComponentOf(*o, src);
             Picture plane(src.Width(), src.Height(), 1, static_cast<int>(src.Bpc()));
             Check(CBxPicBufAPI::ExtractComponent(plane.Buf(), k, src.Buf()), "ExtractComponent");
             return plane;

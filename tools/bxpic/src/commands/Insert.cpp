@@ -1,7 +1,7 @@
 // insert: InsertComponent.
 #include "Checks.h"
-#include "Values.h"
 #include "commands/CommandList.h"
+#include "commands/ComponentOption.h"
 #include "commands/TwoPictures.h"
 
 #include <memory>
@@ -21,25 +21,17 @@ const char kExamples[] =
     "  bxpic insert photo.png mask.png out.png --comp 1\n"
     "  bxpic insert shots/*.tif mask.tif --out-dir masked --comp 1\n";
 
-struct Options
-{
-    BatchArgs batch;
-    std::string comp;
-};
-
 Runner Define(CLI::App& app)
 {
-    auto o = std::make_shared<Options>();
+    auto o = std::make_shared<ComponentOptions>();
     SetHelp(app, TwoPictureUsage("insert", "BASE", "PLANE", "--comp K") + kHelp + "\n" + kBatchHelp, kExamples);
-    AddBatchOptions(app, &o->batch);
-    AddText(app, "--comp", &o->comp, "the component to replace", "K")->required();
+    AddComponentOptions(app, o.get(), "the component to replace");
     return [o]() {
-        ParseInteger(o->comp, "--comp", 0, 2);
+        CheckComponent(*o);
         RunTwoPictureCommand("insert", "BASE PLANE OUT", o->batch,
                              [o](Picture& base, const std::string& basePath, const Picture& plane,
                                  const std::string& planePath) {
-                                 const auto k =
-                                     static_cast<unsigned int>(ParseInteger(o->comp, "--comp", 0, base.Comp() - 1));
+                                 const unsigned int k = ComponentOf(*o, base);
                                  if (plane.Comp() != 1)
                                      throw Error("the plane " + planePath + " must be grey; it is " +
                                                  FormatName(plane.Buf()));

@@ -218,9 +218,7 @@ public:
 
     void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic, const WriteSettings&) const override
     {
-        const bool supported = (pic.nComp == 1 || pic.nComp == 3) && pic.nBpc >= 8 && pic.nBpc <= 16;
-        if (!supported)
-            throw Error("cannot write a " + FormatName(pic) + " picture as PNG (8 to 16 bits, grey or RGB)");
+        RequireGreyOrRgb8To16(pic, "PNG");
         WriteJob job;
         std::memset(&job, 0, sizeof job);
         job.file = file;

@@ -1,13 +1,25 @@
 // Sample orders shared by the formats: the library keeps RGB pixels blue
 // first and 16-bit words in the machine's byte order; files keep red first.
+// And the samples that PNG and TIFF files both hold.
 #ifndef BXPIC_FORMATS_SAMPLEORDER_H
 #define BXPIC_FORMATS_SAMPLEORDER_H
+
+#include "Picture.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace bxpic {
+
+// Refuses to write, as a file of the named format, a picture that PNG and
+// TIFF cannot hold: they take grey or RGB of 8 to 16 bits.
+inline void RequireGreyOrRgb8To16(const SBxPicBuf& pic, const char* format)
+{
+    const bool supported = (pic.nComp == 1 || pic.nComp == 3) && pic.nBpc >= 8 && pic.nBpc <= 16;
+    if (!supported)
+        throw Error("cannot write a " + FormatName(pic) + " picture as " + format + " (8 to 16 bits, grey or RGB)");
+}
 
 inline bool MachineIsLittleEndian()
 {

@@ -193,6 +193,26 @@ std::string Refusal(const Layout& l)
     throw Error(path + ": damaged or truncated TIFF (" + (errors.text[0] ? errors.text : "unreadable data") + ")");
 }
 
+// A file opened for reading, with the layout of its first picture; a file
+// that libtiff cannot open is damaged. The errors and the stream outlive the
+// TIFF, which is closed first.
+struct TiffReader
+{
+    TiffErrors errors;
+    TiffStream stream;
+    TiffPtr tif;
+    Layout layout;
+
+    TiffReader(std::FILE* file, const std::string& path) : stream{file}, tif(OpenTiff(&stream, path, "rm", &errors))
+    {
+        if (!tif)
+            Damaged(path, errors);
+        layout = ReadLayout(tif.get());
+    }
+    TiffReader(const TiffReader&) = delete;
+    TiffReader& operator=(const TiffReader&) = delete;
+};
+
 // The most bytes that one stored byte of a strip or tile decodes to:
 // itself when uncompressed; under Deflate 1032 (a match of 258 bytes coded
 // in two bits); under LZW at most 4096, since each code has at least 9 bits
@@ -308,12 +328,9 @@ public:
 
     PictureInfo Describe(std::FILE* file, const std::string& path) const override
     {
-        TiffErrors errors;
-        TiffStream stream{file};
-        TiffPtr tif = OpenTiff(&stream, path, "rm", &errors);
-        if (!tif)
-            Damaged(path, errors);
-        const Layout l = ReadLayout(tif.get());
+        TiffReader reader(file, path);
+        TIFF* tif = reader.tif.get();
+        const Layout& l = reader.layout;
         PictureInfo info;
         info.width = static_cast<int>(std::min<std::uint32_t>(l.width, 0x7fffffff));
         info.height = static_cast<int>(std::min<std::uint32_t>(l.height, 0x7fffffff));
@@ -325,7 +342,7 @@ public:
         info.layout += l.tiled ? ", tiles" : ", strips";
         const TIFFCodec* codec = TIFFFindCODEC(l.compression);
         info.layout += ", " + (codec != nullptr ? std::string(codec->name) : "compression " + std::to_string(l.compression));
-        info.change = Unreadable(tif.get(), l, FileSize(file));
+        info.change = Unreadable(tif, l, FileSize(file));
         info.readable = info.change.empty();
         if (info.readable)
             info.readAs = LibraryFormatName(l.samples, l.bits);
@@ -334,35 +351,30 @@ public:
 
     Picture Read(std::FILE* file, const std::string& path, std::vector<std::string>* notes) const override
     {
-        TiffErrors errors;
-        TiffStream stream{file};
-        TiffPtr tif = OpenTiff(&stream, path, "rm", &errors);
-        if (!tif)
-            Damaged(path, errors);
-        const Layout l = ReadLayout(tif.get());
-        const std::string why = Unreadable(tif.get(), l, FileSize(file));
+        TiffReader reader(file, path);
+        TIFF* tif = reader.tif.get();
+        const Layout& l = reader.layout;
+        const std::string why = Unreadable(tif, l, FileSize(file));
         if (!why.empty())
             throw Error(path + ": " + why);
         const int bytes = l.bits / 8;
         Picture pic(static_cast<int>(l.width), static_cast<int>(l.height), l.samples, l.bits);
         if (l.tiled)
-            ReadTiles(tif.get(), pic, static_cast<std::size_t>(l.samples * bytes), path, errors);
+            ReadTiles(tif, pic, static_cast<std::size_t>(l.samples * bytes), path, reader.errors);
         else
-            ReadStrips(tif.get(), pic, path, errors);
+            ReadStrips(tif, pic, path, reader.errors);
         if (l.samples == 3)
             for (int y = 0; y < pic.Height(); ++y)
                 SwapRedBlue(pic.Row(y), l.width, bytes);
-        if (notes != nullptr && TIFFNumberOfDirectories(tif.get()) > 1)
-            notes->push_back(path + ": only the first of its " + std::to_string(TIFFNumberOfDirectories(tif.get())) +
+        if (notes != nullptr && TIFFNumberOfDirectories(tif) > 1)
+            notes->push_back(path + ": only the first of its " + std::to_string(TIFFNumberOfDirectories(tif)) +
                              " pictures read");
         return pic;
     }
 
     void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic, const WriteSettings&) const override
     {
-        const bool supported = (pic.nComp == 1 || pic.nComp == 3) && pic.nBpc >= 8 && pic.nBpc <= 16;
-        if (!supported)
-            throw Error("cannot write a " + FormatName(pic) + " picture as TIFF (8 to 16 bits, grey or RGB)");
+        RequireGreyOrRgb8To16(pic, "TIFF");
         TiffErrors errors;
         TiffStream stream{file};
         TiffPtr tif = OpenTiff(&stream, path, "w", &errors);
