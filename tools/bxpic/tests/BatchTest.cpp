@@ -371,12 +371,7 @@ TEST(BadPictures, EachRefusalGivesItsMessageAndNoOutput)
     std::memset(deep.Buf().pData, 0, static_cast<std::size_t>(deep.Buf().nSize));
     bxpic::SavePicture(dir / "deep.tif", deep.Buf());
     const std::string out = dir / "out.png";
-    const struct
-    {
-        std::vector<std::string> args;
-        std::string message;
-        int exitCode;
-    } cases[] = {
+    bxpictest::ExpectRefused(dir, {
         {{"transform", dir / "cmyk.jpg", out}, "a CMYK JPEG of 4 components is not supported", 1},
         {{"transform", dir / "planes.tif", out}, "a TIFF with each colour in its own plane is not supported", 1},
         {{"transform", good[0], dir / "out.gif"}, "the extension .gif, which names no kind bxpic writes", 2},
@@ -386,15 +381,7 @@ TEST(BadPictures, EachRefusalGivesItsMessageAndNoOutput)
         {{"convert", good[2] + ".cut", out, "--comp", "1"}, "damaged or truncated TIFF", 1},
         {{"rgb", dir / "deep.tif", dir / "out.jpg"}, "cannot write a Rgb16 picture as JPEG", 1},
         {{"transform", good[0], dir / "out.jpg", "--quality", "101"}, "--quality must be from 1 to 100", 2},
-    };
-    const std::vector<std::string> before = dir.Names();
-    for (const auto& c : cases) {
-        const bxpictest::RunResult r = RunBxpic(dir, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.message << ": " << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(dir.Names(), before) << c.message << ": a file was left";
-    }
+    });
 }
 
 // ---- Sixteen bits and info ---------------------------------------------------

@@ -328,12 +328,7 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
     std::filesystem::create_directory(dir / "folder.png");
     const std::string in = dir / "in.png", grey = dir / "grey.png", out = dir / "out.png";
 
-    const struct
-    {
-        std::vector<std::string> args;
-        std::string message;
-        int exitCode;
-    } cases[] = {
+    bxpictest::ExpectRefused(dir, {
         {{"transform", dir / "missing.png", out}, "cannot open", 1},
         {{"transform", dir / "cut.png", out}, "damaged or truncated", 1},
         {{"transform", dir / "text.png", out}, "is not a picture file of a kind bxpic reads (PNG (.png), JPEG", 1},
@@ -357,6 +352,9 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
         {{"convert", in, out, "--comp", "2"}, "--comp must be 1 (grey) or 3", 2},
         {{"yuv", grey, out}, "needs an RGB picture", 1},
         {{"extract", in, out, "--comp", "3"}, "--comp must be from 0 to 2", 2},
+        {{"extract", grey, out, "--comp", "1"}, "--comp must be from 0 to 0, got 1", 2},
+        {{"insert", in, grey, out, "--comp", "3"}, "--comp must be from 0 to 2", 2},
+        {{"insert", grey, grey, out, "--comp", "1"}, "--comp must be from 0 to 0, got 1", 2},
         {{"insert", in, dir / "small.png", out, "--comp", "0"}, "the plane " + dir / "small.png" + " is 8x8", 1},
         {{"insert", in, in, out, "--comp", "0"}, "must be grey", 1},
         {{"add", in, grey, out}, "must have one format", 1},
@@ -377,16 +375,7 @@ TEST(BadInput, ClearMessageNonZeroExitAndNothingWritten)
         {{"transform", in, dir / "folder.png"}, "it is a folder", 1},
         {{"transform", in, dir / "nowhere/out.png"}, "No such file or directory", 1},
         {{"frobnicate", in, out}, "unknown command 'frobnicate'", 2},
-    };
-    const std::vector<std::string> before = dir.Names();
-    for (const auto& c : cases) {
-        const bxpictest::RunResult r = RunBxpic(dir, c.args);
-        const std::string line = c.args.front() + " ... " + c.args.back();
-        EXPECT_EQ(r.exitCode, c.exitCode) << line << ": " << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << line << ": " << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << ": " << r.err;
-        EXPECT_EQ(dir.Names(), before) << line << " left a file behind";
-    }
+    });
     if (!canReadAnything) {
         const bxpictest::RunResult r = RunBxpic(dir, {"transform", dir / "unreadable.png", out});
         EXPECT_EQ(r.exitCode, 1);

@@ -251,6 +251,30 @@ inline RunResult RunBxpicUnder(const ScratchDir& dir, const std::vector<std::str
     close(errFd);
     return Printed(dir, exitCode);
 }
+
+// A command line that bxpic refuses: a part of the one line of error it
+// prints, and its exit code.
+struct Refusal
+{
+    std::vector<std::string> args;
+    std::string message;
+    int exitCode;
+};
+
+// Runs each refused line in dir and expects its exit code, its message as the
+// one line of error, and the files in dir as they were.
+inline void ExpectRefused(const ScratchDir& dir, const std::vector<Refusal>& cases)
+{
+    const std::vector<std::string> before = dir.Names();
+    for (const Refusal& c : cases) {
+        const RunResult r = RunBxpic(dir, c.args);
+        const std::string line = c.args.front() + " ... " + c.args.back();
+        EXPECT_EQ(r.exitCode, c.exitCode) << line << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << line << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << ": " << r.err;
+        EXPECT_EQ(dir.Names(), before) << line << " left a file behind";
+    }
+}
 #endif
 
 }  // namespace bxpictest
