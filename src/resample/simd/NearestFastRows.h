@@ -16,11 +16,11 @@ template <class Ops> struct NearestFastRows : FastRowsCommon<Ops>
     using V = typename C::V;
     static constexpr int kLanes = C::kLanes;
 
-    // Nearest neighbour, Gray8: the offsets of a vector of columns at once,
-    // then their bytes, gathered in a general register (little-endian, as
-    // on every processor these loops are built for) and written in one
-    // store. Each offset also asks the cache for the byte of the row two
-    // rows on (FastRowsCommon::AheadBase).
+    // Nearest neighbour, Gray8: the offsets of a vector of columns stored
+    // once, then each byte copied straight to its column (gathering them in
+    // a register first chained every load to one register and cost more on
+    // large sources). Each offset also asks the cache for the byte of the
+    // row two rows on (FastRowsCommon::AheadBase).
     static std::int64_t NearestGray8(const FastSpan& s)
     {
         const unsigned char* const src = s.pSrc;
@@ -29,13 +29,11 @@ template <class Ops> struct NearestFastRows : FastRowsCommon<Ops>
             return C::template RunToEnd<1, 1, 1>(s, [src, ahead](unsigned char* d, V, V, V off, bool) {
                 alignas(32) std::uint32_t o[kLanes];
                 Ops::Store(reinterpret_cast<std::int32_t*>(o), off);
-                std::uint64_t bytes = 0;
                 for (int k = 0; k < kLanes; ++k) {
-                    bytes |= static_cast<std::uint64_t>(src[o[k]]) << (8 * k);
+                    d[k] = src[o[k]];
                     if (decltype(asks)::value)
                         C::PrefetchAt(ahead + o[k]);
                 }
-                std::memcpy(d, &bytes, kLanes);
             });
         });
     }
