@@ -11,11 +11,9 @@ Pictures are numpy arrays:
 format     array                  components
 =========  =====================  ==========================================
 Gray8      uint8 (H, W)           one byte
-Rgb8       uint8 (H, W, 3)        bytes blue, green, red (as OpenCV keeps
-                                  them; a Pillow RGB array is turned around
-                                  with ``a[..., ::-1]``)
+Rgb8       uint8 (H, W, 3)        three bytes (see colour order below)
 Gray16     uint16 (H, W)          9 to 16 bits (``bits=``, default 16)
-Rgb16      uint16 (H, W, 3)       the same, blue, green, red
+Rgb16      uint16 (H, W, 3)       three words of 9 to 16 bits
 Gray32     float32 (H, W)         single-precision floats
 Rgb32      float32 (H, W, 3)
 Gray64     float64 (H, W)         double-precision floats
@@ -35,11 +33,27 @@ before it calls the library, raising TypeError or ValueError with the
 argument's name, so a bad argument leaves every array as it was. A request
 the library itself refuses raises RefusedError.
 
+Colour order: the library keeps the three components as blue, green, red
+(as OpenCV does). Resampling (transform), the component calls
+(extract_component, insert_component, whose ``comp`` is an index on the last
+axis), plus and transparent_copy treat every component alike, so they give
+the same result in any order: a Pillow or matplotlib RGB array goes in as it
+is and comes out RGB. Only the calls that weigh or name components care:
+the YUV conversions, convert_bpc_comp from three components to one (its
+float32 sum runs in memory order) and the drawing calls that paint an
+(r, g, b) colour into an Rgb8 picture. These take ``order="bgr"`` (the
+default, the library's) or ``order="rgb"``, which gives the bytes of the
+same call on the array with its components reversed (``a[..., ::-1]``).
+
 The library is found through ``BXPICBUF_LIBRARY`` (a path), then beside this
-package, then the system loader; see ``bxpicbuf._lib``.
+package (where ``pip install`` puts the library it builds), then the system
+loader; see ``bxpicbuf._lib``.
 """
 
+from __future__ import annotations
+
 import ctypes
+from typing import Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -86,6 +100,43 @@ _c = _lib.lib
 _ALL = ("Gray8", "Rgb8", "Gray16", "Rgb16", "Gray32", "Rgb32", "Gray64")
 _INTERP = {"nearest": 0, "bilinear": 1, "bicubic": 2}
 
+# The types of the arguments, for the annotations: pairs and rectangles are
+# any sequences of their numbers (tuples, lists, arrays).
+Interp = Literal["nearest", "bilinear", "bicubic"]
+Order = Literal["bgr", "rgb"]
+Colour = Union[int, Sequence[int]]  # (r, g, b), or one int for all three
+IntPair = Sequence[int]
+RealPair = Sequence[float]
+RectLike = Sequence[int]  # (left, top, right, bottom), right and bottom exclusive
+
+
+def _order(order):
+    """Whether ``order`` asks for the components reversed against the library's."""
+    if not isinstance(order, str):
+        raise TypeError("order: expected a str, got %s" % type(order).__name__)
+    if order not in ("bgr", "rgb"):
+        raise ValueError("order: expected 'bgr' or 'rgb', got %r" % order)
+    return order == "rgb"
+
+
+def _in_library_order(a, reverse):
+    """A view of a colour array with its components in the library's order
+    (an array of another shape as it is, for the checks to name)."""
+    return a[..., ::-1] if reverse and isinstance(a, np.ndarray) and a.ndim == 3 else a
+
+
+def _reverse_components(a):
+    """Swaps the first and last components of a three-component array in place."""
+    first = a[..., 0].copy()
+    a[..., 0] = a[..., 2]
+    a[..., 2] = first
+
+
+def _colour_in(v, name, reverse):
+    """The library's colour record for (r, g, b) painted into pixels of the order asked for."""
+    c = _color(v, name)
+    return _lib.Color(c.b, c.g, c.r) if reverse else c
+
 
 class RefusedError(RuntimeError):
     """The library refused the request (its result 1), or had no memory for it."""
@@ -113,7 +164,7 @@ class Map:
 
     __slots__ = ("_rec",)
 
-    def __init__(self, *args):
+    def __init__(self, *args: float) -> None:
         self._rec = _lib.MapRecord()
         if not args:
             _c.bxpicbuf_map_identity(ctypes.byref(self._rec))
@@ -123,7 +174,8 @@ class Map:
             raise TypeError("Map: expected no arguments or six (dst_x, dst_y, src_x, src_y, angle, scale), "
                             "got %d" % len(args))
 
-    def compute(self, dst_x, dst_y, src_x, src_y, angle, scale):
+    def compute(self, dst_x: float, dst_y: float, src_x: float, src_y: float, angle: float,
+                scale: float) -> Map:
         """Shows source point (src_x, src_y) at destination pixel (dst_x,
         dst_y), turned by ``angle`` degrees and enlarged by ``scale``
         (bxpicbuf_map_compute, CBxPicMap::Compute). To turn about the centres
@@ -134,7 +186,7 @@ class Map:
         _c.bxpicbuf_map_compute(ctypes.byref(self._rec), *values)
         return self
 
-    def dst_to_src(self, dst_x, dst_y):
+    def dst_to_src(self, dst_x: int, dst_y: int) -> Tuple[float, float]:
         """Source position (x, y) of destination pixel (dst_x, dst_y), 32-bit
         ints (bxpicbuf_map_point_dst_to_src, CBxPicMap::MapPointDstToSrc)."""
         dst_x, dst_y = _int(dst_x, "dst_x"), _int(dst_y, "dst_y")
@@ -142,7 +194,7 @@ class Map:
         _c.bxpicbuf_map_point_dst_to_src(ctypes.byref(self._rec), ctypes.byref(x), ctypes.byref(y), dst_x, dst_y)
         return x.value, y.value
 
-    def src_to_dst(self, src_x, src_y):
+    def src_to_dst(self, src_x: float, src_y: float) -> Tuple[int, int]:
         """Destination pixel (i, j) whose sample position is (src_x, src_y),
         rounded by adding 0.5 and truncating; NaN gives 0 and values beyond
         the int range saturate (bxpicbuf_map_point_src_to_dst,
@@ -167,14 +219,14 @@ class Map:
     sin = _field("dSin", "sin", "sin(angle) / scale.")
     del _field
 
-    def __eq__(self, other):
+    def __eq__(self, other: object) -> bool:
         if not isinstance(other, Map):
             return NotImplemented
         return bytes(self._rec) == bytes(other._rec)
 
     __hash__ = None
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return "Map(x0=%r, y0=%r, cos=%r, sin=%r)" % (self.x0, self.y0, self.cos, self.sin)
 
 
@@ -188,8 +240,11 @@ def _bits_for(pic_array, bits):
     return bits if pic_array.dtype == np.uint16 else None
 
 
-def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anchor=None, interp="bilinear",
-              fast=False, out=None, rect=None, frame=None, fill=0):
+def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: Optional[IntPair] = None,
+              dst_anchor: Optional[RealPair] = None, src_anchor: Optional[RealPair] = None,
+              interp: Interp = "bilinear", fast: bool = False, out: Optional[np.ndarray] = None,
+              rect: Optional[RectLike] = None, frame: Optional[Tuple[RectLike, RectLike]] = None,
+              fill: int = 0) -> np.ndarray:
     """Turns, scales and shifts ``src`` into a new picture (or into ``out``).
 
     Calls bxpicbuf_transform_rect (CBxPicBufAPI::Transform into a rectangle),
@@ -217,7 +272,9 @@ def transform(src, *, angle=0.0, scale=1.0, size=None, dst_anchor=None, src_anch
     Only the rectangle (or frame) of the destination is written, so threads
     may resample into disjoint rectangles of one ``out`` at the same time
     (bands of rows, for example); the bytes do not depend on how the work is
-    cut. Returns the destination array.
+    cut. Every component is resampled alike, so the result does not depend
+    on the component order: an RGB array comes out RGB. Returns the
+    destination array.
     """
     formats = ("Gray8", "Rgb8") if _flag(fast, "fast") else ("Gray8", "Rgb8", "Gray64")
     s = _picture(src, "src", formats)
@@ -289,7 +346,8 @@ def _kind(bpc):
     return "8" if bpc == 8 else "16" if 9 <= bpc <= 16 else str(bpc)
 
 
-def convert_bpc_comp(pic, bpc, comp, *, bits=None):
+def convert_bpc_comp(pic: np.ndarray, bpc: int, comp: int, *, bits: Optional[int] = None,
+                     order: Order = "bgr") -> np.ndarray:
     """A new array of ``pic`` converted to ``bpc`` bits and ``comp``
     components (bxpicbuf_convert_bpc_comp, CBxPicBufAPI::ConvertBpcComp).
 
@@ -299,8 +357,15 @@ def convert_bpc_comp(pic, bpc, comp, *, bits=None):
     (not for float64), or the count stays. The new depth gives the result's
     dtype: uint8, uint16, float32 or float64. ``pic`` is not changed: the
     library converts a copy of it in its own memory.
+
+    The average of integers is exact, the same in any order; that of float32
+    components is summed blue, green, red, in the library's order, so that
+    the last bit may depend on the order: ``order="rgb"`` gives the result
+    of the call on ``pic[..., ::-1]`` (a three-component result comes out in
+    the order of ``pic``).
     """
-    p = _picture(pic, "pic", _ALL, bits=bits)
+    reverse = _order(order)
+    p = _picture(_in_library_order(pic, reverse), "pic", _ALL, bits=bits)
     bpc, comp = _int(bpc, "bpc"), _int(comp, "comp")
     if comp not in (1, 3):
         raise ValueError("comp: expected 1 or 3 components, got %d" % comp)
@@ -327,36 +392,50 @@ def convert_bpc_comp(pic, bpc, comp, *, bits=None):
         shape = (p.height, p.width) if comp == 1 else (p.height, p.width, comp)
         result = np.empty(shape, dtype=dtype)
         ctypes.memmove(result.ctypes.data, heap.pData, result.nbytes)
+        if reverse and p.comp == 3 and comp == 3:
+            _reverse_components(result)
         return result
     finally:
         _c.bxpicbuf_done_heap(ctypes.byref(heap))
 
 
-def _colour_space(src, out, bits, fn, call):
-    s = _picture(src, "src", ("Rgb8", "Rgb16"), bits=bits, packed=True)
+def _colour_space(src, out, bits, order, colour, fn, call):
+    """One YUV conversion; ``colour`` names the picture in blue, green, red
+    order ("src" or "out"), the one that ``order="rgb"`` reverses."""
+    reverse = _order(order)
+    s = _picture(_in_library_order(src, reverse and colour == "src"), "src", ("Rgb8", "Rgb16"), bits=bits,
+                 packed=True)
     if out is None:
         out = np.empty_like(s.array)
     d = _picture(out, "out", ("Rgb8", "Rgb16"), writable=True, bits=bits, packed=True)
     _same_size(s, "src", d, "out")
     _no_partial_overlap(src, out, "src", "out")
     _refused(fn(d.ref(), s.ref()), call)
+    if reverse and colour == "out":
+        _reverse_components(d.array)
     return d.array
 
 
-def convert_rgb_to_yuv(src, *, out=None, bits=None):
+def convert_rgb_to_yuv(src: np.ndarray, *, out: Optional[np.ndarray] = None, bits: Optional[int] = None,
+                       order: Order = "bgr") -> np.ndarray:
     """YUV of an Rgb8 or Rgb16 picture (bxpicbuf_convert_rgb_to_yuv,
     CBxPicBufAPI::ConvertRGBtoYUV): components Y, V, U with the colour
-    differences offset by 128 (bytes) or 32768 (words). ``out`` may be
-    ``src`` itself (converted in place) or an array of its shape and type;
-    both need rows back to back. Returns the destination."""
-    return _colour_space(src, out, bits, _c.bxpicbuf_convert_rgb_to_yuv, "ConvertRGBtoYUV")
+    differences offset by 128 (bytes) or 32768 (words). ``src`` holds blue,
+    green, red, or red, green, blue with ``order="rgb"`` (the bytes of the
+    call on ``src[..., ::-1]``); the result is Y, V, U either way. ``out``
+    may be ``src`` itself (converted in place) or an array of its shape and
+    type; both need rows back to back. Returns the destination."""
+    return _colour_space(src, out, bits, order, "src", _c.bxpicbuf_convert_rgb_to_yuv, "ConvertRGBtoYUV")
 
 
-def convert_yuv_to_rgb(src, *, out=None, bits=None):
+def convert_yuv_to_rgb(src: np.ndarray, *, out: Optional[np.ndarray] = None, bits: Optional[int] = None,
+                       order: Order = "bgr") -> np.ndarray:
     """Blue, green, red of a YUV picture (bxpicbuf_convert_yuv_to_rgb,
-    CBxPicBufAPI::ConvertYUVtoRGB); the inverse of convert_rgb_to_yuv, with
-    the same formats and rules."""
-    return _colour_space(src, out, bits, _c.bxpicbuf_convert_yuv_to_rgb, "ConvertYUVtoRGB")
+    CBxPicBufAPI::ConvertYUVtoRGB), or red, green, blue with
+    ``order="rgb"`` (the bytes of the default call with the result's
+    components reversed); the inverse of convert_rgb_to_yuv, with the same
+    formats and rules."""
+    return _colour_space(src, out, bits, order, "out", _c.bxpicbuf_convert_yuv_to_rgb, "ConvertYUVtoRGB")
 
 
 _PLANE_FORMATS = ("Gray8", "Rgb8", "Gray16", "Rgb16", "Gray32", "Rgb32")
@@ -368,10 +447,13 @@ def _plane_bits(p, name):
         raise ValueError("bits: component planes are moved at 8, 16 or 32 bits, %s has %d" % (name, p.bpc))
 
 
-def extract_component(src, comp, *, out=None, bits=None):
+def extract_component(src: np.ndarray, comp: int, *, out: Optional[np.ndarray] = None,
+                      bits: Optional[int] = None) -> np.ndarray:
     """Component ``comp`` of every pixel of ``src`` as a one-component
-    picture (bxpicbuf_extract_component, CBxPicBufAPI::ExtractComponent):
-    0 blue, 1 green, 2 red. Formats: 8, 16 (uint16 at 16 bits) and 32 bits
+    picture (bxpicbuf_extract_component, CBxPicBufAPI::ExtractComponent).
+    ``comp`` is the index on the last axis, whatever the order: 0, 1, 2 are
+    blue, green, red in the library's order, red, green, blue in a Pillow
+    RGB array. Formats: 8, 16 (uint16 at 16 bits) and 32 bits
     (float32). ``out``, when given, is a one-component array of src's size
     and type. Returns the plane."""
     s = _picture(src, "src", _PLANE_FORMATS, bits=bits)
@@ -389,11 +471,12 @@ def extract_component(src, comp, *, out=None, bits=None):
     return d.array
 
 
-def insert_component(dst, comp, plane, *, bits=None):
+def insert_component(dst: np.ndarray, comp: int, plane: np.ndarray, *, bits: Optional[int] = None) -> np.ndarray:
     """Writes the one-component picture ``plane`` into component ``comp`` of
     every pixel of ``dst``, in place, leaving the other components as they
     were (bxpicbuf_insert_component, CBxPicBufAPI::InsertComponent). The
-    formats of extract_component. Returns ``dst``."""
+    formats of extract_component; ``comp`` the index on the last axis, as
+    there. Returns ``dst``."""
     d = _picture(dst, "dst", _PLANE_FORMATS, writable=True, bits=bits)
     _plane_bits(d, "dst")
     comp = _int(comp, "comp", 0)
@@ -407,7 +490,7 @@ def insert_component(dst, comp, plane, *, bits=None):
     return d.array
 
 
-def plus(acc, addend):
+def plus(acc: np.ndarray, addend: np.ndarray) -> np.ndarray:
     """``acc`` += ``addend``, in place (bxpicbuf_plus, CBxPicBufAPI::Plus):
     Gray8 sums saturate at 255, Gray64 sums are plain double sums. Both need
     the same shape and type; ``acc`` needs rows back to back (``addend`` is
@@ -420,7 +503,7 @@ def plus(acc, addend):
     return a.array
 
 
-def transparent_copy(dst, src, alpha, rect=None):
+def transparent_copy(dst: np.ndarray, src: np.ndarray, alpha: float, rect: Optional[RectLike] = None) -> np.ndarray:
     """``dst = alpha * dst + (1 - alpha) * src`` inside ``rect`` (by default
     the whole picture), in place (bxpicbuf_transparent_copy,
     CBxPicBufAPI::TransparentCopy). Formats Gray8 and Gray64; ``alpha`` from
@@ -440,48 +523,65 @@ def transparent_copy(dst, src, alpha, rect=None):
     return d.array
 
 
-def fill_rect(pic, rect, color):
+# The Rgb8 drawing calls paint an (r, g, b) colour into pixels of blue, green,
+# red; with order="rgb" into pixels of red, green, blue, by swapping red and
+# blue in the colour: the bytes of the default call on pic[..., ::-1].
+
+
+def fill_rect(pic: np.ndarray, rect: RectLike, color: Colour, *, order: Order = "bgr") -> np.ndarray:
     """Paints ``rect`` (left, top, right, bottom; clipped, any ints) of an
     Rgb8 picture with ``color`` (r, g, b), in place (bxpicbuf_fill_rect,
-    CBxPicBufAPI::FillRect). Returns ``pic``."""
+    CBxPicBufAPI::FillRect). ``pic`` holds blue, green, red, or red, green,
+    blue with ``order="rgb"`` (a Pillow array; the bytes of the default call
+    on ``pic[..., ::-1]``), as for each drawing call into Rgb8. Returns
+    ``pic``."""
+    reverse = _order(order)
     p = _picture(pic, "pic", ("Rgb8",), writable=True)
-    r, c = _rect(rect, "rect"), _color(color, "color")
+    r, c = _rect(rect, "rect"), _colour_in(color, "color", reverse)
     _c.bxpicbuf_fill_rect(p.ref(), ctypes.byref(r), ctypes.byref(c))
     return p.array
 
 
-def draw_rect_border(pic, rect, width, color):
+def draw_rect_border(pic: np.ndarray, rect: RectLike, width: int, color: Colour, *,
+                     order: Order = "bgr") -> np.ndarray:
     """Paints a frame ``width`` pixels wide just outside ``rect`` of an Rgb8
     picture, in place (bxpicbuf_draw_rect_border,
-    CBxPicBufAPI::DrawRectBorder). Clipped; any ints. Returns ``pic``."""
+    CBxPicBufAPI::DrawRectBorder). Clipped; any ints. ``order`` as for
+    fill_rect. Returns ``pic``."""
+    reverse = _order(order)
     p = _picture(pic, "pic", ("Rgb8",), writable=True)
-    r, w, c = _rect(rect, "rect"), _int(width, "width"), _color(color, "color")
+    r, w, c = _rect(rect, "rect"), _int(width, "width"), _colour_in(color, "color", reverse)
     _c.bxpicbuf_draw_rect_border(p.ref(), ctypes.byref(r), w, ctypes.byref(c))
     return p.array
 
 
-def draw_rect_point(pic, x, y, half_size, border, fill, border_color):
+def draw_rect_point(pic: np.ndarray, x: int, y: int, half_size: int, border: int, fill: Colour,
+                    border_color: Colour, *, order: Order = "bgr") -> np.ndarray:
     """Paints a square mark about (x, y) into an Rgb8 picture, in place
     (bxpicbuf_draw_rect_point, CBxPicBufAPI::DrawRectPoint): ``fill`` inside,
-    ``border`` pixels of ``border_color`` around. Clipped; any ints. Returns
-    ``pic``."""
+    ``border`` pixels of ``border_color`` around. Clipped; any ints.
+    ``order`` as for fill_rect. Returns ``pic``."""
+    reverse = _order(order)
     p = _picture(pic, "pic", ("Rgb8",), writable=True)
     args = [_int(x, "x"), _int(y, "y"), _int(half_size, "half_size"), _int(border, "border")]
-    f, b = _color(fill, "fill"), _color(border_color, "border_color")
+    f, b = _colour_in(fill, "fill", reverse), _colour_in(border_color, "border_color", reverse)
     _c.bxpicbuf_draw_rect_point(p.ref(), *args, ctypes.byref(f), ctypes.byref(b))
     return p.array
 
 
-def draw_line(pic, x0, y0, x1, y1, color, width=None):
+def draw_line(pic: np.ndarray, x0: int, y0: int, x1: int, y1: int, color: Colour, width: Optional[int] = None, *,
+              order: Order = "bgr") -> np.ndarray:
     """Paints the line from (x0, y0) to (x1, y1), in place, clipped, any ints.
 
     Without ``width``: the thin line into a Gray8 picture, which receives the
-    largest byte of ``color`` (bxpicbuf_draw_line, CBxPicBufAPI::DrawLine).
-    With ``width``: the wide line into an Rgb8 picture (bxpicbuf_draw_wide_line,
-    DrawLine with a width). Returns ``pic``."""
+    largest byte of ``color`` (bxpicbuf_draw_line, CBxPicBufAPI::DrawLine;
+    ``order`` changes nothing there). With ``width``: the wide line into an
+    Rgb8 picture (bxpicbuf_draw_wide_line, DrawLine with a width), ``order``
+    as for fill_rect. Returns ``pic``."""
+    reverse = _order(order)
     p = _picture(pic, "pic", ("Gray8",) if width is None else ("Rgb8",), writable=True)
     ends = [_int(x0, "x0"), _int(y0, "y0"), _int(x1, "x1"), _int(y1, "y1")]
-    c = _color(color, "color")
+    c = _colour_in(color, "color", reverse)
     if width is None:
         _c.bxpicbuf_draw_line(p.ref(), *ends, ctypes.byref(c))
     else:
@@ -489,11 +589,12 @@ def draw_line(pic, x0, y0, x1, y1, color, width=None):
     return p.array
 
 
-def draw_spline_segment(pic, p0, p1, p2, p3, color):
+def draw_spline_segment(pic: np.ndarray, p0: IntPair, p1: IntPair, p2: IntPair, p3: IntPair,
+                        color: Colour) -> np.ndarray:
     """Paints the Catmull-Rom segment from ``p1`` to ``p2``, shaped by ``p0``
     and ``p3`` ((x, y) ints, any values), into a Gray8 picture, in place
     (bxpicbuf_draw_spline_segment, CBxPicBufAPI::DrawSplineSegment). Returns
-    ``pic``."""
+    ``pic``. The segment receives the largest byte of ``color``."""
     p = _picture(pic, "pic", ("Gray8",), writable=True)
     points = [_lib.Point(*_pair(v, n, _int)) for v, n in zip((p0, p1, p2, p3), ("p0", "p1", "p2", "p3"))]
     c = _color(color, "color")

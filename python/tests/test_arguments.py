@@ -134,6 +134,14 @@ BAD = [
     (lambda: bxpicbuf.draw_line(G8.copy(), 0, -2**31 - 1, 5, 5, 1), ValueError, "y0"),
     (lambda: bxpicbuf.draw_spline_segment(G8.copy(), (0, 0), (1, 1), (2, 2), (3,), 1), ValueError, "p3"),
     (lambda: bxpicbuf.draw_spline_segment(RGB.copy(), (0, 0), (1, 1), (2, 2), (3, 3), 1), ValueError, "pic"),
+    # colour order
+    (lambda: bxpicbuf.convert_rgb_to_yuv(RGB, order="RGB"), ValueError, "order"),
+    (lambda: bxpicbuf.convert_yuv_to_rgb(RGB, order=None), TypeError, "order"),
+    (lambda: bxpicbuf.convert_bpc_comp(RGB, 8, 1, order="grb"), ValueError, "order"),
+    (lambda: bxpicbuf.fill_rect(RGB.copy(), (0, 0, 5, 5), 1, order=b"rgb"), TypeError, "order"),
+    (lambda: bxpicbuf.draw_rect_border(RGB.copy(), (0, 0, 5, 5), 2, 1, order="bgra"), ValueError, "order"),
+    (lambda: bxpicbuf.draw_rect_point(RGB.copy(), 1, 2, 3, 1, 5, 6, order=""), ValueError, "order"),
+    (lambda: bxpicbuf.draw_line(G8.copy(), 0, 0, 5, 5, 1, order="gray"), ValueError, "order"),
     # masked arrays, read or written
     (lambda: bxpicbuf.transform(np.ma.masked_greater(G8, 100)), TypeError, "src"),
     (lambda: bxpicbuf.transform(G8, out=np.ma.masked_array(G8.copy())), TypeError, "out"),
@@ -162,7 +170,10 @@ def test_nothing_is_written_when_an_argument_is_bad():
     acc = G8.copy()
     with pytest.raises(ValueError):
         bxpicbuf.plus(acc, G64)
-    assert (out == 5).all() and np.array_equal(rgb, RGB) and np.array_equal(acc, G8)
+    yuv = RGB.copy()
+    with pytest.raises(ValueError):
+        bxpicbuf.convert_rgb_to_yuv(yuv, out=yuv, order="RGB")
+    assert (out == 5).all() and np.array_equal(rgb, RGB) and np.array_equal(acc, G8) and np.array_equal(yuv, RGB)
 
 
 def _strided(shape, strides):
