@@ -64,7 +64,8 @@ def test_pip_install_builds_the_library_into_the_package(tmp_path):
     venv = tmp_path / "venv"
     _run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)], STEP_TIMEOUT)
     python = str(venv / ("Scripts" if sys.platform == "win32" else "bin") / "python")
-    _run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index", str(source)], BUILD_TIMEOUT)
+    _run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--disable-pip-version-check",
+          str(source)], BUILD_TIMEOUT)
     # The build wrote into setuptools' build folder only (egg-info included).
     assert set(os.listdir(source)) - before == {"build"}
 
