@@ -4,7 +4,8 @@ The library is found in this order, and nowhere else:
 
 1. the path in the environment variable ``BXPICBUF_LIBRARY``, when it is set
    (it must name an existing file);
-2. beside this package (a copy of the library placed in the package folder);
+2. beside this package (where ``pip install`` puts the library that setup.py
+   builds, or a copy placed in the package folder by hand);
 3. the system loader's own search (``libbxpicbuf.so.0`` through the
    ``LD_LIBRARY_PATH``, the run-path and the loader cache; ``bxpicbuf.dll``
    through the safe DLL search of Windows).
