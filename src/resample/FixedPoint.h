@@ -98,6 +98,140 @@ inline bool SpanStaysInside(const FastSpan& s)
     return inside(s.u, s.stepX, s.nCount, s.maxX) && inside(s.v, s.stepY, s.nCount, s.maxY);
 }
 
+// A row of the fast kernels between the tiles of its band: its whole span,
+// its first column, and whether its indices are limited.
+struct FastRowState
+{
+    FastSpan whole;
+    int first;
+    bool limited;
+};
+
+// The row of destination row j, columns first..end-1, starting at the
+// position (u, v) of column first, with the call's steps, source and limits
+// from span. Its indices are limited everywhere under kEverywhere, else
+// where they could leave the source.
+template <int kBytes>
+FastRowState StartFastRow(const SBxPicBuf& dst, const FastSpan& span, IndexLimit limit, int j, int first, int end,
+                          double u, double v)
+{
+    FastRowState row{span, first, false};
+    FastSpan& s = row.whole;
+    s.u = ToFixed16(u);
+    s.v = ToFixed16(v);
+    s.nCount = static_cast<std::int64_t>(end) - first;
+    s.pDst = PixelPtr(dst, first, j, kBytes, 1);
+    row.limited = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
+    return row;
+}
+
+// Columns from..to-1 of a row as a span of their own: the position that the
+// single steps from the row's start reach there (an exact integer product).
+template <int kBytes> FastSpan FastPiece(const FastRowState& row, int from, int to)
+{
+    const FastSpan& whole = row.whole;
+    const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
+    FastSpan part = whole;
+    part.nCount = static_cast<std::int64_t>(to) - from;
+    part.u = whole.u + done * whole.stepX;
+    part.v = whole.v + done * whole.stepY;
+    part.pDst = whole.pDst + done * kBytes;
+    return part;
+}
+
+// Samples span s: its first columns through vectorRow (when given, and only
+// where the indices are not limited), the others through pixel.
+template <bool kLimit, int kBytes, class Pixel>
+inline void SampleFastSpan(const FastSpan& s, FastRowFn vectorRow, Pixel& pixel)
+{
+    const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
+    unsigned char* out = s.pDst + done * kBytes;
+    std::int64_t u = s.u + done * s.stepX;
+    std::int64_t v = s.v + done * s.stepY;
+    for (std::int64_t n = s.nCount - done; n > 0; --n) {
+        pixel(out, s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes, u, v,
+              s.srcStride);
+        out += kBytes;
+        u += s.stepX;
+        v += s.stepY;
+    }
+}
+
+// The first-tap columns and rows x0..x1, y0..y1 that a tile's pieces read
+// (x1 < 0: none).
+struct TapBox
+{
+    std::int64_t x0, x1, y0, y1;
+};
+
+// The box of the first taps of the unlimited pieces of a tile that stops at
+// column stop. The indices of a piece grow or shrink steadily, so its ends
+// bound them.
+inline TapBox FastTileTaps(const TileRow<FastRowState>* rows, int count, int stop)
+{
+    TapBox box{INT64_MAX, -1, INT64_MAX, -1};
+    for (int r = 0; r < count; ++r) {
+        const TileRow<FastRowState>& row = rows[r];
+        const int to = row.PieceEnd(stop);
+        if (row.state.limited || row.next >= to)
+            continue;
+        const FastSpan& w = row.state.whole;
+        const std::int64_t a = row.next - row.state.first, b = to - 1 - row.state.first;
+        const std::int64_t ua = (w.u + a * w.stepX) >> kFixedShift, ub = (w.u + b * w.stepX) >> kFixedShift;
+        const std::int64_t va = (w.v + a * w.stepY) >> kFixedShift, vb = (w.v + b * w.stepY) >> kFixedShift;
+        box.x0 = std::min(box.x0, std::min(ua, ub));
+        box.x1 = std::max(box.x1, std::max(ua, ub));
+        box.y0 = std::min(box.y0, std::min(va, vb));
+        box.y1 = std::max(box.y1, std::max(va, vb));
+    }
+    return box;
+}
+
+// The two parts of the fast kernels' tile walk (TileWalker): each piece
+// sampled, from the tile's copy when it holds one, and before each tile its
+// copy made.
+template <class Copy, int kBytes, class Pixel> struct FastTiles
+{
+    const FastSpan& span;  // the call's steps, source and limits
+    int taps;              // the width of the method's neighbourhood
+    FastRowFn vectorRow;
+    Pixel& pixel;
+    TileShape shape;
+    bool copies;  // whether the call reads through copies
+    int leastRows;
+    Copy& copy;
+
+    // Columns from..to-1 of a row; limited rows read the source itself.
+    void Piece(FastRowState& row, int from, int to)
+    {
+        FastSpan part = FastPiece<kBytes>(row, from, to);
+        if (row.limited) {
+            SampleFastSpan<true, kBytes>(part, vectorRow, pixel);
+            return;
+        }
+        if (copy.Holds()) {
+            copy.AskAhead();
+            copy.Rebase(part, kBytes);
+        }
+        SampleFastSpan<false, kBytes>(part, vectorRow, pixel);
+    }
+
+    // Before each tile: the box of the first taps of its unlimited pieces,
+    // widened by the taps and what a vector row reads past them, copied when
+    // it lies in the source and fits; then the next tile's box asked for.
+    void Begin(const TileRow<FastRowState>* rows, int count, int stop)
+    {
+        copy.Clear();
+        if (!copies || count < leastRows)
+            return;
+        const TapBox box = FastTileTaps(rows, count, stop);
+        if (box.x1 >= 0 && copy.Fill(span.pSrc, span.srcStride, span.srcReach, box.x0 * kBytes,
+                                     (box.x1 + taps) * kBytes + TileCopy::kReadSlack, box.y0, box.y1 + taps - 1))
+            copy.PlanAhead(((shape.columns * span.stepX) >> kFixedShift) * kBytes,
+                           (shape.columns * span.stepY) >> kFixedShift, count);
+    }
+};
+
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
 // with the method's margin, the advance of the row start, and the start of
 // the row or span minus the method's shift, which is converted to 16.16.
@@ -119,87 +253,12 @@ BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const SBxPicBuf& src, co
                                         double shift, int taps, IndexLimit limit, FastRowFn vectorRow,
                                         const FastSpan& span, bool copies, Pixel& pixel)
 {
-    // A row between the tiles of its band: its whole span and first column.
-    struct RowState
-    {
-        FastSpan whole;
-        int first;
-        bool limited;
-    };
-    // One piece, its indices limited or not.
-    const auto sample = [&](const FastSpan& s, auto limited) {
-        constexpr bool kLimit = decltype(limited)::value;
-        const std::int64_t done = !kLimit && vectorRow != nullptr ? vectorRow(s) : 0;
-        unsigned char* out = s.pDst + done * kBytes;
-        std::int64_t u = s.u + done * s.stepX;
-        std::int64_t v = s.v + done * s.stepY;
-        for (std::int64_t n = s.nCount - done; n > 0; --n) {
-            pixel(out, s.pSrc + FixedIndex<kLimit>(v, s.maxY) * s.srcStride + FixedIndex<kLimit>(u, s.maxX) * kBytes, u,
-                  v, s.srcStride);
-            out += kBytes;
-            u += s.stepX;
-            v += s.stepY;
-        }
-    };
-    const int leastRows = TileCopyLeastRows();
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     Copy copy;
-    auto piece = [&](RowState& row, int from, int to) {
-        const FastSpan& whole = row.whole;
-        const std::int64_t done = static_cast<std::int64_t>(from) - row.first;
-        FastSpan part = whole;
-        part.nCount = static_cast<std::int64_t>(to) - from;
-        part.u = whole.u + done * whole.stepX;
-        part.v = whole.v + done * whole.stepY;
-        part.pDst = whole.pDst + done * kBytes;
-        if (row.limited) {
-            sample(static_cast<const FastSpan&>(part), std::true_type{});
-            return;
-        }
-        if (copy.Holds()) {
-            copy.AskAhead();
-            copy.Rebase(part, kBytes);
-        }
-        sample(static_cast<const FastSpan&>(part), std::false_type{});
-    };
-    // Before each tile: the box of first taps of its unlimited pieces (the
-    // indices of a piece grow or shrink steadily, so its ends bound them),
-    // widened by the taps and what a vector row reads past them, copied
-    // when it lies in the source and fits.
-    const auto begin = [&](const TileRow<RowState>* rows, int count, int stop) {
-        copy.Clear();
-        if (!copies || count < leastRows)
-            return;
-        std::int64_t x0 = INT64_MAX, x1 = -1, y0 = INT64_MAX, y1 = -1;
-        for (int r = 0; r < count; ++r) {
-            const TileRow<RowState>& row = rows[r];
-            const int to = row.PieceEnd(stop);
-            if (row.state.limited || row.next >= to)
-                continue;
-            const FastSpan& w = row.state.whole;
-            const std::int64_t a = row.next - row.state.first, b = to - 1 - row.state.first;
-            const std::int64_t ua = (w.u + a * w.stepX) >> kFixedShift, ub = (w.u + b * w.stepX) >> kFixedShift;
-            const std::int64_t va = (w.v + a * w.stepY) >> kFixedShift, vb = (w.v + b * w.stepY) >> kFixedShift;
-            x0 = std::min(x0, std::min(ua, ub));
-            x1 = std::max(x1, std::max(ua, ub));
-            y0 = std::min(y0, std::min(va, vb));
-            y1 = std::max(y1, std::max(va, vb));
-        }
-        if (x1 >= 0 && copy.Fill(span.pSrc, span.srcStride, span.srcReach, x0 * kBytes,
-                                 (x1 + taps) * kBytes + TileCopy::kReadSlack, y0, y1 + taps - 1))
-            copy.PlanAhead(((shape.columns * span.stepX) >> kFixedShift) * kBytes,
-                           (shape.columns * span.stepY) >> kFixedShift, count);
-    };
-    TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);
+    FastTiles<Copy, kBytes, Pixel> tiles{span, taps, vectorRow, pixel, shape, copies, TileCopyLeastRows(), copy};
+    TileWalker<FastRowState, decltype(tiles)> walker(shape, tiles);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        RowState row{span, first, false};
-        FastSpan& s = row.whole;
-        s.u = ToFixed16(u);
-        s.v = ToFixed16(v);
-        s.nCount = static_cast<std::int64_t>(end) - first;
-        s.pDst = PixelPtr(dst, first, j, kBytes, 1);
-        row.limited = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
-        walker.Add(first, end, row);
+        walker.Add(first, end, StartFastRow<kBytes>(dst, span, limit, j, first, end, u, v));
     });
     walker.Finish();
 }
@@ -215,9 +274,7 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     span.srcStride = src.nStride;
     span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
     span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * kBytes;
-    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * src.nStride + rowBytes;
-    span.srcReach = src.nStride >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
+    span.srcReach = OffsetReach(src, src.nStride, kBytes);
 
     // Sources that ReadsThroughCopies picks are read through a copy of each
     // tile's source box (TileCopy.h), in the loop that has the copy in its

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace bxpicbuf {
 
@@ -69,6 +70,189 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
     }
 }
 
+// Bytes from a source's first byte to the end of its last pixel, its rows
+// step bytes apart, when they lie at least a row's width apart and every
+// offset below it fits 32 bits with room to spare (the vector rows and the
+// copies' origin form such offsets); -1 otherwise.
+inline std::int64_t OffsetReach(const SBxPicBuf& src, std::ptrdiff_t step, int bytesPerPixel)
+{
+    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
+    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * step + rowBytes;
+    return step >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
+}
+
+// A row of a double-precision kernel between the tiles of its band: the
+// next column's destination pixel and unlimited position.
+struct ClippedRunState
+{
+    unsigned char* out;
+    double u, v;
+};
+
+// Where a piece reads: the source or the tile's copy, the step from one of
+// its rows to the next, and the offset that rows keeping the source's
+// positions take off every offset they form (the copy's corner; 0 on the
+// source).
+struct PieceSource
+{
+    const unsigned char* base;
+    std::ptrdiff_t step;
+    std::ptrdiff_t origin;
+};
+
+// The least and largest unlimited positions that the pieces of a tile reach.
+struct PositionBox
+{
+    double uMin, uMax, vMin, vMax;
+};
+
+// The box of the positions of the pieces of a tile that stops at column
+// stop, each piece widened by a margin; false when there is no piece or a
+// piece reaches 2^30 or more in magnitude (or NaN). A piece's positions are
+// a chain of rounded additions, so its last one is only estimated,
+// u + (n - 1) dCos: along n columns of positions below 2^30 in magnitude the
+// chain and that product stay within n 2^-22 of each other, well inside the
+// margin. The chain moves steadily, so the ends bound every column.
+inline bool TilePositions(const TileRow<ClippedRunState>* rows, int count, int stop, double dCos, double dSin,
+                          PositionBox& box)
+{
+    constexpr double kLargest = 0x1p30;
+    box = PositionBox{kLargest, -kLargest, kLargest, -kLargest};
+    bool any = false;
+    for (int r = 0; r < count; ++r) {
+        const TileRow<ClippedRunState>& row = rows[r];
+        const int to = row.PieceEnd(stop);
+        if (row.next >= to)
+            continue;
+        // The bilinear row samples its last few columns as a whole step of
+        // eight, the ones past the piece at positions the chain reaches there.
+        const double n = static_cast<double>(to - row.next) + 7.0;
+        const double u0 = row.state.u, v0 = row.state.v;
+        const double u1 = u0 + (n - 1.0) * dCos, v1 = v0 + (n - 1.0) * dSin;
+        if (!(std::fabs(u0) <= kLargest && std::fabs(u1) <= kLargest && std::fabs(v0) <= kLargest &&
+              std::fabs(v1) <= kLargest))
+            return false;  // also NaN
+        const double margin = 1.0 + n * 0x1p-22;
+        box.uMin = std::min(box.uMin, std::min(u0, u1) - margin);
+        box.uMax = std::max(box.uMax, std::max(u0, u1) + margin);
+        box.vMin = std::min(box.vMin, std::min(v0, v1) - margin);
+        box.vMax = std::max(box.vMax, std::max(v0, v1) + margin);
+        any = true;
+    }
+    return any;
+}
+
+// The two parts of the double-precision kernels' tile walk (TileWalker):
+// each piece sampled, from the tile's copy when it holds one, and before
+// each tile its copy made. The positions are limited to [0, uHi] x [0, vHi].
+template <class Copy, int taps, int bytesPerPixel, class Sample> class ClippedRunTiles
+{
+public:
+    // For the source src, its rows step bytes apart and reach its
+    // OffsetReach, walked in tiles of shape, through copies or not.
+    ClippedRunTiles(const SBxPicBuf& src, std::ptrdiff_t step, std::int64_t reach, const CBxPicMap& map,
+                    DoubleRowFn vectorRow, Sample& sample, TileShape shape, bool copies)
+        : in_(src.pData), srcStep_(step), reach_(reach), uHi_(PositionBelow(src.nWidth - (taps - 1))),
+          vHi_(PositionBelow(src.nHeight - (taps - 1))), dCos_(map.dCos), dSin_(map.dSin), vectorRow_(vectorRow),
+          sample_(sample), shape_(shape), copies_(copies), leastRows_(TileCopyLeastRows())
+    {}
+
+    // Columns from..to-1 of a row: its first columns through the vector row,
+    // the rest through sample.
+    void Piece(ClippedRunState& row, int from, int to)
+    {
+        const bool onCopy = copy_.Holds();
+        const PieceSource source = onCopy ? PieceSource{copy_.Bytes(), static_cast<std::ptrdiff_t>(copy_.Pitch()),
+                                                        static_cast<std::ptrdiff_t>(copy_.Origin())}
+                                          : PieceSource{in_, srcStep_, 0};
+        if (onCopy)
+            copy_.AskAhead();
+        ClippedRunState at = row;
+        int i = from;
+        if (vectorRow_ != nullptr)
+            i = VectorColumns(at, from, to, source, onCopy);
+        row = PlainColumns(at, i, to, source);
+    }
+
+    // Before each tile of a copying kernel: the box of the taps of its
+    // pieces, copied when it lies in the source and fits, and the next
+    // tile's box asked for. Limiting is monotonic, so the limited ends of
+    // the positions' box bound the limited positions that the taps come
+    // from. The vector rows read up to two bytes before a tap and three past
+    // the last.
+    void Begin(const TileRow<ClippedRunState>* rows, int count, int stop)
+    {
+        copy_.Clear();
+        if (!copies_ || count < leastRows_)
+            return;
+        PositionBox box;
+        if (!TilePositions(rows, count, stop, dCos_, dSin_, box))
+            return;
+        const std::int64_t x0 = static_cast<int>(LimitPosition(box.uMin, uHi_));
+        const std::int64_t x1 = static_cast<int>(LimitPosition(box.uMax, uHi_));
+        const std::int64_t y0 = static_cast<int>(LimitPosition(box.vMin, vHi_));
+        const std::int64_t y1 = static_cast<int>(LimitPosition(box.vMax, vHi_));
+        if (copy_.Fill(in_, srcStep_, reach_, x0 - 2, x1 + taps + TileCopy::kReadSlack, y0, y1 + taps - 1)) {
+            // The step of one tile, rounded: a hint's offset.
+            const double columns = static_cast<double>(shape_.columns);
+            copy_.PlanAhead(static_cast<std::int64_t>(std::llround(columns * dCos_)) * bytesPerPixel,
+                            static_cast<std::int64_t>(std::llround(columns * dSin_)), count);
+        }
+    }
+
+private:
+    // The vector row on columns from..to-1, from source; row moves on to the
+    // first column it left, which this returns. In tiles, every fourth piece
+    // read from the source also asks its vector row to bring in the source
+    // lines of the same row's next piece, which the walk reaches one tile
+    // later.
+    int VectorColumns(ClippedRunState& row, int from, int to, const PieceSource& source, bool onCopy)
+    {
+        DoubleRun run{row.out, row.u, row.v, to - from, source.base, static_cast<std::int32_t>(source.step),
+                      uHi_,    vHi_,  dCos_, dSin_,     0,           static_cast<std::int32_t>(source.origin)};
+        if (shape_.rows > 1 && !onCopy && (++pieces_ & 3) == 0)
+            run.ahead = to - from;
+        vectorRow_(run);
+        row = ClippedRunState{run.out, run.u, run.v};
+        return to - static_cast<int>(run.count);
+    }
+
+    // Columns i..to-1 of a row that starts there at row, one sample each:
+    // the position limited and split into the first pixel of the block of
+    // taps and the fractions. Returns the row's state at column to.
+    ClippedRunState PlainColumns(ClippedRunState row, int i, int to, const PieceSource& source)
+    {
+        for (; i < to; ++i) {
+            const double ul = LimitPosition(row.u, uHi_);
+            const double vl = LimitPosition(row.v, vHi_);
+            const int ix = static_cast<int>(ul);
+            const int iy = static_cast<int>(vl);
+            sample_(row.out,
+                    source.base + (static_cast<std::ptrdiff_t>(iy) * source.step +
+                                   static_cast<std::ptrdiff_t>(ix) * bytesPerPixel - source.origin),
+                    source.step, ul - ix, vl - iy);
+            row.out += bytesPerPixel;
+            row.u += dCos_;
+            row.v += dSin_;
+        }
+        return row;
+    }
+
+    const unsigned char* in_;
+    std::ptrdiff_t srcStep_;
+    std::int64_t reach_;
+    double uHi_, vHi_, dCos_, dSin_;
+    DoubleRowFn vectorRow_;
+    Sample& sample_;
+    TileShape shape_;
+    bool copies_;  // whether the call reads through copies
+    int leastRows_;
+    unsigned pieces_ = 0;
+    // TileCopy or NoTileCopy: the copy lies in the frame of the loop that
+    // holds this.
+    Copy copy_;
+};
+
 // The sampling loop of a double-precision kernel whose samples read a block
 // of taps x taps source pixels (the source is at least that large). Along
 // each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
@@ -79,136 +263,27 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
 // the destination pixel out from the block whose first pixel is in.
 // The runs are walked in the tiles of TileFor, each run resumed at a tile
 // edge with the position its additions reached there. vectorRow, when given,
-// samples the first columns of each piece of a run. In tiles, every fourth
-// piece also asks its vector row to bring in the source lines of the same
-// row's next piece, which the walk reaches one tile later.
+// samples the first columns of each piece of a run (ClippedRunTiles).
+// Gray8 kernels of the sources that ReadsThroughCopies picks read each tile
+// through a copy of its source box (TileCopy.h): their rows then take the
+// copy's corner off every offset they form.
 // SampleClippedRunsWith is the loop with the copy type Copy (TileCopy or
 // NoTileCopy) in its frame; SampleClippedRuns picks the one for the call.
 template <class Copy, int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
-BXPICBUF_OWN_FRAME void SampleClippedRunsWith(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map,
-                                              double margin, double shift, Sample& sample, DoubleRowFn vectorRow)
+BXPICBUF_OWN_FRAME void SampleClippedRunsWith(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin,
+                                              double shift, Sample& sample, DoubleRowFn vectorRow)
 {
-    const double uHi = PositionBelow(src.nWidth - (taps - 1));
-    const double vHi = PositionBelow(src.nHeight - (taps - 1));
     const std::ptrdiff_t srcStep = RowStep(src, bytesPerComponent);
-    const double dCos = map.dCos;
-    const double dSin = map.dSin;
-    const unsigned char* const in = src.pData;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
-    const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * srcStep + rowBytes;
-    // The vector rows and the copies' origin form 32-bit offsets.
-    const bool offsetsFit = srcStep >= rowBytes && reach <= INT32_MAX - 64;
-    if (!offsetsFit)
-        vectorRow = nullptr;
-
-    // Gray8 kernels of the sources that ReadsThroughCopies picks read each
-    // tile through a copy of its source box (TileCopy.h): their rows then
-    // take the copy's corner off every offset they form.
+    const std::int64_t reach = OffsetReach(src, srcStep, bytesPerPixel);
+    const bool offsetsFit = reach >= 0;
     const bool copies = offsetsFit && std::is_same<Copy, TileCopy>::value;
-    Copy copy;
-    const int leastRows = TileCopyLeastRows();
-
     const TileShape shape =
         copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, bytesPerPixel, taps);
-    const bool tiled = shape.rows > 1;
-    unsigned pieces = 0;
-
-    // A row's running state between the tiles of its band: the next
-    // column's destination pixel and unlimited position.
-    struct RowState
-    {
-        unsigned char* out;
-        double u, v;
-    };
-    auto piece = [&](RowState& row, int from, int to) {
-        const bool onCopy = copy.Holds();
-        const unsigned char* const base = onCopy ? copy.Bytes() : in;
-        const std::ptrdiff_t step = onCopy ? static_cast<std::ptrdiff_t>(copy.Pitch()) : srcStep;
-        const std::ptrdiff_t origin = onCopy ? static_cast<std::ptrdiff_t>(copy.Origin()) : 0;
-        if (onCopy)
-            copy.AskAhead();
-        unsigned char* out = row.out;
-        double u = row.u;
-        double v = row.v;
-        int i = from;
-        if (vectorRow != nullptr) {
-            DoubleRun run{out, u,   v,    to - from, base, static_cast<std::int32_t>(step),
-                          uHi, vHi, dCos, dSin,      0,    static_cast<std::int32_t>(origin)};
-            if (tiled && !onCopy && (++pieces & 3) == 0)
-                run.ahead = to - from;
-            vectorRow(run);
-            out = run.out;
-            u = run.u;
-            v = run.v;
-            i = to - static_cast<int>(run.count);
-        }
-        for (; i < to; ++i) {
-            const double ul = LimitPosition(u, uHi);
-            const double vl = LimitPosition(v, vHi);
-            const int ix = static_cast<int>(ul);
-            const int iy = static_cast<int>(vl);
-            sample(out,
-                   base + (static_cast<std::ptrdiff_t>(iy) * step + static_cast<std::ptrdiff_t>(ix) * bytesPerPixel -
-                           origin),
-                   step, ul - ix, vl - iy);
-            out += bytesPerPixel;
-            u += dCos;
-            v += dSin;
-        }
-        row = RowState{out, u, v};
-    };
-    // Before each tile of a copying kernel: the box of the taps of its
-    // pieces, copied when it lies in the source and fits. A piece's
-    // positions are a chain of rounded additions, so its last one is only
-    // estimated, u + (n - 1) dCos: along n columns of positions below 2^30
-    // in magnitude the chain and that product stay within n 2^-22 of each
-    // other, well inside the margin. The chain moves steadily, so the ends
-    // bound every column; limiting (also monotonic) then bounds the limited
-    // positions that the taps come from. The vector rows read up to two
-    // bytes before a tap and three past the last.
-    const auto begin = [&](const TileRow<RowState>* rows, int count, int stop) {
-        copy.Clear();
-        if (!copies || count < leastRows)
-            return;
-        constexpr double kLargest = 0x1p30;
-        double uMin = kLargest, uMax = -kLargest, vMin = kLargest, vMax = -kLargest;
-        bool any = false;
-        for (int r = 0; r < count; ++r) {
-            const TileRow<RowState>& row = rows[r];
-            const int to = row.PieceEnd(stop);
-            if (row.next >= to)
-                continue;
-            // The bilinear row samples its last few columns as a whole step of
-            // eight, the ones past the piece at positions the chain reaches there.
-            const double n = static_cast<double>(to - row.next) + 7.0;
-            const double u0 = row.state.u, v0 = row.state.v;
-            const double u1 = u0 + (n - 1.0) * dCos, v1 = v0 + (n - 1.0) * dSin;
-            if (!(std::fabs(u0) <= kLargest && std::fabs(u1) <= kLargest && std::fabs(v0) <= kLargest &&
-                  std::fabs(v1) <= kLargest))
-                return;  // also NaN
-            const double margin = 1.0 + n * 0x1p-22;
-            uMin = std::min(uMin, std::min(u0, u1) - margin);
-            uMax = std::max(uMax, std::max(u0, u1) + margin);
-            vMin = std::min(vMin, std::min(v0, v1) - margin);
-            vMax = std::max(vMax, std::max(v0, v1) + margin);
-            any = true;
-        }
-        if (!any)
-            return;
-        const std::int64_t x0 = static_cast<int>(LimitPosition(uMin, uHi));
-        const std::int64_t x1 = static_cast<int>(LimitPosition(uMax, uHi));
-        const std::int64_t y0 = static_cast<int>(LimitPosition(vMin, vHi));
-        const std::int64_t y1 = static_cast<int>(LimitPosition(vMax, vHi));
-        if (copy.Fill(in, srcStep, reach, x0 - 2, x1 + taps + TileCopy::kReadSlack, y0, y1 + taps - 1)) {
-            // The step of one tile, rounded: a hint's offset.
-            const double columns = static_cast<double>(shape.columns);
-            copy.PlanAhead(static_cast<std::int64_t>(std::llround(columns * dCos)) * bytesPerPixel,
-                           static_cast<std::int64_t>(std::llround(columns * dSin)), count);
-        }
-    };
-    TileWalker<RowState, decltype(piece), decltype(begin)> walker(shape, piece, begin);
+    ClippedRunTiles<Copy, taps, bytesPerPixel, Sample> tiles(src, srcStep, reach, map, offsetsFit ? vectorRow : nullptr,
+                                                             sample, shape, copies);
+    TileWalker<ClippedRunState, decltype(tiles)> walker(shape, tiles);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        walker.Add(first, end, RowState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
+        walker.Add(first, end, ClippedRunState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
     });
     walker.Finish();
 }

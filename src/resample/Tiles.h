@@ -62,25 +62,26 @@ template <class State> struct TileRow
     int PieceEnd(int stop) const { return end < stop ? end : stop; }
 };
 
-// Walks clipped rows in tiles. Rows arrive through Add(first, end, state)
-// in destination order, state being the row's state at column `first`;
-// piece(state, from, to) must sample columns from..to-1 of the row and leave
-// state at column `to`. A band is walked once `rows` rows have arrived, and
-// the last one at Finish(). Columns of one row are always handed over in
-// increasing order, each exactly once.
-// begin(rows, count, stop) is called before the pieces of each tile with the
-// band's rows, whose pieces in the tile run from rows[r].next to the lesser
-// of rows[r].end and stop (none where next is not below both).
-template <class State, class Piece, class Begin> class TileWalker
+// Walks clipped rows in tiles for a kernel's `tiles`, which has two parts.
+// Rows arrive through Add(first, end, state) in destination order, state
+// being the row's state at column `first`; tiles.Piece(state, from, to) must
+// sample columns from..to-1 of the row and leave state at column `to`. A band
+// is walked once `rows` rows have arrived, and the last one at Finish().
+// Columns of one row are always handed over in increasing order, each
+// exactly once. tiles.Begin(rows, count, stop) is called before the pieces of
+// each tile with the band's rows, whose pieces in the tile run from
+// rows[r].next to the lesser of rows[r].end and stop (none where next is not
+// below both).
+template <class State, class Tiles> class TileWalker
 {
 public:
-    TileWalker(TileShape shape, Piece& piece, Begin begin) : shape_(shape), piece_(piece), begin_(begin) {}
+    TileWalker(TileShape shape, Tiles& tiles) : shape_(shape), tiles_(tiles) {}
 
     void Add(int first, int end, const State& state)
     {
         if (shape_.rows <= 1) {
             State s = state;
-            piece_(s, first, end);
+            tiles_.Piece(s, first, end);
             return;
         }
         Row& r = rows_[count_++];
@@ -105,13 +106,13 @@ public:
         const std::int64_t width = shape_.columns;
         for (std::int64_t edge = (lo / width) * width + width; edge - width < hi; edge += width) {
             const int stop = edge < hi ? static_cast<int>(edge) : hi;
-            begin_(static_cast<const Row*>(rows_), count_, stop);
+            tiles_.Begin(static_cast<const Row*>(rows_), count_, stop);
             for (int r = 0; r < count_; ++r) {
                 Row& row = rows_[r];
                 const int to = row.PieceEnd(stop);
                 if (row.next >= to)
                     continue;
-                piece_(row.state, row.next, to);
+                tiles_.Piece(row.state, row.next, to);
                 row.next = to;
             }
         }
@@ -122,8 +123,7 @@ private:
     using Row = TileRow<State>;
 
     TileShape shape_;
-    Piece& piece_;
-    Begin begin_;
+    Tiles& tiles_;
     Row rows_[kMaxTileRows];
     int count_ = 0;
 };
