@@ -23,6 +23,49 @@ bool ToInt(double v, std::int64_t& out)
     return true;
 }
 
+// The columns first..end-1 of a row as the candidates narrow them, held wide
+// so that floor(q) + 1 cannot overflow. A candidate first column c needs the
+// other coordinate valid at c; a candidate end e needs it valid at e - 1.
+struct ColumnRange
+{
+    std::int64_t first, end;
+
+    void OfferFirst(bool ok, std::int64_t c, bool otherValidAtC)
+    {
+        if (ok && first < c && c < end && otherValidAtC)
+            first = c;
+    }
+    void OfferEnd(bool ok, std::int64_t e, bool otherValidAtEndMinus1)
+    {
+        if (ok && first < e && e < end && otherValidAtEndMinus1)
+            end = e;
+    }
+};
+
+// The candidates of one coordinate, start + k step at column k, which is
+// valid from low on and below high: the columns where it enters and leaves
+// that range (none for step 0). otherValid(k) tells whether the other
+// coordinate is valid at column k; it is asked only for candidates in the
+// int range.
+template <class OtherValid>
+void OfferAxis(double start, double step, double low, double high, const OtherValid& otherValid, ColumnRange& range)
+{
+    if (step == 0.0)
+        return;
+    std::int64_t c = 0;
+    if (step > 0.0) {
+        bool ok = ToInt(std::ceil((low - start) / step), c);
+        range.OfferFirst(ok, c, ok && otherValid(c));
+        ok = ToInt(std::ceil((high - start) / step), c);
+        range.OfferEnd(ok, c, ok && otherValid(c - 1));
+    } else {
+        bool ok = ToInt(std::floor((low - start) / step), c);
+        range.OfferEnd(ok, c + 1, ok && otherValid(c));
+        ok = ToInt(std::floor((high - start) / step), c);
+        range.OfferFirst(ok, c + 1, ok && otherValid(c + 1));
+    }
+}
+
 }  // namespace
 
 RowSpan RowSpanClipper::Clip(double xr, double yr) const
@@ -33,66 +76,14 @@ RowSpan RowSpanClipper::Clip(double xr, double yr) const
     if (startValid && endValid)
         return {RowSpan::kWholeRow, 0, wd_};
 
-    // Candidates are held wide so that floor(q) + 1 cannot overflow.
-    std::int64_t first = 0;
-    std::int64_t end = wd_;
-    const auto xAt = [&](std::int64_t k) { return static_cast<double>(k) * cos_ + xr; };
-    const auto yAt = [&](std::int64_t k) { return static_cast<double>(k) * sin_ + yr; };
-
-    // A candidate first column c needs the other coordinate valid at c; a
-    // candidate end e needs it valid at e - 1.
-    const auto offerFirst = [&](bool ok, std::int64_t c, bool otherValidAtC) {
-        if (ok && first < c && c < end && otherValidAtC)
-            first = c;
-    };
-    const auto offerEnd = [&](bool ok, std::int64_t e, bool otherValidAtEndMinus1) {
-        if (ok && first < e && e < end && otherValidAtEndMinus1)
-            end = e;
-    };
-
-    // The tests of the other coordinate are evaluated only for candidates in
-    // range, through the lambdas' short-circuit order below.
-    std::int64_t c = 0;
-    if (cos_ != 0.0) {
-        double q = (m_ - xr) / cos_;
-        if (cos_ > 0.0) {
-            const bool ok = ToInt(std::ceil(q), c);
-            offerFirst(ok, c, ok && YValid(yAt(c)));
-        } else {
-            const bool ok = ToInt(std::floor(q), c);
-            offerEnd(ok, c + 1, ok && YValid(yAt(c)));
-        }
-        q = (xl_ - xr) / cos_;
-        if (cos_ > 0.0) {
-            const bool ok = ToInt(std::ceil(q), c);
-            offerEnd(ok, c, ok && YValid(yAt(c - 1)));
-        } else {
-            const bool ok = ToInt(std::floor(q), c);
-            offerFirst(ok, c + 1, ok && YValid(yAt(c + 1)));
-        }
-    }
-    if (sin_ != 0.0) {
-        double q = (m_ - yr) / sin_;
-        if (sin_ > 0.0) {
-            const bool ok = ToInt(std::ceil(q), c);
-            offerFirst(ok, c, ok && XValid(xAt(c)));
-        } else {
-            const bool ok = ToInt(std::floor(q), c);
-            offerEnd(ok, c + 1, ok && XValid(xAt(c)));
-        }
-        q = (yl_ - yr) / sin_;
-        if (sin_ > 0.0) {
-            const bool ok = ToInt(std::ceil(q), c);
-            offerEnd(ok, c, ok && XValid(xAt(c - 1)));
-        } else {
-            const bool ok = ToInt(std::floor(q), c);
-            offerFirst(ok, c + 1, ok && XValid(xAt(c + 1)));
-        }
-    }
-
-    if (!((startValid || first > 0) && (endValid || end < wd_)))
+    ColumnRange range{0, wd_};
+    OfferAxis(
+        xr, cos_, m_, xl_, [&](std::int64_t k) { return YValid(static_cast<double>(k) * sin_ + yr); }, range);
+    OfferAxis(
+        yr, sin_, m_, yl_, [&](std::int64_t k) { return XValid(static_cast<double>(k) * cos_ + xr); }, range);
+    if (!((startValid || range.first > 0) && (endValid || range.end < wd_)))
         return {RowSpan::kNothing, 0, 0};
-    return {RowSpan::kSpan, static_cast<int>(first), static_cast<int>(end)};
+    return {RowSpan::kSpan, static_cast<int>(range.first), static_cast<int>(range.end)};
 }
 
 }  // namespace bxpicbuf
