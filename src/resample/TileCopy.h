@@ -1,5 +1,6 @@
-// A copy of the source pixels that one tile of a fixed-point kernel reads,
-// for sources whose rows lie a multiple of kTileCopyStride bytes apart.
+// A copy of the source pixels that one tile of a Gray8 resampling kernel
+// (fixed point or double precision) reads, for sources whose rows lie a
+// multiple of kTileCopyStride bytes apart.
 //
 // The rows of such a source share a handful of first-level cache sets (one
 // set per 64-byte column when the rows lie 4096 bytes apart, whatever the
@@ -51,15 +52,13 @@ namespace bxpicbuf {
 
 // Gray8 sources whose row stride is a multiple of kTileCopyStride bytes are
 // copied tile by tile: for the bicubic kernels and the double bilinear one
-// at any size, for the others from kTileCopySourceBytes on. Measured on
-// pictures turned by 30 degrees, time per pixel with the copy over that
-// without: at 4096 to 16384 pixels a side 0.55 to 0.6 (fixed-point
-// nearest), 0.75 to 0.8 (fixed-point bilinear), 0.7 (fixed-point bicubic),
-// 0.8 to 0.85 (the double kernels); at 2048, 0.75 for fixed-point bicubic,
-// 0.75 to 0.9 for double bilinear, 0.9 for double bicubic, but 1.06 to 1.13
-// for the nearest kernels and fixed-point bilinear, which keep direct reads
-// there; with rows 1024 bytes apart, or not on a power of two, the copy
-// costs more than it saves.
+// at any size, for the others from kTileCopySourceBytes on. On turned
+// pictures the copy saves time for every Gray8 kernel once the source
+// outgrows the caches; on smaller sources only for those copied at any
+// size, while the nearest kernels and fixed-point bilinear are faster with
+// direct reads there. With rows 1024 bytes apart, or not on a power of two,
+// the copy costs more than it saves. (The measurements: docs/performance.md,
+// "Tile copies".)
 constexpr std::ptrdiff_t kTileCopyStride = 2048;
 constexpr std::int64_t kTileCopySourceBytes = 8 * 1024 * 1024;
 
@@ -90,19 +89,19 @@ std::int64_t TileCopyBytes();
 void OverrideTileCopyBytes(std::int64_t bytes);
 
 // Bands of fewer rows than this read their source directly: their boxes hold
-// several times their pixels (a call on a band of 16 destination rows, as a
-// host that cuts the picture into bands makes, measured 1.2 times the time
-// of direct reads for double nearest at 8192 x 8192 on 15 threads). Under
+// several times their pixels, and calls on bands of 16 destination rows, as
+// a host that cuts the picture into bands makes, were slower with copies
+// than with direct reads (docs/performance.md, "Tile copies"). Under
 // TileCopyUse::kAlways every band is copied.
 constexpr int kTileCopyLeastRows = 32;
 int TileCopyLeastRows();
 
 // The copied tile's columns for a copy of kTileCopyDefaultBytes. With 64
 // rows, the box of a turned tile (about twice its pixels: 198 x 151 bytes at
-// 30 degrees, 181 x 181 at 45) fits the copy; measured at 8192 x 8192, 192
-// columns against 128: 0.90 of the time for nearest, 0.93 for bilinear.
-// A smaller copy gets proportionally fewer columns (TileForCopies), so that
-// the boxes of most tiles still fit it.
+// 30 degrees, 181 x 181 at 45) fits the copy, and 192 columns were faster
+// than 128 (docs/performance.md, "Tile copies"). A smaller copy gets
+// proportionally fewer columns (TileForCopies), so that the boxes of most
+// tiles still fit it.
 constexpr int kCopiedTileColumns = 192;
 constexpr std::int64_t kTileCopyDefaultBytes = 40 * 1024;
 

@@ -12,9 +12,8 @@ namespace {
 
 // A destination row whose source footprint stays below this many bytes is
 // walked whole: the next row finds what it shares with it still in the
-// second-level cache. (Measured on turned pictures: at 2048 x 2048, about
-// 70 KB per row, whole rows are as fast as tiles or faster; at 8192 x 8192,
-// about 300 KB, tiles win up to 1.8x for the fixed-point Rgb8 kernels.)
+// second-level cache. Rows of larger footprints are faster in tiles
+// (docs/performance.md, "Tile copies").
 constexpr double kRowBudgetBytes = 128.0 * 1024;
 
 // The bytes of a cache line: each source row a destination row crosses
@@ -22,8 +21,9 @@ constexpr double kRowBudgetBytes = 128.0 * 1024;
 constexpr double kLineBytes = 64.0;
 
 // The tile at unit scale: 64 rows by 256 columns (128 for pixels of more than
-// three bytes), the best or close to it for every kernel in the measurements
-// above; fewer columns where a destination pixel covers more source pixels.
+// three bytes), the best or close to it for every kernel in the same
+// measurements; fewer columns where a destination pixel covers more source
+// pixels.
 constexpr int kTileRows = 64;
 constexpr int kTileColumns = 256;
 constexpr int kWidePixelTileColumns = 128;

@@ -17,9 +17,9 @@ namespace {
 // first (they are the end of the row), then aligned vectors from the end,
 // four at a time, then the bytes before the first boundary. The source is
 // asked for 512 bytes ahead (below) of the four vectors: the hardware's own
-// prefetching follows a falling stream less far (measured: 5-9 % faster on
-// a 32 MB move). A prefetch never faults, before the block's start included;
-// the address is formed as an integer.
+// prefetching follows a falling stream less far (docs/performance.md,
+// "Measurements behind the code"). A prefetch never faults, before the
+// block's start included; the address is formed as an integer.
 // How far below the four vectors the source is asked for, in bytes.
 constexpr std::uintptr_t kPrefetchBehind = 512;
 

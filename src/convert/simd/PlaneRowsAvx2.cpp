@@ -127,8 +127,8 @@ inline void LoadPixels(const unsigned char* s, __m256i abc[3])
 
 // Reads of a long source page after page stall at every page's start, where
 // the processor's own prefetching stops; asking for the bytes a page ahead
-// measured about a sixth faster on a picture larger than the caches. The
-// addresses are kept inside the source.
+// was faster on a picture larger than the caches (docs/performance.md,
+// "Measurements behind the code"). The addresses are kept inside the source.
 inline void PrefetchAhead(const unsigned char* src, std::int64_t at, std::int64_t bytes)
 {
     constexpr std::int64_t kAhead = 4096;
@@ -167,8 +167,8 @@ std::int64_t PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n)
 }
 
 // b + a, four doubles a vector (the sum of two doubles does not depend on
-// their order, bit for bit). Two vectors a step: measured on long rows, four
-// a step ran about a fifth slower.
+// their order, bit for bit). Two vectors a step: on long rows four a step
+// ran slower (docs/performance.md, "Measurements behind the code").
 std::int64_t PlusGray64(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 8, n);

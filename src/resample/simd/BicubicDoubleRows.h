@@ -83,14 +83,13 @@ template <class L> struct BicubicDoubleRows
     // sampled, for sources larger than the last-level cache. A turned row
     // crosses a new source row every column or two, and in such a source
     // the first row of each tile misses on each of them; from the second
-    // half of a tile the columns ahead lie in the next one (measured at
-    // 8192 x 8192, Gray8: 5.3 against 5.9 ns per pixel; 12 to 64 columns
+    // half of a tile the columns ahead lie in the next one (nearer columns
     // ahead gained nothing or lost). Smaller sources stay in the caches, and
-    // there the fetches only cost (2048 x 2048 Rgb8: 13.5 against 12.1 ns
-    // per pixel). Only a hint, found with integers alone: the step from a
-    // first tap to the one kAheadColumns on is truncated once per run, and
-    // the sum is held between the first and the last first tap of the
-    // source, so that the rows fetched lie in it.
+    // there the fetches only cost (docs/performance.md, "Tile copies").
+    // Only a hint, found with integers alone: the step from a first tap to
+    // the one kAheadColumns on is truncated once per run, and the sum is
+    // held between the first and the last first tap of the source, so that
+    // the rows fetched lie in it.
     static constexpr int kAheadColumns = 128;
     static constexpr double kAheadSourceBytes = 32.0 * 1024 * 1024;
     template <int kBytes> struct Ahead

@@ -2,7 +2,8 @@
 // for AVX2 (the file gets -mavx2, never FMA): positions four columns at a
 // time from ChainLanes, limited and turned into source offsets in the lanes,
 // the pixels then copied one by one. (Rgb8 and Gray64 keep the plain loop:
-// vector rows of the same kind measured 5 to 100 % slower for them.)
+// vector rows of the same kind were slower for them; docs/performance.md,
+// "Measurements behind the code".)
 #include "resample/simd/SimdRows.h"
 
 #include "resample/simd/ChainLanesAvx2.h"
@@ -32,9 +33,10 @@ void Row(DoubleRun& run)
     std::int64_t count = run.count;
     AheadLines<1> ahead(run, run.ahead);
     const __m256d twoRowsU = _mm256_set1_pd(-(run.dSin + run.dSin)), twoRowsV = _mm256_set1_pd(run.dCos + run.dCos);
-    // Measured: without it, whole rows of a 2048 x 2048 source ran at 0.9 to
-    // 1.8 ns per pixel from one process to the next, with it at 1.1; from
-    // sources that stay in the second-level cache it only costs.
+    // Without it, the time of whole rows of a large source varied widely from
+    // one process to the next, with it it did not (docs/performance.md,
+    // "Sizes, cores and tiles"); from sources that stay in the second-level
+    // cache it only costs.
     const bool lookBelow =
         run.ahead == 0 && run.origin == 0 && static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
     for (; count >= 4; count -= 4) {
