@@ -1,6 +1,9 @@
 // Fills, copies and the transparent copy. Fills and copies are held against
 // memset / memcpy / memmove of the same number of bytes in the same blocks;
 // the transparent copy against cv::addWeighted on the same pictures, in place.
+// The Gray64 rows are bound by memory: the transparent copy and Plus are also
+// held against the limit of their traffic, a read-read-write pass over the
+// same bytes, and the transparent copy against Plus on the same pictures.
 #include "BenchSupport.h"
 
 #include <cstring>
@@ -123,15 +126,57 @@ Reference AddWeighted(int bpc, double alpha)
 #endif
 }
 
-void AddTransparentCopy(const char* name, int bpc, double alpha)
+MakeJob OursTransparentCopy(int bpc, double alpha)
 {
-    AddWorkload(kFamily, name, 1.0, [bpc, alpha] {
+    return [bpc, alpha] {
         auto s = RandomPic(kSide, kSide, 1, bpc, kSeed);
         auto d = RandomPic(kSide, kSide, 1, bpc, kSeed + 1);
         return Job{nullptr, [s, d, alpha] {
                        CBxPicBufAPI::TransparentCopy(d->pic, s->pic, CBxRect<int>(0, 0, kSide, kSide), alpha);
                    }};
-    }, AddWeighted(bpc, alpha));
+    };
+}
+
+void AddTransparentCopy(const char* name, int bpc, double alpha)
+{
+    AddWorkload(kFamily, name, 1.0, OursTransparentCopy(bpc, alpha), AddWeighted(bpc, alpha));
+}
+
+// The least traffic of a Gray64 pass that reads two pictures and writes the
+// first: d[i] = d[i] + s[i] over the whole block, on the pictures of the
+// transparent copy (source first, destination second). The loop is left to
+// the compiler.
+Reference ReadReadWrite()
+{
+    return {"read-read-write loop", [] {
+                auto s = RandomPic(kSide, kSide, 1, 64, kSeed);
+                auto d = RandomPic(kSide, kSide, 1, 64, kSeed + 1);
+                return Job{nullptr, [s, d] {
+                               double* pd = reinterpret_cast<double*>(d->pic.pData);
+                               const double* ps = reinterpret_cast<const double*>(s->pic.pData);
+                               const std::size_t n = static_cast<std::size_t>(kSide) * kSide;
+                               for (std::size_t i = 0; i < n; ++i)
+                                   pd[i] = pd[i] + ps[i];
+                           }};
+            }};
+}
+
+// Plus on the pictures of the transparent copy, destination += source.
+MakeJob OursPlusGray64()
+{
+    return [] {
+        auto s = RandomPic(kSide, kSide, 1, 64, kSeed);
+        auto d = RandomPic(kSide, kSide, 1, 64, kSeed + 1);
+        return Job{nullptr, [s, d] { CBxPicBufAPI::Plus(d->pic, s->pic); }};
+    };
+}
+
+void AddMemoryBoundGray64()
+{
+    AddWorkload(kFamily, "TransparentCopy 0.3, Gray64", 1.05, OursTransparentCopy(64, 0.3), ReadReadWrite());
+    AddWorkload(kFamily, "TransparentCopy 0.3, Gray64", 1.05, OursTransparentCopy(64, 0.3),
+                Reference{"Plus, Gray64", OursPlusGray64()});
+    AddWorkload(kFamily, "Plus, Gray64", 1.0, OursPlusGray64(), ReadReadWrite());
 }
 
 }  // namespace
@@ -142,6 +187,7 @@ void RegisterBufferWorkloads()
     AddTransparentCopy("TransparentCopy 0.3, Gray8", 8, 0.3);
     AddTransparentCopy("TransparentCopy 0.5, Gray8", 8, 0.5);
     AddTransparentCopy("TransparentCopy 0.3, Gray64", 64, 0.3);
+    AddMemoryBoundGray64();
 }
 
 }  // namespace bxbench

@@ -78,9 +78,9 @@ void AddColorSpace(int bpc)
             return Job{nullptr, [s, d, convert] { convert(d->pic, s->pic); }};
         };
     };
-    AddWorkload(kFamily, "RGB->YUV, " + fmt, 1.0, ours(&CBxPicBufAPI::ConvertRGBtoYUV),
+    AddWorkload(kFamily, "RGB->YUV, " + fmt, 0.80, ours(&CBxPicBufAPI::ConvertRGBtoYUV),
                 BXBENCH_CV("cv::cvtColor BGR2YCrCb", 3, bpc, 3, cv::cvtColor(src, dst, cv::COLOR_BGR2YCrCb)));
-    AddWorkload(kFamily, "YUV->RGB, " + fmt, 1.0, ours(&CBxPicBufAPI::ConvertYUVtoRGB),
+    AddWorkload(kFamily, "YUV->RGB, " + fmt, 0.80, ours(&CBxPicBufAPI::ConvertYUVtoRGB),
                 BXBENCH_CV("cv::cvtColor YCrCb2BGR", 3, bpc, 3, cv::cvtColor(src, dst, cv::COLOR_YCrCb2BGR)));
 }
 
@@ -123,8 +123,9 @@ void RegisterConvertWorkloads()
         auto d = RandomPic(kSide, kSide, 3, 8, kSeed + 1);
         return Job{nullptr, [s, d] { CBxPicBufAPI::InsertComponent(d->pic, 1, s->pic); }};
     }, BXBENCH_CV("cv::insertChannel", 1, 8, 3, cv::insertChannel(src, dst, 1)));
+    // Gray64 is bound by memory (its limit: BufferBench.cpp).
     for (int bpc : {8, 64}) {
-        AddWorkload(kFamily, std::string("Plus, ") + FormatName(1, bpc), 1.0, [bpc] {
+        AddWorkload(kFamily, std::string("Plus, ") + FormatName(1, bpc), bpc == 64 ? 1.0 : 0.80, [bpc] {
             auto a = RandomPic(kSide, kSide, 1, bpc, kSeed + 1);
             auto b = RandomPic(kSide, kSide, 1, bpc, kSeed);
             return Job{nullptr, [a, b] { CBxPicBufAPI::Plus(a->pic, b->pic); }};
