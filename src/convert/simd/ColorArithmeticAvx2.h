@@ -86,6 +86,17 @@ template <int O> inline __m256i UNumerator(__m256i b, __m256i yo)
         Splat<1000 * O + 500>());
 }
 
+// A constant the compiler cannot see into. Multiplied by a visible 228 or
+// 1000, a lane becomes a chain of shifts and additions, which here is slower
+// than the one multiply instruction it replaces.
+inline __m256i Opaque(__m256i v)
+{
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
+}
+
 // ---- Words ----
 //
 // Quotients by 1000 in float, exact for the numerators that occur here
@@ -98,11 +109,12 @@ inline __m256i QuotientsBy125(__m256i m)
 
 // (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (-, B - O); the
 // low half of the second holds -O, which a factor 0 drops.
-// Returns the lanes whose Y ties.
+// Back returns the lanes whose Y ties, bit l for lane l.
 struct RgbToYuvWordLanes
 {
     static constexpr int kRegisters = 4;
     static constexpr bool kTies = true;
+    static constexpr bool kPackedWords = false;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {-1, 0};
 
     struct State
@@ -120,7 +132,7 @@ struct RgbToYuvWordLanes
             Splat<1000 * O + 500>());
         st.y = QuotientsBy125(_mm256_srli_epi32(st.n, 3));
     }
-    static __m256i Back(const State& st, __m256i out[3])
+    static unsigned Back(const State& st, __m256i out[3])
     {
         constexpr int O = WordForm::kOffset;
         const __m256i constant = Splat<1000 * O + 500>();
@@ -134,7 +146,8 @@ struct RgbToYuvWordLanes
         out[0] = y;
         out[1] = QuotientsBy125(_mm256_srai_epi32(nv, 3));
         out[2] = QuotientsBy125(_mm256_srai_epi32(nu, 3));
-        return _mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Splat<1000>()));
+        return static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(n, _mm256_mullo_epi32(y, Opaque(Splat<1000>()))))));
     }
 };
 
@@ -187,16 +200,6 @@ static_assert(-228 * kHiB - 598 * kHiR + 587 > -(1LL << 27), "");
 // For x < 0, q0 <= 0 and again r < 587: the result is at most 0 and clamps
 // to 0. Quotients above 65535 saturate in the pack.
 
-// A constant the compiler cannot see into. Multiplied by a visible 228, a
-// lane becomes a chain of five shifts and additions, which here is slower
-// than the one multiply instruction it replaces.
-inline __m256i Opaque(__m256i v)
-{
-#if defined(__GNUC__)
-    __asm__("" : "+x"(v));
-#endif
-    return v;
-}
 inline __m256i GreenQuotient(__m256i n)
 {
     const __m256i q0 = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / 1174.0f)));
@@ -211,9 +214,13 @@ struct YuvToRgbWordLanes
     static constexpr bool kTies = false;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
+    // B' and R' clamped (the saturating pack) and packed as words, B at
+    // bytes 0..7 and R at 8..15 of each half, and the numerator of G': one
+    // register less to carry between the halves of the pipeline.
+    static constexpr bool kPackedWords = true;
     struct State
     {
-        __m256i r, b, ng;
+        __m256i br, ng;
     };
     static void Front(__m256i vy, __m256i uy, State& st)
     {
@@ -229,16 +236,16 @@ struct YuvToRgbWordLanes
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vy, Factors<0, 2000>()), Splat<2000 * O>()),
                              _mm256_mullo_epi32(b, Opaque(Splat<228>()))),
             _mm256_mullo_epi32(r, Splat<598>()));
-        st.r = r;
-        st.b = b;
+        st.br = _mm256_packus_epi32(b, r);
         st.ng = ng;
     }
-    static __m256i Back(const State& st, __m256i out[3])
+    // out[0]: B and R packed, out[1]: G packed twice.
+    static unsigned Back(const State& st, __m256i out[3])
     {
-        out[0] = st.b;
-        out[1] = GreenQuotient(st.ng);
-        out[2] = st.r;
-        return _mm256_setzero_si256();
+        const __m256i g = GreenQuotient(st.ng);
+        out[0] = st.br;
+        out[1] = _mm256_packus_epi32(g, g);
+        return 0;
     }
 };
 
@@ -257,11 +264,12 @@ inline __m256i FloatQuotient(__m256i n, __m256 reciprocal)
 // Bytes: quotients in float. The ties of U (B - Y = +-125, numerators
 // 199000 and 58000; V has none) come out as the exact quotient, which the
 // float product reaches there, and a negative numerator gives at most 0.
-// Returns the lanes whose Y ties.
+// Back returns the lanes whose Y ties, bit l for lane l.
 struct RgbToYuvByteLanes
 {
     static constexpr int kRegisters = 2;
     static constexpr bool kTies = true;
+    static constexpr bool kPackedWords = false;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
 
     static constexpr float kPerMille = 1.0f / 1000.0f;
@@ -279,7 +287,7 @@ struct RgbToYuvByteLanes
         st.n = _mm256_cvtepi32_ps(LumaNumerator<O>(gr, b));
         st.q = _mm256_mul_ps(st.n, _mm256_set1_ps(kPerMille));
     }
-    static __m256i Back(const State& st, __m256i out[3])
+    static unsigned Back(const State& st, __m256i out[3])
     {
         constexpr int O = ByteForm::kOffset;
         const __m256 k = _mm256_set1_ps(kPerMille);
@@ -293,7 +301,8 @@ struct RgbToYuvByteLanes
         // A multiple of 1000 is 1000 times its quotient rounded to nearest
         // (exact in float: at most 1000 * 256).
         const __m256 nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        return _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(nearest, _mm256_set1_ps(1000.0f)), n, _CMP_EQ_OQ));
+        return static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_cmp_ps(_mm256_mul_ps(nearest, _mm256_set1_ps(1000.0f)), n, _CMP_EQ_OQ)));
     }
 };
 
@@ -304,6 +313,7 @@ struct YuvToRgbByteLanes
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
     static constexpr bool kTies = false;
+    static constexpr bool kPackedWords = false;
 
     struct State
     {
@@ -324,12 +334,12 @@ struct YuvToRgbByteLanes
         st.b = b;
         st.ng = ng;
     }
-    static __m256i Back(const State& st, __m256i out[3])
+    static unsigned Back(const State& st, __m256i out[3])
     {
         out[0] = st.b;
         out[1] = FloatQuotient(st.ng, Reciprocal(1174.0f));  // negative: at most 0, clamped to 0
         out[2] = st.r;
-        return _mm256_setzero_si256();
+        return 0;
     }
 };
 

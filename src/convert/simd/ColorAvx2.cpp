@@ -60,26 +60,10 @@ template <std::uintptr_t Ahead, int Bytes> inline void PrefetchAhead(const unsig
         _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + Ahead + at), _MM_HINT_T0);
 }
 
-// Tie bits: with four registers (words), bit 16h + 4g + l stands for lane l
-// of half h of register g, pixel 8g + 4h + l of the block; otherwise bit l
-// stands for lane l of every register.
-template <int Registers> inline unsigned TieBits(const __m256i ties[Registers])
-{
-    if constexpr (Registers == 4) {
-        const __m256i words =
-            _mm256_packs_epi16(_mm256_packs_epi32(ties[0], ties[1]), _mm256_packs_epi32(ties[2], ties[3]));
-        return static_cast<unsigned>(_mm256_movemask_epi8(words));
-    } else {
-        __m256i any = ties[0];
-        for (int g = 1; g < Registers; ++g)
-            any = _mm256_or_si256(any, ties[g]);
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any)));
-    }
-}
-
 // A block of kRegisters registers in two halves: the front reads it and does
 // the first part of the arithmetic, the back finishes and stores it and
-// returns its tie bits.
+// returns its tie bits, bit 8g + l for lane l of register g (pixel
+// PixelOfLane(l, g) of the block).
 template <class Form, class Lanes> struct BlockStages
 {
     static constexpr int kE = sizeof(typename Form::T);
@@ -102,15 +86,19 @@ template <class Form, class Lanes> struct BlockStages
         if constexpr (kE == 2)
             PrefetchAhead<1024, 48 * kRegisters>(d);
         __m256i out[kRegisters][3];
-        __m256i ties[kRegisters];
+        unsigned ties = 0;
         for (int g = 0; g < kRegisters; ++g)
-            ties[g] = Lanes::Back(st[g], out[g]);
+            ties |= Lanes::Back(st[g], out[g]) << (8 * g);
         if constexpr (kE == 1)
             StoreBytes(d, out);
         else
-            for (int g = 0; g < kRegisters; ++g)
-                StoreWords(d + 48 * g, out[g]);
-        return TieBits<kRegisters>(ties);
+            for (int g = 0; g < kRegisters; ++g) {
+                if constexpr (Lanes::kPackedWords)
+                    StorePackedWords<true>(d + 48 * g, out[g][0], out[g][1]);
+                else
+                    StoreWords(d + 48 * g, out[g]);
+            }
+        return ties;
     }
 };
 
@@ -165,7 +153,6 @@ template <class Form, class Lanes> std::int64_t ColorRowAvx2(unsigned char* d, c
     constexpr std::int64_t kBlock = 8 * Lanes::kRegisters;  // pixels, eight a register
     constexpr std::int64_t kBytes = 3 * kE * kBlock;
     constexpr std::int64_t kChunk = 32;  // blocks
-    constexpr int kRegisters = Lanes::kRegisters;
     std::int64_t x = 0;
     if constexpr (!Lanes::kTies) {
         const std::int64_t blocks = n / kBlock;
@@ -193,12 +180,8 @@ template <class Form, class Lanes> std::int64_t ColorRowAvx2(unsigned char* d, c
             for (std::int64_t b = 0; any != 0 && b < blocks; ++b)
                 for (unsigned t = ties[b]; t != 0; t &= t - 1) {
                     const int bit = LowestBit(t);
-                    for (int g = 0; g < (kRegisters == 4 ? 1 : kRegisters); ++g) {
-                        // Redoing a pixel without a tie gives its bytes again.
-                        const int p =
-                            kRegisters == 4 ? 8 * (bit >> 2 & 3) + 4 * (bit >> 4) + (bit & 3) : PixelOfLane<kE>(bit, g);
-                        RedoPixel<Form>(dc + kBytes * b + 3 * kE * p, in + kBytes * b + 3 * kE * p);
-                    }
+                    const int p = PixelOfLane<kE>(bit & 7, bit >> 3);
+                    RedoPixel<Form>(dc + kBytes * b + 3 * kE * p, in + kBytes * b + 3 * kE * p);
                 }
             x += blocks * kBlock;
         }

@@ -19,10 +19,13 @@ namespace {
 
 // The bytes of the p-th pixel-ordered byte of four packed pixels: byte j is
 // component j % 3 of pixel j / 3 (words: element j / 2 of that order).
-constexpr int PackedByte(int e, int j)
+// slot2: 0 when the components are packed in their own order, otherwise
+// that of the second and third component swapped (words only).
+constexpr int PackedByte(int e, int j, bool swap12 = false)
 {
     const int elem = j / e, pixel = elem / 3, comp = elem % 3;
-    return (4 * comp + pixel) * e + j % e;
+    const int slot = swap12 && comp > 0 ? 3 - comp : comp;
+    return (4 * slot + pixel) * e + j % e;
 }
 
 // Control that moves pixel-ordered bytes first..first+count-1 of the packed
@@ -34,7 +37,7 @@ struct HalfMove
     int first, count, to;
 };
 
-constexpr LaneControl MakeStoreControl(int e, int which, HalfMove lo, HalfMove hi)
+constexpr LaneControl MakeStoreControl(int e, int which, HalfMove lo, HalfMove hi, bool swap12 = false)
 {
     LaneControl c{};
     for (int h = 0; h < 2; ++h) {
@@ -43,7 +46,7 @@ constexpr LaneControl MakeStoreControl(int e, int which, HalfMove lo, HalfMove h
             std::int8_t v = -128;
             const int j = m.first + q - m.to;
             if (q >= m.to && q < m.to + m.count) {
-                const int at = PackedByte(e, j);
+                const int at = PackedByte(e, j, swap12);
                 // Words: Y and V bytes lie in the first register, U in the second.
                 const int reg = e == 2 ? (at >= 16 ? 1 : 0) : 0;
                 if (reg == which)
@@ -55,22 +58,27 @@ constexpr LaneControl MakeStoreControl(int e, int which, HalfMove lo, HalfMove h
     return c;
 }
 
-// Words: eight pixels, 48 bytes, 24 per half.
-inline void StoreWords(unsigned char* d, const __m256i out[3])
+// Words: eight pixels, 48 bytes, 24 per half, from the packed components:
+// yv holds components 0 and 1 (swap12: 0 and 2) as words at bytes 0..7 and
+// 8..15 of each half, uu the remaining one at bytes 0..7.
+template <bool kSwap12> inline void StorePackedWords(unsigned char* d, __m256i yv, __m256i uu)
 {
-    static constexpr LaneControl kFirst[2] = {MakeStoreControl(2, 0, {0, 16, 0}, {0, 16, 0}),
-                                              MakeStoreControl(2, 1, {0, 16, 0}, {0, 16, 0})};
-    static constexpr LaneControl kRest[2] = {MakeStoreControl(2, 0, {16, 8, 0}, {16, 8, 0}),
-                                             MakeStoreControl(2, 1, {16, 8, 0}, {16, 8, 0})};
-    // The words of Y/V: packed Y at bytes 0..7, V at 8..15; of U: U at 0..7.
-    const __m256i yv = _mm256_packus_epi32(out[0], out[1]);
-    const __m256i uu = _mm256_packus_epi32(out[2], out[2]);
+    static constexpr LaneControl kFirst[2] = {MakeStoreControl(2, 0, {0, 16, 0}, {0, 16, 0}, kSwap12),
+                                              MakeStoreControl(2, 1, {0, 16, 0}, {0, 16, 0}, kSwap12)};
+    static constexpr LaneControl kRest[2] = {MakeStoreControl(2, 0, {16, 8, 0}, {16, 8, 0}, kSwap12),
+                                             MakeStoreControl(2, 1, {16, 8, 0}, {16, 8, 0}, kSwap12)};
     const __m256i first = _mm256_or_si256(Shuffle(yv, kFirst[0]), Shuffle(uu, kFirst[1]));
     const __m256i rest = _mm256_or_si256(Shuffle(yv, kRest[0]), Shuffle(uu, kRest[1]));
     Store16(d, _mm256_castsi256_si128(first));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(rest));
     Store16(d + 24, _mm256_extracti128_si256(first, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 40), _mm256_extracti128_si256(rest, 1));
+}
+
+// The words of Y/V: packed Y at bytes 0..7, V at 8..15; of U: U at 0..7.
+inline void StoreWords(unsigned char* d, const __m256i out[3])
+{
+    StorePackedWords<false>(d, _mm256_packus_epi32(out[0], out[1]), _mm256_packus_epi32(out[2], out[2]));
 }
 
 // Bytes: sixteen pixels; register g holds pixels 4g.. (low half) and 8+4g..
