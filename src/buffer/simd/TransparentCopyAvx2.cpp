@@ -62,8 +62,14 @@ bool OverlapsOtherThanExactly(const unsigned char* d, const unsigned char* s, st
     return a != b && a < b + bytes && b < a + bytes;
 }
 
-// How far ahead of the rows the loop asks for cache lines, in bytes.
-constexpr std::uintptr_t kPrefetchAhead = 512;
+// How far ahead of the rows the loop asks for cache lines, in bytes. The
+// rules take several dependent operations a sample, so the processor's
+// window reaches fewer lines ahead than in a plain sum over the same bytes
+// (Plus), and the rows trail it; one hint per line of each row, six lines
+// ahead, closes most of that gap (on long rows, two hints a step of two
+// lines 512 bytes ahead ran slower, and distances of 1 KiB and more slower
+// still: the hints then crowd out the loads).
+constexpr std::uintptr_t kPrefetchAhead = 384;
 
 // A hint for the cache line `ahead` bytes after p, which may lie past the
 // row: the address is formed as an integer, and a prefetch never faults.
@@ -99,21 +105,15 @@ template <class Rule> void Row(unsigned char* d, const unsigned char* s, std::si
             }
         }
         const __m256d vf = _mm256_set1_pd(f);
-        for (; n - x >= 16; x += 16) {
+        for (; n - x >= 8; x += 8) {
             unsigned char* const dx = d + 8 * x;
             const unsigned char* const sx = s + 8 * x;
-            // Asking for the lines 512 bytes ahead keeps a few more reads
-            // in flight than the hardware's own prefetching does.
             Prefetch(dx, kPrefetchAhead);
-            Prefetch(dx, kPrefetchAhead + 64);
             Prefetch(sx, kPrefetchAhead);
-            Prefetch(sx, kPrefetchAhead + 64);
-            const __m256d d0 = Load4(dx), d1 = Load4(dx + 32), d2 = Load4(dx + 64), d3 = Load4(dx + 96);
-            const __m256d s0 = Load4(sx), s1 = Load4(sx + 32), s2 = Load4(sx + 64), s3 = Load4(sx + 96);
+            const __m256d d0 = Load4(dx), d1 = Load4(dx + 32);
+            const __m256d s0 = Load4(sx), s1 = Load4(sx + 32);
             _mm256_storeu_pd(reinterpret_cast<double*>(dx), Rule::Four(d0, s0, vf));
             _mm256_storeu_pd(reinterpret_cast<double*>(dx + 32), Rule::Four(d1, s1, vf));
-            _mm256_storeu_pd(reinterpret_cast<double*>(dx + 64), Rule::Four(d2, s2, vf));
-            _mm256_storeu_pd(reinterpret_cast<double*>(dx + 96), Rule::Four(d3, s3, vf));
         }
         for (; n - x >= 4; x += 4)
             Four<Rule>(d + 8 * x, s + 8 * x, vf);
