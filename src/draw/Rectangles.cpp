@@ -10,6 +10,13 @@
 #include <cstring>
 
 namespace bxpicbuf {
+namespace {
+
+// Rows shorter than this are painted without the rows of PatternRows.h
+// (measured: the block and the call of a row cost more than they save there).
+constexpr std::int64_t kLeastPatternPixels = 16;
+
+}  // namespace
 
 void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
               const CBxColor& color)
@@ -23,9 +30,22 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    // Every row receives the same bytes, from a block of the repeated colour;
-    // fills larger than the caches stream their stores.
+    // Every row receives the same bytes. Rows of a few pixels (the cross
+    // strips of the wide line, the bands of small marks) pixel by pixel ...
     const std::int64_t n = x1 - x0;
+    if (n < kLeastPatternPixels) {
+        for (std::int64_t y = y0; y < y1; ++y) {
+            unsigned char* row = PixelPtr(pic, x0, y, 3, 1);
+            for (std::int64_t i = 0; i < n; ++i) {
+                row[3 * i] = color.b;
+                row[3 * i + 1] = color.g;
+                row[3 * i + 2] = color.r;
+            }
+        }
+        return;
+    }
+    // ... longer ones from a block of the repeated colour; fills larger than
+    // the caches stream their stores.
     alignas(32) unsigned char pattern[kPatternBytes];
     pattern[0] = color.b;
     pattern[1] = color.g;
