@@ -62,6 +62,8 @@ void PaintPath(const SBxPicBuf& pic, const LinePath& p, const PathRun& run, cons
             data[o + c] = px[c];
     };
     const std::int64_t least = LeastRunLength(p);
+    volatile unsigned char spare = 0;  // see below
+    const bool spaced = stride % 4096 == 0;
     if (B == 1 && StraightRuns(p) && p.xMajor) {
         WalkRunsOfEqualSteps(p, run, [&](std::int64_t a, std::int64_t b, std::int64_t n) {
             const std::int64_t fixed = std::min(n, least);
@@ -69,18 +71,36 @@ void PaintPath(const SBxPicBuf& pic, const LinePath& p, const PathRun& run, cons
             FillRun(data + (p.sa > 0 ? o : o - static_cast<std::ptrdiff_t>(fixed) + 1), px[0], fixed);
             const std::ptrdiff_t more = o + static_cast<std::ptrdiff_t>(p.sa * fixed);
             data[n > fixed ? more : more - p.sa] = px[0];
+            if (spaced)
+                spare = px[0];
         });
         return;
     }
     // Along a row of multi-byte pixels, down a column, or diagonally.
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(StraightRuns(p) ? majorStep : majorStep + minorStep);
-    WalkRunsOfEqualSteps(p, run, [&](std::int64_t a, std::int64_t b, std::int64_t n) {
-        const std::int64_t fixed = std::min(n, least);
-        std::ptrdiff_t o = offset(a, b);
-        for (std::int64_t k = 0; k < fixed; ++k, o += step)
-            put(o);
-        put(n > fixed ? o : o - step);
-    });
+    auto walk = [&](auto between) {
+        WalkRunsOfEqualSteps(p, run, [&](std::int64_t a, std::int64_t b, std::int64_t n) {
+            const std::int64_t fixed = std::min(n, least);
+            std::ptrdiff_t o = offset(a, b);
+            for (std::int64_t k = 0; k < fixed; ++k, o += step) {
+                put(o);
+                between();
+            }
+            put(n > fixed ? o : o - step);
+        });
+    };
+    // On rows a multiple of 4096 bytes apart, the points of a steep stretch
+    // all fall in one set of the first-level cache, and stores that the
+    // processor starts far ahead evict each other's lines before they are
+    // written. A store to a local between two points, which changes no byte
+    // of the picture, keeps fewer of them waiting (measured, 4096 x 4096
+    // Gray8, AMD EPYC: 8.4 ns per point of steep lines without it, 4.8 with
+    // it; 2.5 either way on rows 4160 bytes apart). Flat lines take one such
+    // store per run.
+    if ((StraightRuns(p) && p.xMajor) || !spaced)
+        walk([] {});
+    else
+        walk([&] { spare = px[0]; });
 }
 
 }  // namespace

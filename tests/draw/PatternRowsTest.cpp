@@ -91,8 +91,8 @@ TEST(PatternRows, EveryLevelPaintsTheBytesOfThePlainRow)
                     ASSERT_EQ(std::vector<unsigned char>(base, base + size), want);
 
                     // ... and in a block of exactly the row's bytes (a write past it leaves the block).
-                    std::memcpy(exact.get(), want.data(), size);
-                    std::memset(exact.get() + off, 0x5A, 3 * n);
+                    for (std::size_t i = 0; i < size; ++i)
+                        exact[i] = i < off ? want[i] : 0x5A;
                     done = row(exact.get() + off, pattern.data(), n);
                     for (std::size_t i = done; i < n; ++i)
                         std::memcpy(exact.get() + off + 3 * i, pattern.data(), 3);
