@@ -16,6 +16,9 @@ namespace {
 // (measured: the block and the call of a row cost more than they save there).
 constexpr std::int64_t kLeastPatternPixels = 16;
 
+// Bytes of the next row asked for ahead of its fill.
+constexpr std::int64_t kAskedBytes = 1024;
+
 }  // namespace
 
 void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
@@ -56,8 +59,16 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
     const std::int64_t rowBytes = 3 * n;
     const bool streaming = y1 - y0 >= (kPatternStreamingBytes + rowBytes - 1) / rowBytes;  // rows x rowBytes, unwrapped
     const auto fill = streaming ? rows.fill3Streaming : rows.fill3;
+    const std::uintptr_t nextRow = static_cast<std::uintptr_t>(pic.nStride);
+    const std::int64_t asked = std::min<std::int64_t>(rowBytes, kAskedBytes);
     for (std::int64_t y = y0; y < y1; ++y) {
         unsigned char* row = PixelPtr(pic, x0, y, 3, 1);
+        // The start of the next row is asked for while this one is filled:
+        // the processor's own prefetching starts again on every row. A
+        // prefetch never faults; its address is formed as an integer.
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(row) + nextRow;
+        for (std::int64_t k = 0; k < asked; k += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(next + static_cast<std::uintptr_t>(k)), 1);
         const std::size_t done = fill(row, pattern, static_cast<std::size_t>(n));
         for (std::int64_t i = static_cast<std::int64_t>(done); i < n; ++i)
             std::memcpy(row + 3 * i, pattern, 3);
