@@ -190,30 +190,29 @@ inline TapBox FastTileTaps(const TileRow<FastRowState>* rows, int count, int sto
 // The two parts of the fast kernels' tile walk (TileWalker): each piece
 // sampled, from the tile's copy when it holds one, and before each tile its
 // copy made.
-template <class Copy, int kBytes, class Pixel> struct FastTiles
+template <class Copy, int kBytes, class Pixel> class FastTiles
 {
-    const FastSpan& span;  // the call's steps, source and limits
-    int taps;              // the width of the method's neighbourhood
-    FastRowFn vectorRow;
-    Pixel& pixel;
-    TileShape shape;
-    bool copies;  // whether the call reads through copies
-    int leastRows;
-    Copy& copy;
+public:
+    // For the call's steps, source and limits in span and the method's
+    // neighbourhood of taps, walked in tiles of shape, through copies or not.
+    FastTiles(const FastSpan& span, int taps, FastRowFn vectorRow, Pixel& pixel, TileShape shape, bool copies)
+        : span_(span), taps_(taps), vectorRow_(vectorRow), pixel_(pixel), shape_(shape), copies_(copies),
+          leastRows_(TileCopyLeastRows())
+    {}
 
     // Columns from..to-1 of a row; limited rows read the source itself.
     void Piece(FastRowState& row, int from, int to)
     {
         FastSpan part = FastPiece<kBytes>(row, from, to);
         if (row.limited) {
-            SampleFastSpan<true, kBytes>(part, vectorRow, pixel);
+            SampleFastSpan<true, kBytes>(part, vectorRow_, pixel_);
             return;
         }
-        if (copy.Holds()) {
-            copy.AskAhead();
-            copy.Rebase(part, kBytes);
+        if (copy_.Holds()) {
+            copy_.AskAhead();
+            copy_.Rebase(part, kBytes);
         }
-        SampleFastSpan<false, kBytes>(part, vectorRow, pixel);
+        SampleFastSpan<false, kBytes>(part, vectorRow_, pixel_);
     }
 
     // Before each tile: the box of the first taps of its unlimited pieces,
@@ -221,15 +220,27 @@ template <class Copy, int kBytes, class Pixel> struct FastTiles
     // it lies in the source and fits; then the next tile's box asked for.
     void Begin(const TileRow<FastRowState>* rows, int count, int stop)
     {
-        copy.Clear();
-        if (!copies || count < leastRows)
+        copy_.Clear();
+        if (!copies_ || count < leastRows_)
             return;
         const TapBox box = FastTileTaps(rows, count, stop);
-        if (box.x1 >= 0 && copy.Fill(span.pSrc, span.srcStride, span.srcReach, box.x0 * kBytes,
-                                     (box.x1 + taps) * kBytes + TileCopy::kReadSlack, box.y0, box.y1 + taps - 1))
-            copy.PlanAhead(((shape.columns * span.stepX) >> kFixedShift) * kBytes,
-                           (shape.columns * span.stepY) >> kFixedShift, count);
+        if (box.x1 >= 0 && copy_.Fill(span_.pSrc, span_.srcStride, span_.srcReach, box.x0 * kBytes,
+                                      (box.x1 + taps_) * kBytes + TileCopy::kReadSlack, box.y0, box.y1 + taps_ - 1))
+            copy_.PlanAhead(((shape_.columns * span_.stepX) >> kFixedShift) * kBytes,
+                            (shape_.columns * span_.stepY) >> kFixedShift, count);
     }
+
+private:
+    const FastSpan& span_;  // the call's steps, source and limits
+    int taps_;              // the width of the method's neighbourhood
+    FastRowFn vectorRow_;
+    Pixel& pixel_;
+    TileShape shape_;
+    bool copies_;  // whether the call reads through copies
+    int leastRows_;
+    // TileCopy or NoTileCopy: the copy lies in the frame of the loop that
+    // holds this.
+    Copy copy_;
 };
 
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
@@ -254,8 +265,7 @@ BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const SBxPicBuf& src, co
                                         const FastSpan& span, bool copies, Pixel& pixel)
 {
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
-    Copy copy;
-    FastTiles<Copy, kBytes, Pixel> tiles{span, taps, vectorRow, pixel, shape, copies, TileCopyLeastRows(), copy};
+    FastTiles<Copy, kBytes, Pixel> tiles(span, taps, vectorRow, pixel, shape, copies);
     TileWalker<FastRowState, decltype(tiles)> walker(shape, tiles);
     ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
         walker.Add(first, end, StartFastRow<kBytes>(dst, span, limit, j, first, end, u, v));
