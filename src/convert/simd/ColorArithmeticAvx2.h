@@ -13,12 +13,14 @@ namespace avx2 {
 namespace {
 // ---- The pixel arithmetic ----
 //
-// Pairs arrive with the offset O subtracted from both halves (as signed
+// Word pairs arrive with the offset O subtracted from both halves (as signed
 // 16-bit values; for words that is the top bit flipped), so that
 // _mm256_madd_epi16 forms the weighted sums; the offsets are added back in
-// the constants.
+// the constants. Byte components fit a signed 16-bit half as they are; the
+// lanes that take them so say kOffsetInputs = false.
 
-// (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (B - O, -).
+// (B, G, R) -> (Y, V, U). Input pairs (G - O, R - O) and (B - O, -) (bytes:
+// (G, R) and (B, -)).
 //
 // V and U depend on the difference R - Y (B - Y) alone, and for every
 // difference a component can give, the plain double expression equals the
@@ -66,23 +68,25 @@ static_assert(WordDifferencesNeedNoTies<5>(), "");
 static_assert(WordDifferencesNeedNoTies<6>(), "");
 static_assert(WordDifferencesNeedNoTies<7>(), "");
 
-// 587G + 299R + 114B + 500, and the pairs (Y - O, R - O), (B - O, Y - O)
-// whose weighted sums are 713(R - Y) and 564(B - Y).
-template <int O> inline __m256i LumaNumerator(__m256i gr, __m256i b)
+// Bytes, from the pairs (G, R) and (B, -) as they are: 587G + 299R + 114B +
+// 500, and with the pairs (Y, R), (B, Y) whose weighted sums are 713(R - Y)
+// and 564(B - Y) the numerators of V and U, 713(R - Y) + 1000 O + 500 and
+// 564(B - Y) + 1000 O + 500.
+inline __m256i LumaNumerator(__m256i gr, __m256i b)
 {
     return _mm256_add_epi32(
         _mm256_add_epi32(_mm256_madd_epi16(gr, Factors<587, 299>()), _mm256_madd_epi16(b, Factors<114, 0>())),
-        Splat<1000 * O + 500>());
+        Splat<500>());
 }
-template <int O> inline __m256i VNumerator(__m256i gr, __m256i yo)
+template <int O> inline __m256i VNumerator(__m256i gr, __m256i y)
 {
-    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, yo, 0x55), Factors<-713, 713>()),
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_blend_epi16(gr, y, 0x55), Factors<-713, 713>()),
                             Splat<1000 * O + 500>());
 }
-template <int O> inline __m256i UNumerator(__m256i b, __m256i yo)
+template <int O> inline __m256i UNumerator(__m256i b, __m256i y)
 {
     return _mm256_add_epi32(
-        _mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(yo, 16), 0xAA), Factors<564, -564>()),
+        _mm256_madd_epi16(_mm256_blend_epi16(b, _mm256_slli_epi32(y, 16), 0xAA), Factors<564, -564>()),
         Splat<1000 * O + 500>());
 }
 
@@ -115,6 +119,7 @@ struct RgbToYuvWordLanes
     static constexpr int kRegisters = 4;
     static constexpr bool kTies = true;
     static constexpr bool kPackedWords = false;
+    static constexpr bool kOffsetInputs = true;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {-1, 0};
 
     struct State
@@ -212,6 +217,7 @@ struct YuvToRgbWordLanes
 {
     static constexpr int kRegisters = 2;
     static constexpr bool kTies = false;
+    static constexpr bool kOffsetInputs = true;
     static constexpr int kPairA[2] = {1, 0}, kPairB[2] = {2, 0};
 
     // B' and R' clamped (the saturating pack) and packed as words, B at
@@ -270,6 +276,7 @@ struct RgbToYuvByteLanes
     static constexpr int kRegisters = 2;
     static constexpr bool kTies = true;
     static constexpr bool kPackedWords = false;
+    static constexpr bool kOffsetInputs = false;
     static constexpr int kPairA[2] = {1, 2}, kPairB[2] = {0, -1};
 
     static constexpr float kPerMille = 1.0f / 1000.0f;
@@ -281,10 +288,9 @@ struct RgbToYuvByteLanes
     };
     static void Front(__m256i gr, __m256i b, State& st)
     {
-        constexpr int O = ByteForm::kOffset;
         st.gr = gr;
         st.b = b;
-        st.n = _mm256_cvtepi32_ps(LumaNumerator<O>(gr, b));
+        st.n = _mm256_cvtepi32_ps(LumaNumerator(gr, b));
         st.q = _mm256_mul_ps(st.n, _mm256_set1_ps(kPerMille));
     }
     static unsigned Back(const State& st, __m256i out[3])
@@ -294,10 +300,9 @@ struct RgbToYuvByteLanes
         const __m256i gr = st.gr, b = st.b;
         const __m256 n = st.n, q = st.q;
         const __m256i y = _mm256_cvttps_epi32(q);
-        const __m256i yo = _mm256_sub_epi32(y, Splat<O>());
         out[0] = y;
-        out[1] = FloatQuotient(VNumerator<O>(gr, yo), k);
-        out[2] = FloatQuotient(UNumerator<O>(b, yo), k);
+        out[1] = FloatQuotient(VNumerator<O>(gr, y), k);
+        out[2] = FloatQuotient(UNumerator<O>(b, y), k);
         // A multiple of 1000 is 1000 times its quotient rounded to nearest
         // (exact in float: at most 1000 * 256).
         const __m256 nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -314,6 +319,7 @@ struct YuvToRgbByteLanes
 
     static constexpr bool kTies = false;
     static constexpr bool kPackedWords = false;
+    static constexpr bool kOffsetInputs = true;
 
     struct State
     {

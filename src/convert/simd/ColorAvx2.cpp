@@ -78,7 +78,10 @@ template <class Form, class Lanes> struct BlockStages
         for (int g = 0; g < kRegisters; ++g) {
             __m256i pa, pb;
             LoadPairs<kE, Lanes::kPairA[0], Lanes::kPairA[1], Lanes::kPairB[0], Lanes::kPairB[1]>(s, g, pa, pb);
-            Lanes::Front(_mm256_sub_epi16(pa, offset), _mm256_sub_epi16(pb, offset), st[g]);
+            if constexpr (Lanes::kOffsetInputs)
+                Lanes::Front(_mm256_sub_epi16(pa, offset), _mm256_sub_epi16(pb, offset), st[g]);
+            else
+                Lanes::Front(pa, pb, st[g]);
         }
     }
     static unsigned Back(unsigned char* d, const State st[kRegisters])
