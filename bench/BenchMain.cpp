@@ -211,7 +211,7 @@ void PrintTargets()
             }
         }
     };
-    Tally resample, cores, bpc, copies, flat, table;
+    Tally resample, cores, bpc, copies, flat, table, growth;
     double tableLog = 0.0;
     std::map<std::string, std::map<int, double>> nsPx;  // method -> side -> ns per pixel
     for (const Entry& e : Entries()) {
@@ -227,6 +227,8 @@ void PrintTargets()
             cores.Add(e.name, ratio, ok);
         if (e.info.goal == "bpccomp")
             bpc.Add(e.name, ratio, ok);
+        if (e.info.goal == "growth")
+            growth.Add(e.name, ratio, ok);
         if (e.family == "buffer" && e.refName.compare(0, 3, "mem") == 0)
             copies.Add(e.name, ratio, ratio <= 1.10);
         if (e.family == "resample") {
@@ -258,6 +260,7 @@ void PrintTargets()
     line("resampling rows at every size <= 0.80, fixed point <= 0.45", resample, "highest ratio");
     line("many-core rows <= 0.80", cores, "highest ratio");
     line("ns per pixel at 16384^2 within 1.2x of 1024^2", flat, "largest growth");
+    line("the same, sizes interleaved in one process (nearest fast 1.3)", growth, "largest growth");
     if (table.rows > 0) {
         const double mean = std::exp(tableLog / table.rows);
         std::printf("  %-62s %-8s (geometric mean %.3f of %d rows; %d above 0.90, highest %.3f: %s)\n",

@@ -173,6 +173,37 @@ void AddSized(const char* family, const Method& m, int comp, int side, int least
         WarpAffine(sc, comp, 8, m.cvInterp, m.cvName), ResampleInfo(sc, leastRuns));
 }
 
+// Growth with size in one process: the call at 16384 x 16384 held against
+// 256 calls at 1024 x 1024 (as many destination pixels), the runs of the two
+// sides interleaved as every workload's are, so that both sizes see the same
+// phases of the host. The ratio is the time per pixel at 16384 over that at
+// 1024; the fixed-point nearest Gray8 row is held to 1.3 (its power-of-two
+// rows share cache sets, accepted), every other to 1.2.
+void AddGrowth(const Method& m)
+{
+    constexpr int kSmall = 1024, kLarge = 16384, kCalls = (kLarge / kSmall) * (kLarge / kSmall);
+    const Scene large = TurnAt(kLarge), small = TurnAt(kSmall);
+    const EBxInterpolation interp = m.interp;
+    const bool fast = m.fast;
+    const auto transform = [interp, fast](const Scene& sc, int calls) {
+        return [sc, interp, fast, calls] {
+            auto s = RandomPic(sc.srcSide, sc.srcSide, 1, 8, kSeed);
+            auto d = RandomPic(sc.dstSide, sc.dstSide, 1, 8, kSeed + 1);
+            const CBxPicMap map = MapOf(sc);
+            const CBxRect<int> all(0, 0, sc.dstSide, sc.dstSide);
+            return Job{nullptr, [s, d, map, all, interp, fast, calls] {
+                           for (int k = 0; k < calls; ++k)
+                               CBxPicBufAPI::Transform(d->pic, all, s->pic, map, interp, fast);
+                       }};
+        };
+    };
+    const double target = fast && interp == eBxConstant ? 1.3 : 1.2;
+    WorkloadInfo info = ResampleInfo(large, 5);
+    info.goal = "growth";
+    AddWorkload("growth", std::string(m.name) + ", Gray8 @ 16384 per pixel", target, transform(large, 1),
+                Reference{"256 calls @ 1024", transform(small, kCalls)}, info);
+}
+
 // Rows per band of the many-core table: those of bxpic, fixed, so that the
 // bands do not depend on the number of threads (a 2048-row picture makes 128
 // of them, which spread evenly over the cores).
@@ -230,6 +261,8 @@ void RegisterResampleScaleWorkloads()
             AddSized("sweep-big", m, comp, 8192, kBigRuns);
         AddSized("sweep-big", m, 1, 16384, kBigRuns);
     }
+    for (const Method& m : Methods())
+        AddGrowth(m);
 }
 
 void RegisterResampleCoreWorkloads()
