@@ -36,6 +36,14 @@ struct Isa
 template <class Table> struct RowsOf
 {};
 
+// The table that make() builds, built at the first call (safely from any
+// thread) and kept: what an instruction set's OwnRows hands out.
+template <class Table, Table (*make)()> const Table* TableMadeOnce() noexcept
+{
+    static const Table table = make();
+    return &table;
+}
+
 // An instruction set that supplies no rows of a family.
 template <class Isa, class Table> constexpr const Table* OwnRows(Isa, RowsOf<Table>) noexcept { return nullptr; }
 

@@ -52,11 +52,7 @@ ConvertRowTable Make()
 
 }  // namespace
 
-const ConvertRowTable* OwnRows(Isa, RowsOf<ConvertRowTable>) noexcept
-{
-    static const ConvertRowTable rows = Make();
-    return &rows;
-}
+const ConvertRowTable* OwnRows(Isa, RowsOf<ConvertRowTable>) noexcept { return TableMadeOnce<ConvertRowTable, Make>(); }
 
 }  // namespace sse41
 }  // namespace bxpicbuf

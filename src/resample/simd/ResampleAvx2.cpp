@@ -29,11 +29,7 @@ ResampleRows Make()
 
 }  // namespace
 
-const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept
-{
-    static const ResampleRows rows = Make();
-    return &rows;
-}
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept { return TableMadeOnce<ResampleRows, Make>(); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf

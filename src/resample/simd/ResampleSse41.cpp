@@ -18,11 +18,7 @@ ResampleRows Make()
 
 }  // namespace
 
-const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept
-{
-    static const ResampleRows rows = Make();
-    return &rows;
-}
+const ResampleRows* OwnRows(Isa, RowsOf<ResampleRows>) noexcept { return TableMadeOnce<ResampleRows, Make>(); }
 
 }  // namespace sse41
 }  // namespace bxpicbuf
