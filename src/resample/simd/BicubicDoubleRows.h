@@ -160,6 +160,14 @@ template <class L> struct BicubicDoubleRows
         L::StoreDoubles(out, L::Mul(Sum4(r[0], r[1], r[2], r[3], wy), L::Set1(0.25)));
     }
 
+    // The rows in a level's table.
+    static void AddTo(ResampleRows& r)
+    {
+        r.bicubic[kGray8] = Row<1>;
+        r.bicubic[kRgb8] = Row<3>;
+        r.bicubic[kGray64] = RowGray64;
+    }
+
     static void RowGray64(DoubleRun& given)
     {
         DoubleRun run = given;

@@ -11,8 +11,6 @@ namespace bxpicbuf {
 namespace avx2 {
 namespace {
 
-using Bicubic = BicubicDoubleRows<Lanes>;
-
 ResampleRows Make()
 {
     ResampleRows r{};
@@ -21,9 +19,7 @@ ResampleRows Make()
     r.bilinear[kGray8] = BilinearDoubleRowGray8;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
     r.bilinear[kGray64] = BilinearDoubleRowGray64;
-    r.bicubic[kGray8] = Bicubic::Row<1>;
-    r.bicubic[kRgb8] = Bicubic::Row<3>;
-    r.bicubic[kGray64] = Bicubic::RowGray64;
+    BicubicDoubleRows<Lanes>::AddTo(r);
     return r;
 }
 

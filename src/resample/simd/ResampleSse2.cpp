@@ -13,16 +13,12 @@ namespace bxpicbuf {
 namespace sse2 {
 namespace {
 
-using Bicubic = BicubicDoubleRows<Lanes>;
-
 ResampleRows Make()
 {
     ResampleRows r{};
     AddFastRows<Ops>(r);
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
-    r.bicubic[kGray8] = Bicubic::Row<1>;
-    r.bicubic[kRgb8] = Bicubic::Row<3>;
-    r.bicubic[kGray64] = Bicubic::RowGray64;
+    BicubicDoubleRows<Lanes>::AddTo(r);
     return r;
 }
 
