@@ -16,8 +16,10 @@ namespace {
 // (measured: the block and the call of a row cost more than they save there).
 constexpr std::int64_t kLeastPatternPixels = 16;
 
-// Bytes of the next row asked for ahead of its fill.
+// Bytes of the next row asked for ahead of its fill, in fills of at least
+// kAskingRows rows (not in the short strips of the wide line).
 constexpr std::int64_t kAskedBytes = 1024;
+constexpr std::int64_t kAskingRows = 16;
 
 }  // namespace
 
@@ -60,7 +62,7 @@ void ClipFill(const SBxPicBuf& pic, std::int64_t left, std::int64_t top, std::in
     const bool streaming = y1 - y0 >= (kPatternStreamingBytes + rowBytes - 1) / rowBytes;  // rows x rowBytes, unwrapped
     const auto fill = streaming ? rows.fill3Streaming : rows.fill3;
     const std::uintptr_t nextRow = static_cast<std::uintptr_t>(pic.nStride);
-    const std::int64_t asked = std::min<std::int64_t>(rowBytes, kAskedBytes);
+    const std::int64_t asked = y1 - y0 >= kAskingRows ? std::min<std::int64_t>(rowBytes, kAskedBytes) : 0;
     for (std::int64_t y = y0; y < y1; ++y) {
         unsigned char* row = PixelPtr(pic, x0, y, 3, 1);
         // The start of the next row is asked for while this one is filled:
