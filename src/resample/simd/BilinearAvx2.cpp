@@ -37,9 +37,9 @@ struct EightColumns
 template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun& run, Load&& load, Finish&& finish)
 {
     // The fewest last columns that a whole step samples faster than the
-    // plain loop, by the time per column of each (about 5 and 2 ns per
-    // column for Gray8, 12 and 3.5 for Rgb8; for Gray64 the plain loop is
-    // about as fast as the step).
+    // plain loop, from the time per column of each (docs/performance.md,
+    // "Measurements behind the code"; for Gray64 the plain loop is about as
+    // fast as the step).
     constexpr int kLeastTail = kBytes == 1 ? 5 : kBytes == 3 ? 3 : 8;
     const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
     const __m256d rowStep = _mm256_set1_pd(static_cast<double>(run.srcStep));
@@ -73,8 +73,8 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
     EightColumns next{};
     if (count >= 8)
         next = positions();
-    // The next tile's source lines: asked for by the Gray8 rows (8192 x 8192:
-    // 3.05 to 2.51 ns per pixel); the Rgb8 rows measured slower with them.
+    // The next tile's source lines: asked for by the Gray8 rows, which gain
+    // from it on large sources; the Rgb8 rows measured slower with them.
     AheadLines<kBytes> ahead(run, kBytes == 1 ? run.ahead : 0);
     for (; count >= 8; count -= 8) {
         ahead.template Ask<8>();
