@@ -4,7 +4,6 @@
 // and fills large enough to stream their stores.
 #include "DrawCanvas.h"
 #include "SimdTestLevels.h"
-#include "buffer/RowMoves.h"
 #include "draw/PatternRows.h"
 
 #include <gtest/gtest.h>
@@ -144,8 +143,9 @@ TEST(PatternRows, RectanglesFramesAndMarksGiveThePlainBytesAtEveryLevel)
 // sub-picture whose rows start off any vector boundary.
 TEST(PatternRows, FillsLargeEnoughToStreamGiveThePlainBytes)
 {
-    const int W = 1703, H = 1709;
-    ASSERT_GE(std::int64_t{W - 2} * (H - 9) * 3, kStreamingBytes);
+    const int W = 3401, H = 3403;
+    ASSERT_GE(std::int64_t{W - 2} * (H - 4) * 3, kPatternStreamingBytes);
+    ASSERT_GE(std::int64_t{W - 11} * (W - 11) * 3, kPatternStreamingBytes);
     auto draw = [&](Canvas& canvas) {
         CBxPicBufAPI::FillRect(canvas.pic, CBxRect<int>(-5, 4, W - 2, H + 7), CBxColor(1, 2, 3));
         CBxPicBufAPI::DrawRectPoint(canvas.pic, W / 2, H / 2, W / 2 - 5, 9, CBxColor(200, 100, 50),
