@@ -7,6 +7,7 @@
 #include "buffer/TransparentRows.h"
 #include "convert/simd/ConvertRows.h"
 #include "core/CpuFeatures.h"
+#include "draw/PatternRows.h"
 #include "resample/ResampleRows.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,6 @@ TEST(LevelTables, EachLevelHoldsTheRowsOfThatLevel)
         Family<RowMoveRows>{"row moves", RowMovesAtLevel, RowMovesInUse, true, false, true});
     ExpectEachLevelHoldsItsOwnRows(
         Family<Blend64Rows>{"transparent copy", Blend64RowsAt, Blend64RowsActive, false, false, true});
+    ExpectEachLevelHoldsItsOwnRows(
+        Family<PatternFillRows>{"pattern fills", PatternFillRowsAt, PatternFillRowsActive, true, false, true});
 }
