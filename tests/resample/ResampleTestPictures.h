@@ -1,16 +1,19 @@
 // Pictures for the resampling tests: each lives on a block of exactly its
-// size, so that AddressSanitizer reports any read or write beyond it, and rows
-// may carry pad bytes after their pixels that must stay untouched.
+// size from the test heap, so that AddressSanitizer reports any read or write
+// beyond it (and the guard-page runs fault on it), and rows may carry pad
+// bytes after their pixels that must stay untouched.
 #ifndef BXPICBUF_RESAMPLETESTPICTURES_H
 #define BXPICBUF_RESAMPLETESTPICTURES_H
 
 #include "BxPicBufAPI.h"
+#include "buffer/ProcessHeap.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -40,7 +43,9 @@ public:
         const int bpp = ((bpc + 7) / 8) * comp;
         const std::size_t stride = static_cast<std::size_t>(width > 0 ? width : 0) * bpp + padBytes;
         size_ = stride * static_cast<std::size_t>(height > 0 ? height : 0);
-        block_.reset(new unsigned char[size_]);
+        block_.reset(static_cast<unsigned char*>(HeapAllocBlock(size_)));
+        if (!block_)
+            throw std::bad_alloc();
         std::memset(block_.get(), 0xA5, size_);
         pic.pData = block_.get();
         pic.nSize = static_cast<int>(size_);
@@ -85,7 +90,11 @@ public:
     void FillByte(unsigned char v) { std::memset(block_.get(), v, size_); }
 
 private:
-    std::unique_ptr<unsigned char[]> block_;
+    struct Release
+    {
+        void operator()(unsigned char* p) const { HeapFreeBlock(p); }
+    };
+    std::unique_ptr<unsigned char, Release> block_;
     std::size_t size_ = 0;
     int bpp_ = 1;
 };
