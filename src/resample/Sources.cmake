@@ -20,6 +20,5 @@ set(BXPICBUF_SOURCES_SSE41
   simd/ResampleSse41.cpp)
 set(BXPICBUF_SOURCES_AVX2
   simd/BilinearAvx2.cpp
-  simd/BilinearPairsAvx2.cpp
   simd/NearestAvx2.cpp
   simd/ResampleAvx2.cpp)

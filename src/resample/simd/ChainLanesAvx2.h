@@ -5,9 +5,8 @@
 // lanes come from x(0) + k * r and then x(k) + 4 * r, with no rounding and no
 // serial chain; elsewhere (near binade edges, at zero, for ties and special
 // values) the four sums are done one after the other, as in the plain loop.
-// Every AVX2 row that steps positions takes them from here (the nearest and
-// bilinear double rows). Also the positions a row asks the caches for ahead
-// of its next tile (AheadLines). Only files compiled for AVX2 include this.
+// Also the positions a row asks the caches for ahead of its next tile
+// (AheadLines). Only files compiled for AVX2 include this.
 #ifndef BXPICBUF_RESAMPLE_CHAINLANESAVX2_H
 #define BXPICBUF_RESAMPLE_CHAINLANESAVX2_H
 
