@@ -7,7 +7,8 @@
 #error "bxpicbuf is built with GCC or clang; hosts built with Visual C++ link its DLL (docs/windows.md)"
 #endif
 
-#include <atomic>
+#include "core/ProcessSetting.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -58,8 +59,9 @@ int IndexOf(SimdLevel level) noexcept
     return i >= 0 && i < kSimdLevelCount ? i : 0;
 }
 
-// The level in use, -1 until the first call has read the environment.
-std::atomic<int> g_active{-1};
+// The level in use: the best one, lowered by BXPICBUF_SIMD.
+ProcessSetting g_active(
+    []() noexcept { return static_cast<int>(LevelForOverride(std::getenv("BXPICBUF_SIMD"), DetectedSimdLevel())); });
 
 }  // namespace
 
@@ -124,26 +126,11 @@ SimdLevel LevelForOverride(const char* value, SimdLevel best) noexcept
     return best;
 }
 
-SimdLevel ActiveSimdLevel() noexcept
-{
-    int level = g_active.load(std::memory_order_acquire);
-    if (level < 0) {
-        // The first call reads the environment once; a race between first
-        // calls stores the same value twice.
-        static const int fromEnvironment =
-            static_cast<int>(LevelForOverride(std::getenv("BXPICBUF_SIMD"), DetectedSimdLevel()));
-        int expected = -1;
-        g_active.compare_exchange_strong(expected, fromEnvironment, std::memory_order_acq_rel);
-        level = g_active.load(std::memory_order_acquire);
-    }
-    return static_cast<SimdLevel>(level);
-}
+SimdLevel ActiveSimdLevel() noexcept { return static_cast<SimdLevel>(g_active.Get()); }
 
 SimdLevel SetActiveSimdLevel(SimdLevel level) noexcept
 {
-    const SimdLevel before = ActiveSimdLevel();
-    g_active.store(static_cast<int>(AvailableAtOrBelow(level)), std::memory_order_release);
-    return before;
+    return static_cast<SimdLevel>(g_active.Set(static_cast<int>(AvailableAtOrBelow(level))));
 }
 
 const char* LevelName(SimdLevel level) noexcept { return kLevels[IndexOf(level)].name; }

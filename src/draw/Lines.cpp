@@ -93,10 +93,9 @@ void PaintPath(const SBxPicBuf& pic, const LinePath& p, const PathRun& run, cons
     // all fall in one set of the first-level cache, and stores that the
     // processor starts far ahead evict each other's lines before they are
     // written. A store to a local between two points, which changes no byte
-    // of the picture, keeps fewer of them waiting (measured, 4096 x 4096
-    // Gray8, AMD EPYC: 8.4 ns per point of steep lines without it, 4.8 with
-    // it; 2.5 either way on rows 4160 bytes apart). Flat lines take one such
-    // store per run.
+    // of the picture, keeps fewer of them waiting (docs/performance.md,
+    // "Measurements behind the code"); other strides gain nothing from it.
+    // Flat lines take one such store per run.
     if ((StraightRuns(p) && p.xMajor) || !spaced)
         walk([] {});
     else
