@@ -205,6 +205,16 @@ public:
     BXPICBUF_API void MapPointSrcToDst(int* pnDstX, int* pnDstY, double dSrcX, double dSrcY) const;
 };
 
+// Where a picture lies in a larger one: the picture holds the larger one's
+// pixels from column nX and row nY on; the larger one is nWidth x nHeight.
+// Lets a call work on a piece of a picture too large to be held whole
+// (sides up to 2^31 - 1, any number of bytes in all).
+struct SBxPicWindow
+{
+    int nX, nY;           // the picture's pixel (0, 0) in the larger one
+    int nWidth, nHeight;  // the larger one's size
+};
+
 // Interpolation kind for Transform. Any other value makes Transform do nothing.
 enum EBxInterpolation : int
 {
@@ -266,6 +276,28 @@ public:
                                        const SBxPicBuf& src, const CBxPicMap& map, EBxInterpolation eInterp,
                                        bool bFast);
 
+    // Pieces of one resampling too large to run as one call. A whole call is
+    // Transform over all of a whole destination of dstSize from a whole
+    // source of srcSize; the calls below compute a rectangle of it.
+    // The rectangle of the whole source that the whole call reads for the
+    // pixels of rcDst (cut to the destination): every tap of every written
+    // pixel, cut to the source; an empty rectangle (0, 0, 0, 0) when those
+    // pixels read nothing or the arguments are not a resampling's.
+    BXPICBUF_API static CBxRect<int> TransformSourceRect(const CBxRect<int>& rcDst, const CBxSize<int>& dstSize,
+                                                         const CBxSize<int>& srcSize, const CBxPicMap& map,
+                                                         EBxInterpolation eInterp, bool bFast);
+    // Writes into dst, which holds the rectangle of the whole destination
+    // that dstAt gives, exactly the bytes that the whole call writes there,
+    // reading src, which holds the rectangle of the whole source that srcAt
+    // gives. Pixels that the whole call leaves alone are left alone. The
+    // result is 1 and nothing is written when src does not hold all of
+    // TransformSourceRect for dst's rectangle (nothing outside src is ever
+    // read), when a rectangle passes its whole picture, or when the formats
+    // differ or have no such kernel; 0 otherwise.
+    BXPICBUF_API static char TransformWindow(SBxPicBuf& dst, const SBxPicWindow& dstAt, const SBxPicBuf& src,
+                                             const SBxPicWindow& srcAt, const CBxPicMap& map,
+                                             EBxInterpolation eInterp, bool bFast);
+
     // ---- Drawing (clipped to the picture; any coordinate is safe) ----------
     // Rectangles, marks and the wide line paint Rgb8 pictures; the thin line
     // and the spline paint Gray8 pictures. Other formats are left unchanged.
@@ -309,6 +341,9 @@ static_assert(sizeof(CBxColor) == 3 && offsetof(CBxColor, r) == 0 && offsetof(CB
 static_assert(sizeof(CBxPicMap) == 32 && offsetof(CBxPicMap, dX0) == 0 && offsetof(CBxPicMap, dY0) == 8 &&
                   offsetof(CBxPicMap, dCos) == 16 && offsetof(CBxPicMap, dSin) == 24,
               "CBxPicMap layout");
+static_assert(sizeof(SBxPicWindow) == 16 && offsetof(SBxPicWindow, nY) == 4 && offsetof(SBxPicWindow, nWidth) == 8 &&
+                  offsetof(SBxPicWindow, nHeight) == 12,
+              "SBxPicWindow layout");
 static_assert(sizeof(EBxInterpolation) == 4, "EBxInterpolation is passed as a 32-bit int");
 
 #endif  // BXPICBUFAPI_H

@@ -165,6 +165,15 @@ typedef struct bxpicbuf_size  /* CBxSize<int> */
     int cx, cy;
 } bxpicbuf_size;
 
+/* Where a picture lies in a larger one (SBxPicWindow): the picture holds the
+ * larger one's pixels from column nX and row nY on; the larger one is
+ * nWidth x nHeight. */
+typedef struct bxpicbuf_window
+{
+    int nX, nY;
+    int nWidth, nHeight;
+} bxpicbuf_window;
+
 /* A colour (CBxColor). Written into a three-byte pixel as b, g, r (bytes 0,
  * 1, 2); a one-byte pixel receives the largest of the three. */
 typedef struct bxpicbuf_color
@@ -272,6 +281,21 @@ BXPICBUF_C_API void bxpicbuf_transform_rect(bxpicbuf_pic* dst, const bxpicbuf_re
 BXPICBUF_C_API void bxpicbuf_transform_frame(bxpicbuf_pic* dst, const bxpicbuf_rect* outer,
                                              const bxpicbuf_rect* inner, const bxpicbuf_pic* src,
                                              const bxpicbuf_map* map, int interp, int fast) BXPICBUF_NOEXCEPT;
+
+/* TransformSourceRect: the rectangle of a whole source of src_size that
+ * one Transform over all of a whole destination of dst_size reads for the
+ * pixels of dst_rect, written to *out ((0, 0, 0, 0) when none). */
+BXPICBUF_C_API void bxpicbuf_transform_source_rect(bxpicbuf_rect* out, const bxpicbuf_rect* dst_rect,
+                                                   const bxpicbuf_size* dst_size, const bxpicbuf_size* src_size,
+                                                   const bxpicbuf_map* map, int interp, int fast) BXPICBUF_NOEXCEPT;
+/* TransformWindow: writes into dst, the rectangle of the whole destination
+ * that dst_at gives, the bytes of that whole call, from src, the rectangle of
+ * the whole source that src_at gives. 0 done; 1 refused, nothing written
+ * (src does not hold the source rectangle, a rectangle passes its whole
+ * picture, or the formats differ or have no kernel). */
+BXPICBUF_C_API char bxpicbuf_transform_window(bxpicbuf_pic* dst, const bxpicbuf_window* dst_at,
+                                              const bxpicbuf_pic* src, const bxpicbuf_window* src_at,
+                                              const bxpicbuf_map* map, int interp, int fast) BXPICBUF_NOEXCEPT;
 
 /* ---- Drawing (clipped to the picture; any coordinate is safe) ----------
  * Rectangles, marks and the wide line paint Rgb8 pictures; the thin line and

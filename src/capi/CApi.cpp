@@ -41,6 +41,12 @@ static_assert(SameShape<bxpicbuf_size, CBxSize<int>>(), "bxpicbuf_size is CBxSiz
 static_assert(offsetof(bxpicbuf_size, cx) == offsetof(CBxSize<int>, cx) &&
                   offsetof(bxpicbuf_size, cy) == offsetof(CBxSize<int>, cy),
               "bxpicbuf_size field offsets");
+static_assert(SameShape<bxpicbuf_window, SBxPicWindow>(), "bxpicbuf_window is SBxPicWindow");
+static_assert(offsetof(bxpicbuf_window, nX) == offsetof(SBxPicWindow, nX) &&
+                  offsetof(bxpicbuf_window, nY) == offsetof(SBxPicWindow, nY) &&
+                  offsetof(bxpicbuf_window, nWidth) == offsetof(SBxPicWindow, nWidth) &&
+                  offsetof(bxpicbuf_window, nHeight) == offsetof(SBxPicWindow, nHeight),
+              "bxpicbuf_window field offsets");
 static_assert(SameShape<bxpicbuf_color, CBxColor>(), "bxpicbuf_color is CBxColor");
 static_assert(offsetof(bxpicbuf_color, r) == offsetof(CBxColor, r) &&
                   offsetof(bxpicbuf_color, g) == offsetof(CBxColor, g) &&
@@ -72,6 +78,7 @@ SBxPicBuf Pic(const bxpicbuf_pic* p) { return In<SBxPicBuf>(p); }
 CBxRect<int> Rect(const bxpicbuf_rect* r) { return In<CBxRect<int>>(r); }
 CBxPoint<int> Point(const bxpicbuf_point* p) { return In<CBxPoint<int>>(p); }
 CBxSize<int> Size(const bxpicbuf_size* s) { return In<CBxSize<int>>(s); }
+SBxPicWindow Window(const bxpicbuf_window* w) { return In<SBxPicWindow>(w); }
 CBxColor Color(const bxpicbuf_color* c) { return In<CBxColor>(c); }
 CBxPicMap Map(const bxpicbuf_map* m) { return In<CBxPicMap>(m); }
 
@@ -225,6 +232,21 @@ void bxpicbuf_transform_frame(bxpicbuf_pic* dst, const bxpicbuf_rect* outer, con
                               const bxpicbuf_pic* src, const bxpicbuf_map* map, int interp, int fast) noexcept
 {
     CBxPicBufAPI::Transform(Ref(Pic(dst)), Rect(outer), Rect(inner), Pic(src), Map(map), Interp(interp), fast != 0);
+}
+
+void bxpicbuf_transform_source_rect(bxpicbuf_rect* out, const bxpicbuf_rect* dst_rect, const bxpicbuf_size* dst_size,
+                                    const bxpicbuf_size* src_size, const bxpicbuf_map* map, int interp,
+                                    int fast) noexcept
+{
+    const CBxRect<int> r = CBxPicBufAPI::TransformSourceRect(Rect(dst_rect), Size(dst_size), Size(src_size), Map(map),
+                                                             Interp(interp), fast != 0);
+    std::memcpy(out, &r, sizeof r);
+}
+char bxpicbuf_transform_window(bxpicbuf_pic* dst, const bxpicbuf_window* dst_at, const bxpicbuf_pic* src,
+                               const bxpicbuf_window* src_at, const bxpicbuf_map* map, int interp, int fast) noexcept
+{
+    return CBxPicBufAPI::TransformWindow(Ref(Pic(dst)), Window(dst_at), Pic(src), Window(src_at), Map(map),
+                                         Interp(interp), fast != 0);
 }
 
 void bxpicbuf_fill_rect(bxpicbuf_pic* pic, const bxpicbuf_rect* rect, const bxpicbuf_color* color) noexcept

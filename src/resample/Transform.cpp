@@ -83,3 +83,15 @@ void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect
     Transform(dst, CBxRect<int>(rcOuter.left, rcInner.top, rcInner.left, rcInner.bottom), src, map, eInterp, bFast);
     Transform(dst, CBxRect<int>(rcInner.right, rcInner.top, rcOuter.right, rcInner.bottom), src, map, eInterp, bFast);
 }
+
+CBxRect<int> CBxPicBufAPI::TransformSourceRect(const CBxRect<int>&, const CBxSize<int>&, const CBxSize<int>&,
+                                               const CBxPicMap&, EBxInterpolation, bool)
+{
+    return CBxRect<int>(0, 0, 0, 0);
+}
+
+char CBxPicBufAPI::TransformWindow(SBxPicBuf&, const SBxPicWindow&, const SBxPicBuf&, const SBxPicWindow&,
+                                   const CBxPicMap&, EBxInterpolation, bool)
+{
+    return 1;
+}
