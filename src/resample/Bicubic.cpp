@@ -27,11 +27,17 @@ inline CubicWeights Weights(double t)
 
 // comp components per pixel, each one byte, or a single double (doubles).
 template <int comp, bool doubles>
-void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void BicubicKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                   const KernelOptions& options)
 {
-    if (src.nWidth < 4 || src.nHeight < 4) {
+    if (src.width < 4 || src.height < 4) {
         // Too small for 4 x 4 taps: the whole call is bilinear.
-        CBxPicBufAPI::TransformBilinear(dst, src, map);
+        if constexpr (doubles)
+            BilinearGray64(dst, at, src, map, options);
+        else if constexpr (comp == 1)
+            BilinearGray8(dst, at, src, map, options);
+        else
+            BilinearRgb8(dst, at, src, map, options);
         return;
     }
     if (dst.nHeight <= 0)
@@ -39,7 +45,7 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
     constexpr int bytesPerComponent = doubles ? 8 : 1;
     constexpr int bytesPerPixel = comp * bytesPerComponent;
     SampleClippedRuns<4, bytesPerPixel, bytesPerComponent>(
-        dst, src, map, kMarginBicubic, 1.5,
+        dst, at, src, map, kMarginBicubic, 1.5,
         [](unsigned char* out, const unsigned char* block, std::ptrdiff_t srcStep, double fx, double fy) {
             const CubicWeights wx = Weights(fx);
             const CubicWeights wy = Weights(fy);
@@ -71,36 +77,28 @@ void BicubicKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, S
                 }
             }
         },
-        ResampleRowsAt(level).bicubic[doubles     ? kGray64
-                                      : comp == 1 ? kGray8
-                                                  : kRgb8]);
+        ResampleRowsAt(options.level)
+            .bicubic[doubles     ? kGray64
+                     : comp == 1 ? kGray8
+                                 : kRgb8]);
 }
 
 }  // namespace
 
-void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void BicubicGray8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                  const KernelOptions& options)
 {
-    BicubicKernel<1, false>(dst, src, map, level);
+    BicubicKernel<1, false>(dst, at, src, map, options);
 }
-void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void BicubicRgb8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                 const KernelOptions& options)
 {
-    BicubicKernel<3, false>(dst, src, map, level);
+    BicubicKernel<3, false>(dst, at, src, map, options);
 }
-void BicubicGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+void BicubicGray64(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                   const KernelOptions& options)
 {
-    BicubicKernel<1, false>(dst, src, map, ActiveSimdLevel());
-}
-void BicubicRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BicubicKernel<3, false>(dst, src, map, ActiveSimdLevel());
-}
-void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
-{
-    BicubicKernel<1, true>(dst, src, map, level);
-}
-void BicubicGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BicubicKernel<1, true>(dst, src, map, ActiveSimdLevel());
+    BicubicKernel<1, true>(dst, at, src, map, options);
 }
 
 }  // namespace bxpicbuf

@@ -19,27 +19,29 @@ template <int kBytes> inline int TapRow(const unsigned char* p, const int wx[4])
 }
 
 template <int kBytes>
-void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void BicubicFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                 const KernelOptions& options)
 {
-    if (src.nWidth < 4 || src.nHeight < 4) {
+    if (src.width < 4 || src.height < 4) {
         // The smaller method runs for the destination's format.
-        if (IsGray8(dst))
-            BilinearFastGray8(dst, src, map, limit, level);
-        else if (IsRgb8(dst))
-            BilinearFastRgb8(dst, src, map, limit, level);
+        if (kBytes == 1)
+            BilinearFastGray8(dst, at, src, map, options);
+        else
+            BilinearFastRgb8(dst, at, src, map, options);
         return;
     }
     if (dst.nHeight <= 0)
         return;
     if (!FitsFixedPoint(src)) {
         if (kBytes == 1)
-            BicubicGray8(dst, src, map);
+            BicubicGray8(dst, at, src, map, options);
         else
-            BicubicRgb8(dst, src, map);
+            BicubicRgb8(dst, at, src, map, options);
         return;
     }
     RunFastRows<kBytes>(
-        dst, src, map, kMarginBicubic, 1.5, 4, limit, ResampleRowsAt(level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8],
+        dst, at, src, map, kMarginBicubic, 1.5, 4, options.limit,
+        ResampleRowsAt(options.level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8],
         [](unsigned char* d, const unsigned char* p, std::int64_t u, std::int64_t v, std::ptrdiff_t stride) {
             int wx[4];
             int wy[4];
@@ -58,34 +60,15 @@ void BicubicFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
 
 }  // namespace
 
-void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void BicubicFastGray8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                      const KernelOptions& options)
 {
-    BicubicFast<1>(dst, src, map, limit, level);
+    BicubicFast<1>(dst, at, src, map, options);
 }
-
-void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+void BicubicFastRgb8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                     const KernelOptions& options)
 {
-    BicubicFast<1>(dst, src, map, limit, ActiveSimdLevel());
-}
-
-void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
-{
-    BicubicFast<3>(dst, src, map, limit, level);
-}
-
-void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
-{
-    BicubicFast<3>(dst, src, map, limit, ActiveSimdLevel());
-}
-
-void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BicubicFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
-}
-
-void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BicubicFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
+    BicubicFast<3>(dst, at, src, map, options);
 }
 
 }  // namespace bxpicbuf

@@ -12,11 +12,17 @@ namespace {
 
 // comp components per pixel, each one byte, or a single double (doubles).
 template <int comp, bool doubles>
-void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void BilinearKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                    const KernelOptions& options)
 {
-    if (src.nWidth < 2 || src.nHeight < 2) {
+    if (src.width < 2 || src.height < 2) {
         // Too small for four neighbours: the whole call is nearest neighbour.
-        CBxPicBufAPI::TransformConstant(dst, src, map);
+        if constexpr (doubles)
+            NearestGray64(dst, at, src, map, options);
+        else if constexpr (comp == 1)
+            NearestGray8(dst, at, src, map, options);
+        else
+            NearestRgb8(dst, at, src, map, options);
         return;
     }
     if (dst.nHeight <= 0)
@@ -24,7 +30,7 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
     constexpr int bytesPerComponent = doubles ? 8 : 1;
     constexpr int bytesPerPixel = comp * bytesPerComponent;
     SampleClippedRuns<2, bytesPerPixel, bytesPerComponent>(
-        dst, src, map, kMarginBilinear, 0.5,
+        dst, at, src, map, kMarginBilinear, 0.5,
         [](unsigned char* out, const unsigned char* r0, std::ptrdiff_t srcStep, double fx, double fy) {
             const unsigned char* r1 = r0 + srcStep;
             const double gx = 1.0 - fx;
@@ -51,36 +57,28 @@ void BilinearKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, 
                     out[c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
             }
         },
-        ResampleRowsAt(level).bilinear[doubles     ? kGray64
-                                       : comp == 1 ? kGray8
-                                                   : kRgb8]);
+        ResampleRowsAt(options.level)
+            .bilinear[doubles     ? kGray64
+                      : comp == 1 ? kGray8
+                                  : kRgb8]);
 }
 
 }  // namespace
 
-void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void BilinearGray8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                   const KernelOptions& options)
 {
-    BilinearKernel<1, false>(dst, src, map, level);
+    BilinearKernel<1, false>(dst, at, src, map, options);
 }
-void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void BilinearRgb8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                  const KernelOptions& options)
 {
-    BilinearKernel<3, false>(dst, src, map, level);
+    BilinearKernel<3, false>(dst, at, src, map, options);
 }
-void BilinearGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
+void BilinearGray64(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                    const KernelOptions& options)
 {
-    BilinearKernel<1, false>(dst, src, map, ActiveSimdLevel());
-}
-void BilinearRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BilinearKernel<3, false>(dst, src, map, ActiveSimdLevel());
-}
-void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
-{
-    BilinearKernel<1, true>(dst, src, map, level);
-}
-void BilinearGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BilinearKernel<1, true>(dst, src, map, ActiveSimdLevel());
+    BilinearKernel<1, true>(dst, at, src, map, options);
 }
 
 }  // namespace bxpicbuf

@@ -10,27 +10,29 @@ namespace bxpicbuf {
 namespace {
 
 template <int kBytes>
-void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void BilinearFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                  const KernelOptions& options)
 {
-    if (src.nWidth < 2 || src.nHeight < 2) {
+    if (src.width < 2 || src.height < 2) {
         // The smaller method runs for the destination's format.
-        if (IsGray8(dst))
-            NearestFastGray8(dst, src, map, limit, level);
-        else if (IsRgb8(dst))
-            NearestFastRgb8(dst, src, map, limit, level);
+        if (kBytes == 1)
+            NearestFastGray8(dst, at, src, map, options);
+        else
+            NearestFastRgb8(dst, at, src, map, options);
         return;
     }
     if (dst.nHeight <= 0)
         return;
     if (!FitsFixedPoint(src)) {
         if (kBytes == 1)
-            BilinearGray8(dst, src, map);
+            BilinearGray8(dst, at, src, map, options);
         else
-            BilinearRgb8(dst, src, map);
+            BilinearRgb8(dst, at, src, map, options);
         return;
     }
     RunFastRows<kBytes>(
-        dst, src, map, kMarginBilinear, 0.5, 2, limit, ResampleRowsAt(level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8],
+        dst, at, src, map, kMarginBilinear, 0.5, 2, options.limit,
+        ResampleRowsAt(options.level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8],
         [](unsigned char* d, const unsigned char* p0, std::int64_t u, std::int64_t v, std::ptrdiff_t stride) {
             const int fx = static_cast<int>(u & kFixedFraction);
             const int fy = static_cast<int>(v & kFixedFraction);
@@ -47,34 +49,15 @@ void BilinearFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, In
 
 }  // namespace
 
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void BilinearFastGray8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                       const KernelOptions& options)
 {
-    BilinearFast<1>(dst, src, map, limit, level);
+    BilinearFast<1>(dst, at, src, map, options);
 }
-
-void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void BilinearFastRgb8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                      const KernelOptions& options)
 {
-    BilinearFast<3>(dst, src, map, limit, level);
-}
-
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
-{
-    BilinearFast<1>(dst, src, map, limit, ActiveSimdLevel());
-}
-
-void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
-{
-    BilinearFast<3>(dst, src, map, limit, ActiveSimdLevel());
-}
-
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BilinearFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
-}
-
-void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    BilinearFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
+    BilinearFast<3>(dst, at, src, map, options);
 }
 
 }  // namespace bxpicbuf

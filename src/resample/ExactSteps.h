@@ -35,6 +35,14 @@ struct ExactStretch
 // ties give 0 steps (the caller steps by the chain).
 ExactStretch ExactStretchOf(double x, double d, std::int64_t most);
 
+// The value that n additions x = x + d reach from x, found stretch by
+// stretch: each stretch in one jump, the steps between them one addition
+// at a time, and a value that an addition leaves as it is kept for the
+// rest. Cheap for ordinary maps (a stretch ends only where the chain
+// leaves a binade); values from 2^877 on or below 2^-923 that an addition
+// does move, and ties, go one addition at a time.
+double ChainJump(double x, double d, std::int64_t n);
+
 // Static below: each file gets its own copy, compiled with that file's
 // instruction set, so that no copy is shared between files built for
 // different ones.

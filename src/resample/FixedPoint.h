@@ -12,6 +12,7 @@
 
 #include "BxPicBufAPI.h"
 #include "core/CpuFeatures.h"
+#include "resample/Kernels.h"
 #include "resample/ResampleCommon.h"
 #include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
@@ -42,9 +43,9 @@ constexpr int kQ15Fraction = (1 << kQ15Shift) - 1;
 // are handed to the double-precision kernel of the same method.
 constexpr int kFixedMaxSourceSize = 32768;
 
-inline bool FitsFixedPoint(const SBxPicBuf& src)
+inline bool FitsFixedPoint(const KernelSource& src)
 {
-    return src.nWidth <= kFixedMaxSourceSize && src.nHeight <= kFixedMaxSourceSize;
+    return src.width <= kFixedMaxSourceSize && src.height <= kFixedMaxSourceSize;
 }
 
 // v * 65536 + 0.5 truncated toward zero. A value whose result lies beyond the
@@ -64,17 +65,6 @@ inline void CubicWeightsQ16(int t, int w[4])
     w[2] = 4 * t2 - 3 * t3 + t;
     w[3] = t3 - t2;
 }
-
-// Where a span's indices are limited to the source. Ordinary kernels limit
-// only the spans whose indices could leave the source (long spans, where the
-// rounded step runs ahead of the double position, and hostile maps); the
-// other setting limits every span, which gives the same bytes and lets tests
-// compare the two loops.
-enum class IndexLimit
-{
-    kWhereNeeded,
-    kEverywhere
-};
 
 // The integer part of a position, limited to 0..maxIndex when kLimit is set.
 template <bool kLimit> inline std::ptrdiff_t FixedIndex(std::int64_t pos, std::int64_t maxIndex)
@@ -107,18 +97,21 @@ struct FastRowState
     bool limited;
 };
 
-// The row of destination row j, columns first..end-1, starting at the
-// position (u, v) of column first, with the call's steps, source and limits
-// from span. Its indices are limited everywhere under kEverywhere, else
-// where they could leave the source.
+// The row of destination row j, columns first..end-1, whose span starts at
+// start: 16.16 positions from the span's first column, converted, on by
+// start.done steps (an exact integer product), and moved from the whole
+// source's pixels to the window's by whole pixels (the window's corner in
+// 16.16, so every fraction stays as it is). The call's steps, source and
+// limits come from span. Its indices are limited everywhere under
+// kEverywhere, else where they could leave the source.
 template <int kBytes>
 FastRowState StartFastRow(const SBxPicBuf& dst, const FastSpan& span, IndexLimit limit, int j, int first, int end,
-                          double u, double v)
+                          const RunStart& start, std::int64_t cornerU, std::int64_t cornerV)
 {
     FastRowState row{span, first, false};
     FastSpan& s = row.whole;
-    s.u = ToFixed16(u);
-    s.v = ToFixed16(v);
+    s.u = ToFixed16(start.u) + start.done * span.stepX - cornerU;
+    s.v = ToFixed16(start.v) + start.done * span.stepY - cornerV;
     s.nCount = static_cast<std::int64_t>(end) - first;
     s.pDst = PixelPtr(dst, first, j, kBytes, 1);
     row.limited = limit == IndexLimit::kEverywhere || !SpanStaysInside(s);
@@ -260,31 +253,42 @@ private:
 // frame; copies tells whether it reads through it. RunFastRows picks the one
 // whose frame fits the call.
 template <class Copy, int kBytes, class Pixel>
-BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin,
-                                        double shift, int taps, IndexLimit limit, FastRowFn vectorRow,
-                                        const FastSpan& span, bool copies, Pixel& pixel)
+BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src,
+                                        const CBxPicMap& map, double margin, double shift, int taps, IndexLimit limit,
+                                        FastRowFn vectorRow, const FastSpan& span, bool copies, Pixel& pixel)
 {
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     FastTiles<Copy, kBytes, Pixel> tiles(span, taps, vectorRow, pixel, shape, copies);
     TileWalker<FastRowState, decltype(tiles)> walker(shape, tiles);
-    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        walker.Add(first, end, StartFastRow<kBytes>(dst, span, limit, j, first, end, u, v));
-    });
+    const std::int64_t cornerU = static_cast<std::int64_t>(src.x) * kFixedOne;
+    const std::int64_t cornerV = static_cast<std::int64_t>(src.y) * kFixedOne;
+    ForEachClippedRun(
+        dst, at, src.width, src.height, map, margin, shift, [&](int j, int first, int end, const RunStart& start) {
+            walker.Add(first, end, StartFastRow<kBytes>(dst, span, limit, j, first, end, start, cornerU, cornerV));
+        });
     walker.Finish();
 }
 
+// The source is read as a picture of its own, the window: indices are the
+// whole source's less the window's corner, and limited to the whole source's
+// largest first tap less the corner. When the window holds every tap that
+// the destination reads, the whole call's limited indices lie in it, so
+// limiting in the window's terms gives the whole call's pixels.
 template <int kBytes, class Pixel>
-void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift, int taps,
-                 IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
+void RunFastRows(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map, double margin,
+                 double shift, int taps, IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
 {
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
     span.stepY = ToFixed16(map.dSin);
-    span.pSrc = src.pData;
-    span.srcStride = src.nStride;
-    span.maxX = static_cast<std::int64_t>(src.nWidth) - taps;
-    span.maxY = static_cast<std::int64_t>(src.nHeight) - taps;
-    span.srcReach = OffsetReach(src, src.nStride, kBytes);
+    span.pSrc = src.pic.pData;
+    span.srcStride = src.pic.nStride;
+    // (The window's own last first tap bounds the limit too: never passed
+    // when the window holds the destination's source rectangle, it keeps
+    // every read inside the window whatever it holds.)
+    span.maxX = std::min<std::int64_t>(static_cast<std::int64_t>(src.width) - taps - src.x, src.pic.nWidth - taps);
+    span.maxY = std::min<std::int64_t>(static_cast<std::int64_t>(src.height) - taps - src.y, src.pic.nHeight - taps);
+    span.srcReach = OffsetReach(src.pic, src.pic.nStride, kBytes);
 
     // Sources that ReadsThroughCopies picks are read through a copy of each
     // tile's source box (TileCopy.h), in the loop that has the copy in its
@@ -292,31 +296,13 @@ void RunFastRows(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, dou
     // call runs the loop without one and so leaves the copy's stack alone.
     using Copy = TileCopyFor<kBytes>;
     if constexpr (!std::is_same<Copy, NoTileCopy>::value) {
-        if (span.srcReach >= 0 && ReadsThroughCopies(src, kBytes, taps, true)) {
-            RunFastRowsWith<Copy, kBytes>(dst, src, map, margin, shift, taps, limit, vectorRow, span, true, pixel);
+        if (span.srcReach >= 0 && ReadsThroughCopies(src.pic, kBytes, taps, true)) {
+            RunFastRowsWith<Copy, kBytes>(dst, at, src, map, margin, shift, taps, limit, vectorRow, span, true, pixel);
             return;
         }
     }
-    RunFastRowsWith<NoTileCopy, kBytes>(dst, src, map, margin, shift, taps, limit, vectorRow, span, false, pixel);
+    RunFastRowsWith<NoTileCopy, kBytes>(dst, at, src, map, margin, shift, taps, limit, vectorRow, span, false, pixel);
 }
-
-// The fast kernels with the choice of index limiting made explicit (the
-// forms in Kernels.h use IndexLimit::kWhereNeeded and the level in use).
-void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
-void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
-void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
-void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
-void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit);
-
-// The same with the instruction-set level made explicit, so that tests can
-// hold every level against the plain loops. Every level gives the same bytes.
-void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void BilinearFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void BilinearFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void BicubicFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
-void BicubicFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level);
 
 }  // namespace bxpicbuf
 

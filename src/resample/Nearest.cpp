@@ -14,44 +14,36 @@ namespace {
 // Copies whole pixels of bytesPerPixel bytes; components of
 // bytesPerComponent bytes decide how rows are stepped.
 template <int bytesPerPixel, int bytesPerComponent>
-void NearestKernel(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void NearestKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                   const KernelOptions& options)
 {
-    if (src.nWidth < 1 || src.nHeight < 1 || dst.nHeight <= 0)
+    if (src.width < 1 || src.height < 1 || dst.nHeight <= 0)
         return;
     constexpr PixelFormat format = bytesPerComponent == 8 ? kGray64 : bytesPerPixel == 3 ? kRgb8 : kGray8;
     SampleClippedRuns<1, bytesPerPixel, bytesPerComponent>(
-        dst, src, map, kMarginNearest, 0.0,
+        dst, at, src, map, kMarginNearest, 0.0,
         [](unsigned char* out, const unsigned char* in, std::ptrdiff_t, double, double) {
             std::memcpy(out, in, bytesPerPixel);
         },
-        ResampleRowsAt(level).nearest[format]);
+        ResampleRowsAt(options.level).nearest[format]);
 }
 
 }  // namespace
 
-void NearestGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void NearestGray8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                  const KernelOptions& options)
 {
-    NearestKernel<1, 1>(dst, src, map, level);
+    NearestKernel<1, 1>(dst, at, src, map, options);
 }
-void NearestRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void NearestRgb8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                 const KernelOptions& options)
 {
-    NearestKernel<3, 1>(dst, src, map, level);
+    NearestKernel<3, 1>(dst, at, src, map, options);
 }
-void NearestGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
+void NearestGray64(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                   const KernelOptions& options)
 {
-    NearestKernel<8, 8>(dst, src, map, level);
-}
-void NearestGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    NearestKernel<1, 1>(dst, src, map, ActiveSimdLevel());
-}
-void NearestRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    NearestKernel<3, 1>(dst, src, map, ActiveSimdLevel());
-}
-void NearestGray64(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    NearestKernel<8, 8>(dst, src, map, ActiveSimdLevel());
+    NearestKernel<8, 8>(dst, at, src, map, options);
 }
 
 }  // namespace bxpicbuf

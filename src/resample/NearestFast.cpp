@@ -10,19 +10,20 @@ namespace bxpicbuf {
 namespace {
 
 template <int kBytes>
-void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void NearestFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                 const KernelOptions& options)
 {
-    if (src.nWidth < 1 || src.nHeight < 1 || dst.nHeight <= 0)
+    if (src.width < 1 || src.height < 1 || dst.nHeight <= 0)
         return;
     if (!FitsFixedPoint(src)) {
         if (kBytes == 1)
-            NearestGray8(dst, src, map);
+            NearestGray8(dst, at, src, map, options);
         else
-            NearestRgb8(dst, src, map);
+            NearestRgb8(dst, at, src, map, options);
         return;
     }
-    RunFastRows<kBytes>(dst, src, map, kMarginNearest, 0.0, 1, limit,
-                        ResampleRowsAt(level).nearestFast[kBytes == 1 ? kGray8 : kRgb8],
+    RunFastRows<kBytes>(dst, at, src, map, kMarginNearest, 0.0, 1, options.limit,
+                        ResampleRowsAt(options.level).nearestFast[kBytes == 1 ? kGray8 : kRgb8],
                         [](unsigned char* d, const unsigned char* p, std::int64_t, std::int64_t, std::ptrdiff_t) {
                             for (int c = 0; c < kBytes; ++c)
                                 d[c] = p[c];
@@ -31,34 +32,15 @@ void NearestFast(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, Ind
 
 }  // namespace
 
-void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
+void NearestFastGray8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                      const KernelOptions& options)
 {
-    NearestFast<1>(dst, src, map, limit, level);
+    NearestFast<1>(dst, at, src, map, options);
 }
-
-void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
+void NearestFastRgb8(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                     const KernelOptions& options)
 {
-    NearestFast<1>(dst, src, map, limit, ActiveSimdLevel());
-}
-
-void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit, SimdLevel level)
-{
-    NearestFast<3>(dst, src, map, limit, level);
-}
-
-void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, IndexLimit limit)
-{
-    NearestFast<3>(dst, src, map, limit, ActiveSimdLevel());
-}
-
-void NearestFastGray8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    NearestFast<1>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
-}
-
-void NearestFastRgb8(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map)
-{
-    NearestFast<3>(dst, src, map, IndexLimit::kWhereNeeded, ActiveSimdLevel());
+    NearestFast<3>(dst, at, src, map, options);
 }
 
 }  // namespace bxpicbuf

@@ -8,6 +8,8 @@
 #include "PicFormat.h"
 #include "core/CpuFeatures.h"
 #include "Numeric.h"
+#include "resample/ExactSteps.h"
+#include "resample/Kernels.h"
 #include "resample/ResampleRows.h"
 #include "resample/RowSpan.h"
 #include "resample/TileCopy.h"
@@ -38,15 +40,27 @@ inline double LimitPosition(double v, double hi)
     return low < hi ? low : hi;
 }
 
-// Clips every destination row against the source with the given margin and
-// calls run(j, first, end, u, v) for each row that has columns to write:
-// columns first..end-1 of row j, (u, v) the position of column first minus
-// shift. A whole row starts at the row start; a span at the position of its
-// first column in product form. The row start moves on by additions only.
-// Nothing runs for a destination without rows or columns.
+// Where a clipped run starts: (u, v) the position of the first column of
+// its row's span (or of the whole row) minus shift, and `done` the columns
+// of that span before the run's first one. A double-precision run moves on
+// from there by additions (ChainJump), a fixed-point one by a product.
+struct RunStart
+{
+    double u, v;
+    std::int64_t done;
+};
+
+// Clips every row of the whole destination that dst holds (at) against the
+// whole source, srcWidth x srcHeight, with the given margin, and calls
+// run(j, first, end, start) for each row that has columns to write in dst:
+// columns first..end-1 of dst's row j. A whole row starts at the row start;
+// a span at the position of its first column in product form. The row
+// start moves on by additions only, from row 0 of the whole destination
+// (jumped to dst's first row). Nothing runs for a destination without rows
+// or columns.
 template <class Run>
-void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                       Run&& run)
+void ForEachClippedRun(const SBxPicBuf& dst, const KernelTarget& at, int srcWidth, int srcHeight, const CBxPicMap& map,
+                       double margin, double shift, Run&& run)
 {
     const int wd = dst.nWidth;
     const int hd = dst.nHeight;
@@ -54,17 +68,30 @@ void ForEachClippedRun(const SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicM
         return;
     const double dCos = map.dCos;
     const double dSin = map.dSin;
-    const RowSpanClipper clipper(margin, src.nWidth, src.nHeight, dCos, dSin, wd);
-    double xr = map.dX0;
-    double yr = map.dY0;
+    const RowSpanClipper clipper(margin, srcWidth, srcHeight, dCos, dSin, at.width);
+    const std::int64_t left = at.x;
+    const std::int64_t right = left + wd;
+    double xr = ChainJump(map.dX0, 0.0 - dSin, at.y);
+    double yr = ChainJump(map.dY0, dCos, at.y);
     for (int j = 0; j < hd; ++j) {
         const RowSpan span = clipper.Clip(xr, yr);
+        std::int64_t first = 0, end = 0;
+        double u = 0.0, v = 0.0;
         if (span.kind == RowSpan::kWholeRow) {
-            run(j, 0, wd, xr - shift, yr - shift);
+            end = at.width;
+            u = xr - shift;
+            v = yr - shift;
         } else if (span.kind == RowSpan::kSpan && span.first < span.end) {
             const double k = static_cast<double>(span.first);
-            run(j, span.first, span.end, (k * dCos + xr) - shift, (k * dSin + yr) - shift);
+            first = span.first;
+            end = span.end;
+            u = (k * dCos + xr) - shift;
+            v = (k * dSin + yr) - shift;
         }
+        const std::int64_t from = std::max(first, left);
+        const std::int64_t to = std::min(end, right);
+        if (from < to)
+            run(j, static_cast<int>(from - left), static_cast<int>(to - left), RunStart{u, v, from - first});
         xr = xr + (0.0 - dSin);
         yr = yr + dCos;
     }
@@ -79,6 +106,19 @@ inline std::int64_t OffsetReach(const SBxPicBuf& src, std::ptrdiff_t step, int b
     const std::int64_t rowBytes = static_cast<std::int64_t>(src.nWidth) * bytesPerPixel;
     const std::int64_t reach = (static_cast<std::int64_t>(src.nHeight) - 1) * step + rowBytes;
     return step >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
+}
+
+// For a window of a larger source: the largest offset that rows of its
+// step form from the whole source's pixel (0, 0) (positions are the whole
+// source's), when it and the window's corner fit 32 bits with room to
+// spare; -1 otherwise.
+inline std::int64_t WholeOffsetReach(const KernelSource& src, std::ptrdiff_t step, int bytesPerPixel)
+{
+    if (src.pic.nWidth <= 0 || src.pic.nHeight <= 0 || step < static_cast<std::int64_t>(src.pic.nWidth) * bytesPerPixel)
+        return -1;
+    const std::int64_t reach =
+        (static_cast<std::int64_t>(src.height) - 1) * step + static_cast<std::int64_t>(src.width) * bytesPerPixel;
+    return reach <= INT32_MAX - 64 ? reach : -1;
 }
 
 // A row of a double-precision kernel between the tiles of its band: the
@@ -150,11 +190,15 @@ template <class Copy, int taps, int bytesPerPixel, class Sample> class ClippedRu
 public:
     // For the source src, its rows step bytes apart and reach its
     // OffsetReach, walked in tiles of shape, through copies or not.
-    ClippedRunTiles(const SBxPicBuf& src, std::ptrdiff_t step, std::int64_t reach, const CBxPicMap& map,
+    // A window of a larger source (src not Whole) is read through no copy;
+    // its rows take the window's corner off every offset they form.
+    ClippedRunTiles(const KernelSource& src, std::ptrdiff_t step, std::int64_t reach, const CBxPicMap& map,
                     DoubleRowFn vectorRow, Sample& sample, TileShape shape, bool copies)
-        : in_(src.pData), srcStep_(step), reach_(reach), uHi_(PositionBelow(src.nWidth - (taps - 1))),
-          vHi_(PositionBelow(src.nHeight - (taps - 1))), dCos_(map.dCos), dSin_(map.dSin), vectorRow_(vectorRow),
-          sample_(sample), shape_(shape), copies_(copies), leastRows_(TileCopyLeastRows())
+        : in_(src.pic.pData), srcStep_(step), reach_(reach),
+          origin_(static_cast<std::ptrdiff_t>(src.y) * step + static_cast<std::ptrdiff_t>(src.x) * bytesPerPixel),
+          window_(!src.Whole()), uHi_(PositionBelow(src.width - (taps - 1))),
+          vHi_(PositionBelow(src.height - (taps - 1))), dCos_(map.dCos), dSin_(map.dSin), vectorRow_(vectorRow),
+          sample_(sample), shape_(shape), copies_(copies && !window_), leastRows_(TileCopyLeastRows())
     {}
 
     // Columns from..to-1 of a row: its first columns through the vector row,
@@ -164,7 +208,7 @@ public:
         const bool onCopy = copy_.Holds();
         const PieceSource source = onCopy ? PieceSource{copy_.Bytes(), static_cast<std::ptrdiff_t>(copy_.Pitch()),
                                                         static_cast<std::ptrdiff_t>(copy_.Origin())}
-                                          : PieceSource{in_, srcStep_, 0};
+                                          : PieceSource{in_, srcStep_, origin_};
         if (onCopy)
             copy_.AskAhead();
         ClippedRunState at = row;
@@ -209,8 +253,9 @@ private:
     int VectorColumns(ClippedRunState& row, int from, int to, const PieceSource& source, bool onCopy)
     {
         DoubleRun run{row.out, row.u, row.v, to - from, source.base, static_cast<std::int32_t>(source.step),
-                      uHi_,    vHi_,  dCos_, dSin_,     0,           static_cast<std::int32_t>(source.origin)};
-        if (shape_.rows > 1 && !onCopy && (++pieces_ & 3) == 0)
+                      uHi_,    vHi_,  dCos_, dSin_,     0,           static_cast<std::int32_t>(source.origin),
+                      window_};
+        if (shape_.rows > 1 && !onCopy && !window_ && (++pieces_ & 3) == 0)
             run.ahead = to - from;
         vectorRow_(run);
         row = ClippedRunState{run.out, run.u, run.v};
@@ -241,6 +286,8 @@ private:
     const unsigned char* in_;
     std::ptrdiff_t srcStep_;
     std::int64_t reach_;
+    std::ptrdiff_t origin_;  // the window's corner as an offset of rows srcStep_ apart
+    bool window_;            // whether the source is a window of a larger one
     double uHi_, vHi_, dCos_, dSin_;
     DoubleRowFn vectorRow_;
     Sample& sample_;
@@ -254,55 +301,62 @@ private:
 };
 
 // The sampling loop of a double-precision kernel whose samples read a block
-// of taps x taps source pixels (the source is at least that large). Along
-// each clipped run (u, v) starts as ForEachClippedRun gives it and moves by
-// (dCos, dSin) per column. It is limited to [0, W - taps + 1) x
-// [0, H - taps + 1), so the block of every sample lies inside the source,
-// and split into the block's first pixel (ix, iy) and the fractions
-// fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then writes
-// the destination pixel out from the block whose first pixel is in.
+// of taps x taps source pixels (the whole source is at least that large).
+// Along each clipped run (u, v) starts as ForEachClippedRun gives it and
+// moves by (dCos, dSin) per column. It is limited to [0, W - taps + 1) x
+// [0, H - taps + 1) of the whole source, so the block of every sample lies
+// inside it, and split into the block's first pixel (ix, iy) and the
+// fractions fx = u - ix, fy = v - iy. sample(out, in, srcStep, fx, fy) then
+// writes the destination pixel out from the block whose first pixel is in.
 // The runs are walked in the tiles of TileFor, each run resumed at a tile
 // edge with the position its additions reached there. vectorRow, when given,
 // samples the first columns of each piece of a run (ClippedRunTiles).
-// Gray8 kernels of the sources that ReadsThroughCopies picks read each tile
-// through a copy of its source box (TileCopy.h): their rows then take the
-// copy's corner off every offset they form.
+// Gray8 kernels of the whole sources that ReadsThroughCopies picks read each
+// tile through a copy of its source box (TileCopy.h): their rows then take
+// the copy's corner off every offset they form.
 // SampleClippedRunsWith is the loop with the copy type Copy (TileCopy or
 // NoTileCopy) in its frame; SampleClippedRuns picks the one for the call.
 template <class Copy, int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
-BXPICBUF_OWN_FRAME void SampleClippedRunsWith(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin,
-                                              double shift, Sample& sample, DoubleRowFn vectorRow)
+BXPICBUF_OWN_FRAME void SampleClippedRunsWith(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src,
+                                              const CBxPicMap& map, double margin, double shift, Sample& sample,
+                                              DoubleRowFn vectorRow)
 {
-    const std::ptrdiff_t srcStep = RowStep(src, bytesPerComponent);
-    const std::int64_t reach = OffsetReach(src, srcStep, bytesPerPixel);
+    const std::ptrdiff_t srcStep = RowStep(src.pic, bytesPerComponent);
+    const bool whole = src.Whole();
+    const std::int64_t reach =
+        whole ? OffsetReach(src.pic, srcStep, bytesPerPixel) : WholeOffsetReach(src, srcStep, bytesPerPixel);
     const bool offsetsFit = reach >= 0;
-    const bool copies = offsetsFit && std::is_same<Copy, TileCopy>::value;
+    const bool copies = offsetsFit && whole && std::is_same<Copy, TileCopy>::value;
     const TileShape shape =
         copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, bytesPerPixel, taps);
     ClippedRunTiles<Copy, taps, bytesPerPixel, Sample> tiles(src, srcStep, reach, map, offsetsFit ? vectorRow : nullptr,
                                                              sample, shape, copies);
     TileWalker<ClippedRunState, decltype(tiles)> walker(shape, tiles);
-    ForEachClippedRun(dst, src, map, margin, shift, [&](int j, int first, int end, double u, double v) {
-        walker.Add(first, end, ClippedRunState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent), u, v});
-    });
+    const double dCos = map.dCos, dSin = map.dSin;
+    ForEachClippedRun(
+        dst, at, src.width, src.height, map, margin, shift, [&](int j, int first, int end, const RunStart& start) {
+            walker.Add(first, end,
+                       ClippedRunState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent),
+                                       ChainJump(start.u, dCos, start.done), ChainJump(start.v, dSin, start.done)});
+        });
     walker.Finish();
 }
 
 template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
-void SampleClippedRuns(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, double margin, double shift,
-                       Sample&& sample, DoubleRowFn vectorRow = nullptr)
+void SampleClippedRuns(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                       double margin, double shift, Sample&& sample, DoubleRowFn vectorRow = nullptr)
 {
     // Only a call that reads through copies runs the loop whose frame holds
     // one (TileCopy.h).
     using Copy = TileCopyFor<bytesPerPixel>;
     if constexpr (!std::is_same<Copy, NoTileCopy>::value) {
-        if (ReadsThroughCopies(src, bytesPerPixel, taps, false)) {
-            SampleClippedRunsWith<Copy, taps, bytesPerPixel, bytesPerComponent>(dst, src, map, margin, shift, sample,
-                                                                                vectorRow);
+        if (src.Whole() && ReadsThroughCopies(src.pic, bytesPerPixel, taps, false)) {
+            SampleClippedRunsWith<Copy, taps, bytesPerPixel, bytesPerComponent>(dst, at, src, map, margin, shift,
+                                                                                sample, vectorRow);
             return;
         }
     }
-    SampleClippedRunsWith<NoTileCopy, taps, bytesPerPixel, bytesPerComponent>(dst, src, map, margin, shift, sample,
+    SampleClippedRunsWith<NoTileCopy, taps, bytesPerPixel, bytesPerComponent>(dst, at, src, map, margin, shift, sample,
                                                                               vectorRow);
 }
 

@@ -59,6 +59,10 @@ struct DoubleRun
     // src is a copy of a tile's source box whose first byte is that offset
     // of the source (TileCopy.h). Only the Gray8 rows are given copies.
     std::int32_t origin;
+    // Whether src is a window of a larger source that holds only what the
+    // run's own columns read: the row then samples no column past the run
+    // and asks for no source lines ahead.
+    bool window;
 };
 // A double-precision vector row: it samples the run's first columns in
 // whole vectors, positions stepped one addition per column as in the plain

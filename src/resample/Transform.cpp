@@ -2,9 +2,14 @@
 // the frame between two rectangles, by interpolation kind and speed.
 #include "BxPicBufAPI.h"
 #include "PicFormat.h"
+#include "resample/ExactSteps.h"
+#include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
+#include "resample/ResampleCommon.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 using namespace bxpicbuf;
 
@@ -38,39 +43,154 @@ void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const
     if (!SameFormat(dst, src))
         return;
     if (const ResampleKernel kernel = ResampleKernelFor(method, fast, FormatOf(dst)))
-        kernel(dst, src, map);
+        kernel(dst, WholeTarget(dst), WholeSource(src), map, DefaultKernelOptions());
 }
 
 }  // namespace bxpicbuf
 
+namespace {
+
+// The clipping margin, the shift of the positions and the taps per row and
+// column of a method.
+struct MethodTerms
+{
+    double margin, shift;
+    int taps;
+};
+
+MethodTerms TermsOf(EBxInterpolation method)
+{
+    switch (method) {
+    case eBxBicubic:
+        return {kMarginBicubic, 1.5, 4};
+    case eBxBilinear:
+        return {kMarginBilinear, 0.5, 2};
+    default:
+        return {kMarginNearest, 0.0, 1};
+    }
+}
+
+// The method that a whole source of width x height gets: each kernel hands
+// a source too small for its taps to the next smaller method.
+EBxInterpolation MethodForSource(EBxInterpolation method, int width, int height)
+{
+    if (method == eBxBicubic && (width < 4 || height < 4))
+        method = eBxBilinear;
+    if (method == eBxBilinear && (width < 2 || height < 2))
+        method = eBxConstant;
+    return method;
+}
+
+// The first taps that a resampling reads, as a box of columns and rows of
+// the whole source (x1 < x0: none yet).
+struct FirstTaps
+{
+    std::int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
+
+    void Add(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d)
+    {
+        x0 = std::min(x0, std::min(a, b));
+        x1 = std::max(x1, std::max(a, b));
+        y0 = std::min(y0, std::min(c, d));
+        y1 = std::max(y1, std::max(c, d));
+    }
+};
+
+// Adds the first taps of the pixels of rect (in a whole destination
+// `width` wide) that the kernels of the method read from a whole source of
+// width x height, in double precision or in 16.16 fixed point. Along a run
+// the positions move steadily (a chain of rounded additions of one step, or
+// a product), and limiting keeps their order, so each run's two ends bound
+// every column's first tap.
+void AddFirstTaps(const CBxRect<int>& rect, int width, int srcWidth, int srcHeight, const CBxPicMap& map,
+                  const MethodTerms& terms, bool fixedPoint, FirstTaps& taps)
+{
+    SBxPicBuf shape{};
+    shape.nWidth = rect.Width();
+    shape.nHeight = rect.Height();
+    const KernelTarget at{rect.left, rect.top, width};
+    const double uHi = PositionBelow(srcWidth - (terms.taps - 1));
+    const double vHi = PositionBelow(srcHeight - (terms.taps - 1));
+    const std::int64_t stepX = ToFixed16(map.dCos), stepY = ToFixed16(map.dSin);
+    const std::int64_t maxX = static_cast<std::int64_t>(srcWidth) - terms.taps;
+    const std::int64_t maxY = static_cast<std::int64_t>(srcHeight) - terms.taps;
+    const auto fixedIndex = [](std::int64_t pos, std::int64_t most) {
+        const std::int64_t i = pos >> kFixedShift;
+        return i < 0 ? 0 : (i > most ? most : i);
+    };
+    ForEachClippedRun(shape, at, srcWidth, srcHeight, map, terms.margin, terms.shift,
+                      [&](int, int first, int end, const RunStart& start) {
+                          const std::int64_t last = static_cast<std::int64_t>(end) - first - 1;
+                          if (fixedPoint) {
+                              const std::int64_t u0 = ToFixed16(start.u) + start.done * stepX;
+                              const std::int64_t v0 = ToFixed16(start.v) + start.done * stepY;
+                              taps.Add(fixedIndex(u0, maxX), fixedIndex(u0 + last * stepX, maxX), fixedIndex(v0, maxY),
+                                       fixedIndex(v0 + last * stepY, maxY));
+                              return;
+                          }
+                          const double u0 = ChainJump(start.u, map.dCos, start.done);
+                          const double v0 = ChainJump(start.v, map.dSin, start.done);
+                          const double u1 = ChainJump(u0, map.dCos, last);
+                          const double v1 = ChainJump(v0, map.dSin, last);
+                          taps.Add(static_cast<int>(LimitPosition(u0, uHi)), static_cast<int>(LimitPosition(u1, uHi)),
+                                   static_cast<int>(LimitPosition(v0, vHi)), static_cast<int>(LimitPosition(v1, vHi)));
+                      });
+}
+
+// The kernel that Transform runs: Gray64 has no fixed-point kernel, and its
+// fast requests run the double-precision one.
+ResampleKernel KernelOfCall(EBxInterpolation method, bool fast, const SBxPicBuf& dst)
+{
+    const PixelFormat format = FormatOf(dst);
+    return ResampleKernelFor(method, fast && format != kGray64, format);
+}
+
+// rect cut to a picture of width x height; empty when nothing is left.
+CBxRect<int> CutTo(const CBxRect<int>& rect, int width, int height)
+{
+    const CBxRect<int> cut(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, width),
+                           std::min(rect.bottom, height));
+    return cut.left < cut.right && cut.top < cut.bottom ? cut : CBxRect<int>(0, 0, 0, 0);
+}
+
+bool Empty(const CBxRect<int>& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The rectangle of the whole picture that a picture placed by at holds;
+// false when it passes the whole picture or holds nothing.
+bool PlacedRect(const SBxPicBuf& pic, const SBxPicWindow& at, CBxRect<int>& rect)
+{
+    if (pic.pData == nullptr || pic.nWidth <= 0 || pic.nHeight <= 0 || at.nX < 0 || at.nY < 0 ||
+        static_cast<std::int64_t>(at.nX) + pic.nWidth > at.nWidth ||
+        static_cast<std::int64_t>(at.nY) + pic.nHeight > at.nHeight)
+        return false;
+    rect = CBxRect<int>(at.nX, at.nY, at.nX + pic.nWidth, at.nY + pic.nHeight);
+    return true;
+}
+
+}  // namespace
+
 void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rc, const SBxPicBuf& src, const CBxPicMap& map,
                              EBxInterpolation eInterp, bool bFast)
 {
-    // Gray64 has no fixed-point kernel: its fast requests run the
-    // double-precision one.
-    const PixelFormat format = FormatOf(dst);
-    const ResampleKernel kernel = ResampleKernelFor(eInterp, bFast && format != kGray64, format);
+    const ResampleKernel kernel = KernelOfCall(eInterp, bFast, dst);
     if (kernel == nullptr || !SameFormat(dst, src))
         return;
 
     // A rectangle reaching beyond the destination is cut to it, so that no
     // call writes outside the picture; one wholly outside changes nothing.
-    const int left = std::max(rc.left, 0);
-    const int top = std::max(rc.top, 0);
-    const int right = std::min(rc.right, dst.nWidth);
-    const int bottom = std::min(rc.bottom, dst.nHeight);
-    if (left >= right || top >= bottom)
+    const CBxRect<int> cut = CutTo(rc, dst.nWidth, dst.nHeight);
+    if (Empty(cut))
         return;
 
     SBxPicBuf sub = dst;
-    SubPic(sub, dst, CBxRect<int>(left, top, right, bottom));
+    SubPic(sub, dst, cut);
 
     // The map moved to the rectangle's corner: pixel (left, top) of dst
     // samples what the caller's map gives for it.
     CBxPicMap shifted(map);
-    map.MapPointDstToSrc(&shifted.dX0, &shifted.dY0, left, top);
+    map.MapPointDstToSrc(&shifted.dX0, &shifted.dY0, cut.left, cut.top);
 
-    kernel(sub, src, shifted);
+    kernel(sub, WholeTarget(sub), WholeSource(src), shifted, DefaultKernelOptions());
 }
 
 void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect<int>& rcInner, const SBxPicBuf& src,
@@ -84,14 +204,47 @@ void CBxPicBufAPI::Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect
     Transform(dst, CBxRect<int>(rcInner.right, rcInner.top, rcOuter.right, rcInner.bottom), src, map, eInterp, bFast);
 }
 
-CBxRect<int> CBxPicBufAPI::TransformSourceRect(const CBxRect<int>&, const CBxSize<int>&, const CBxSize<int>&,
-                                               const CBxPicMap&, EBxInterpolation, bool)
+CBxRect<int> CBxPicBufAPI::TransformSourceRect(const CBxRect<int>& rcDst, const CBxSize<int>& dstSize,
+                                               const CBxSize<int>& srcSize, const CBxPicMap& map,
+                                               EBxInterpolation eInterp, bool bFast)
 {
-    return CBxRect<int>(0, 0, 0, 0);
+    const CBxRect<int> none(0, 0, 0, 0);
+    if (eInterp < eBxConstant || eInterp > eBxBicubic || srcSize.cx <= 0 || srcSize.cy <= 0)
+        return none;
+    const CBxRect<int> rect = CutTo(rcDst, dstSize.cx, dstSize.cy);
+    if (Empty(rect))
+        return none;
+    const EBxInterpolation method = MethodForSource(eInterp, srcSize.cx, srcSize.cy);
+    const MethodTerms terms = TermsOf(method);
+    FirstTaps taps;
+    // A fast call of an 8-bit picture runs in fixed point when the source
+    // fits it; a Gray64 one runs in double precision, so the fast
+    // rectangle holds what both read.
+    AddFirstTaps(rect, dstSize.cx, srcSize.cx, srcSize.cy, map, terms, false, taps);
+    if (bFast && srcSize.cx <= kFixedMaxSourceSize && srcSize.cy <= kFixedMaxSourceSize)
+        AddFirstTaps(rect, dstSize.cx, srcSize.cx, srcSize.cy, map, terms, true, taps);
+    if (taps.x1 < taps.x0)
+        return none;
+    return CBxRect<int>(static_cast<int>(taps.x0), static_cast<int>(taps.y0), static_cast<int>(taps.x1 + terms.taps),
+                        static_cast<int>(taps.y1 + terms.taps));
 }
 
-char CBxPicBufAPI::TransformWindow(SBxPicBuf&, const SBxPicWindow&, const SBxPicBuf&, const SBxPicWindow&,
-                                   const CBxPicMap&, EBxInterpolation, bool)
+char CBxPicBufAPI::TransformWindow(SBxPicBuf& dst, const SBxPicWindow& dstAt, const SBxPicBuf& src,
+                                   const SBxPicWindow& srcAt, const CBxPicMap& map, EBxInterpolation eInterp,
+                                   bool bFast)
 {
-    return 1;
+    const ResampleKernel kernel = KernelOfCall(eInterp, bFast, dst);
+    CBxRect<int> dstRect, srcRect;
+    if (kernel == nullptr || !SameFormat(dst, src) || !PlacedRect(dst, dstAt, dstRect))
+        return 1;
+    const CBxRect<int> need = TransformSourceRect(dstRect, CBxSize<int>(dstAt.nWidth, dstAt.nHeight),
+                                                  CBxSize<int>(srcAt.nWidth, srcAt.nHeight), map, eInterp, bFast);
+    if (Empty(need))
+        return 0;  // the whole call writes nothing there
+    if (!PlacedRect(src, srcAt, srcRect) || need.left < srcRect.left || need.top < srcRect.top ||
+        need.right > srcRect.right || need.bottom > srcRect.bottom)
+        return 1;
+    kernel(dst, KernelTarget{dstAt.nX, dstAt.nY, dstAt.nWidth},
+           KernelSource{src, srcAt.nX, srcAt.nY, srcAt.nWidth, srcAt.nHeight}, map, DefaultKernelOptions());
+    return 0;
 }

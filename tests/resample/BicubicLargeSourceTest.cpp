@@ -5,6 +5,7 @@
 #include "SimdTestLevels.h"
 #include "core/CpuFeatures.h"
 #include "resample/Kernels.h"
+#include "KernelCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,11 @@
 using namespace bxpicbuf;
 using fasttest::Picture;
 
+using bxpicbuf::test::RunWhole;
+
 namespace {
 
-using Kernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
+using Kernel = ResampleKernel;
 
 // Random bytes, a word of the generator at a time (the pictures are large).
 void FillRandomWords(const Picture& p, std::mt19937& rng)
@@ -53,13 +56,13 @@ TEST(BicubicLargeSource, RowsAcrossEveryEdgeGiveThePlainBytes)
                 const CBxPicMap map = fasttest::TurnMap(angle, 1.0, c.side, c.side, dw, dh, sx, sy);
                 dst.FillRandom(rng);
                 const std::vector<unsigned char> before = dst.Bytes();
-                c.kernel(dst.pic, src.pic, map, SimdLevel::kPlain);
+                RunWhole(c.kernel, dst.pic, src.pic, map, SimdLevel::kPlain);
                 const std::vector<unsigned char> plain = dst.Bytes();
                 for (SimdLevel level : test::VectorLevelsToTest()) {
                     dst.SetBytes(before);
-                    c.kernel(dst.pic, src.pic, map, level);
-                    ASSERT_EQ(dst.Bytes(), plain) << c.name << " at " << LevelName(level) << ", angle " << angle
-                                                  << ", corner " << corner;
+                    RunWhole(c.kernel, dst.pic, src.pic, map, level);
+                    ASSERT_EQ(dst.Bytes(), plain)
+                        << c.name << " at " << LevelName(level) << ", angle " << angle << ", corner " << corner;
                 }
             }
         }

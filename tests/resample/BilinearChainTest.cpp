@@ -7,6 +7,7 @@
 #include "SimdTestLevels.h"
 #include "core/CpuFeatures.h"
 #include "resample/Kernels.h"
+#include "KernelCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,14 @@ using namespace bxpicbuf;
 using fasttest::Map;
 using fasttest::Picture;
 
+using bxpicbuf::test::RunWhole;
+
 namespace {
 
 struct Kernel
 {
     const char* name;
-    void (*run)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
+    ResampleKernel run;
     int comp, bpc;
 };
 const Kernel kKernels[] = {
@@ -74,12 +77,12 @@ TEST(BilinearChain, RowsThatLeaveTheProgressionGiveThePlainBytes)
             dst.FillRandom(rng);
             const std::vector<unsigned char> before = dst.Bytes();
             const CBxPicMap map = Map(c.x0, c.y0, c.c, c.s);
-            k.run(dst.pic, src.pic, map, SimdLevel::kPlain);
+            RunWhole(k.run, dst.pic, src.pic, map, SimdLevel::kPlain);
             const std::vector<unsigned char> plain = dst.Bytes();
             EXPECT_NE(plain, before) << k.name << ": " << c.what << " writes nothing";
             for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest()) {
                 dst.SetBytes(before);
-                k.run(dst.pic, src.pic, map, level);
+                RunWhole(k.run, dst.pic, src.pic, map, level);
                 EXPECT_EQ(dst.Bytes(), plain) << k.name << " at " << LevelName(level) << ": " << c.what;
             }
         }

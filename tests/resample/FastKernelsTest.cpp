@@ -3,6 +3,7 @@
 #include "FastTestPictures.h"
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
+#include "KernelCalls.h"
 #include "resample/RowSpan.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,13 @@ using namespace bxpicbuf;
 using fasttest::Map;
 using fasttest::Picture;
 
-namespace {
+using bxpicbuf::test::RunWhole;
 
-using LimitedKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit);
+namespace {
 
 struct FastKernel
 {
     const char* name;
-    LimitedKernel limited;
     ResampleKernel fast;
     ResampleKernel plain;  // the double kernel of the same method and format
     int comp;
@@ -32,12 +32,12 @@ struct FastKernel
 };
 
 const FastKernel kFastKernels[] = {
-    {"NearestGray8", NearestFastGray8, NearestFastGray8, NearestGray8, 1, 1, kMarginNearest, 0.0},
-    {"NearestRgb8", NearestFastRgb8, NearestFastRgb8, NearestRgb8, 3, 1, kMarginNearest, 0.0},
-    {"BilinearGray8", BilinearFastGray8, BilinearFastGray8, BilinearGray8, 1, 2, kMarginBilinear, 0.5},
-    {"BilinearRgb8", BilinearFastRgb8, BilinearFastRgb8, BilinearRgb8, 3, 2, kMarginBilinear, 0.5},
-    {"BicubicGray8", BicubicFastGray8, BicubicFastGray8, BicubicGray8, 1, 4, kMarginBicubic, 1.5},
-    {"BicubicRgb8", BicubicFastRgb8, BicubicFastRgb8, BicubicRgb8, 3, 4, kMarginBicubic, 1.5},
+    {"NearestGray8", NearestFastGray8, NearestGray8, 1, 1, kMarginNearest, 0.0},
+    {"NearestRgb8", NearestFastRgb8, NearestRgb8, 3, 1, kMarginNearest, 0.0},
+    {"BilinearGray8", BilinearFastGray8, BilinearGray8, 1, 2, kMarginBilinear, 0.5},
+    {"BilinearRgb8", BilinearFastRgb8, BilinearRgb8, 3, 2, kMarginBilinear, 0.5},
+    {"BicubicGray8", BicubicFastGray8, BicubicGray8, 1, 4, kMarginBicubic, 1.5},
+    {"BicubicRgb8", BicubicFastRgb8, BicubicRgb8, 3, 4, kMarginBicubic, 1.5},
 };
 
 // Runs a kernel twice, over a destination of 0s and one of 255s, and returns
@@ -53,8 +53,8 @@ KernelRun RunKernel(ResampleKernel kernel, const Picture& src, const CBxPicMap& 
     Picture dark(dstW, dstH, comp, 8), bright(dstW, dstH, comp, 8);
     dark.Fill(0);
     bright.Fill(255);
-    kernel(dark.pic, src.pic, map);
-    kernel(bright.pic, src.pic, map);
+    RunWhole(kernel, dark.pic, src.pic, map);
+    RunWhole(kernel, bright.pic, src.pic, map);
     KernelRun r{dark.Bytes(), std::vector<bool>(static_cast<std::size_t>(dstW) * dstH)};
     for (int y = 0; y < dstH; ++y)
         for (int x = 0; x < dstW; ++x)
@@ -91,8 +91,8 @@ TEST(FastKernels, DefaultMapGivesTheDoubleKernelsBytes)
                 Picture a(dsize.first, dsize.second, k.comp, 8), b(dsize.first, dsize.second, k.comp, 8);
                 a.Fill(6);
                 b.Fill(6);
-                k.fast(a.pic, src.pic, CBxPicMap());
-                k.plain(b.pic, src.pic, CBxPicMap());
+                RunWhole(k.fast, a.pic, src.pic, CBxPicMap());
+                RunWhole(k.plain, b.pic, src.pic, CBxPicMap());
                 EXPECT_EQ(a.Bytes(), b.Bytes()) << k.name << " " << size.first << "x" << size.second;
             }
         }
@@ -157,8 +157,8 @@ TEST(FastKernels, LimitedIndicesChangeNothingOnOrdinaryMaps)
             a.FillRandom(rng);
             b.SetBytes(a.Bytes());
             const CBxPicMap map = fasttest::RandomMap(rng, w, h, dw, dh);
-            k.limited(a.pic, src.pic, map, IndexLimit::kWhereNeeded);
-            k.limited(b.pic, src.pic, map, IndexLimit::kEverywhere);
+            RunWhole(k.fast, a.pic, src.pic, map, IndexLimit::kWhereNeeded);
+            RunWhole(k.fast, b.pic, src.pic, map, IndexLimit::kEverywhere);
             ASSERT_EQ(a.Bytes(), b.Bytes()) << k.name << " trial " << trial;
         }
     }
@@ -230,8 +230,8 @@ TEST(FastKernels, HostileMapsAreSafe)
                     Picture a(dsize.first, dsize.second, k.comp, 8), b(dsize.first, dsize.second, k.comp, 8);
                     a.Fill(5);
                     b.Fill(5);
-                    k.limited(a.pic, src.pic, map, IndexLimit::kWhereNeeded);
-                    k.limited(b.pic, src.pic, map, IndexLimit::kEverywhere);
+                    RunWhole(k.fast, a.pic, src.pic, map, IndexLimit::kWhereNeeded);
+                    RunWhole(k.fast, b.pic, src.pic, map, IndexLimit::kEverywhere);
                     EXPECT_EQ(a.Bytes(), b.Bytes()) << k.name;
                 }
             }
@@ -255,8 +255,8 @@ TEST(FastKernels, LargeSourcesMatchTheDoubleKernels)
                 Picture a(dw, dh, k.comp, 8), b(dw, dh, k.comp, 8);
                 a.Fill(0);
                 b.Fill(0);
-                k.fast(a.pic, src.pic, map);
-                k.plain(b.pic, src.pic, map);
+                RunWhole(k.fast, a.pic, src.pic, map);
+                RunWhole(k.plain, b.pic, src.pic, map);
                 if (size.first > 32768 || size.second > 32768 || map.dSin == 0.0) {
                     EXPECT_EQ(a.Bytes(), b.Bytes()) << k.name << " " << size.first << "x" << size.second;
                 } else {
@@ -318,7 +318,7 @@ TEST(FastKernels, ResultsArePinnedByChecksum)
             const double dY0 = pick(-4000, 30000) / 1000.0;
             const double dX0 = pick(-4000, 30000) / 1000.0;
             const CBxPicMap map = Map(dX0, dY0, dCos, dSin);
-            k.fast(dst.pic, src.pic, map);
+            RunWhole(k.fast, dst.pic, src.pic, map);
             for (unsigned char b : dst.Bytes())
                 hash = (hash ^ b) * 1099511628211ull;
         }

@@ -8,6 +8,7 @@
 #include "core/CpuFeatures.h"
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
+#include "KernelCalls.h"
 #include "resample/RowSpan.h"
 
 #include <gtest/gtest.h>
@@ -22,34 +23,28 @@ using namespace bxpicbuf;
 using fasttest::Map;
 using fasttest::Picture;
 
-namespace {
+using bxpicbuf::test::RunWhole;
 
-using LevelKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
+namespace {
 
 struct Kernel
 {
     const char* name;
-    LevelKernel run;
+    ResampleKernel run;
     int comp;
     int taps;
     double margin;
     int bpc = 8;
 };
 
-template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit, SimdLevel)>
-void WhereNeeded(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
-{
-    kernel(dst, src, map, IndexLimit::kWhereNeeded, level);
-}
-
 // The fixed-point kernels, then the double ones that have vector loops.
 const Kernel kKernels[] = {
-    {"NearestFastGray8", WhereNeeded<NearestFastGray8>, 1, 1, kMarginNearest},
-    {"NearestFastRgb8", WhereNeeded<NearestFastRgb8>, 3, 1, kMarginNearest},
-    {"BilinearFastGray8", WhereNeeded<BilinearFastGray8>, 1, 2, kMarginBilinear},
-    {"BilinearFastRgb8", WhereNeeded<BilinearFastRgb8>, 3, 2, kMarginBilinear},
-    {"BicubicFastGray8", WhereNeeded<BicubicFastGray8>, 1, 4, kMarginBicubic},
-    {"BicubicFastRgb8", WhereNeeded<BicubicFastRgb8>, 3, 4, kMarginBicubic},
+    {"NearestFastGray8", NearestFastGray8, 1, 1, kMarginNearest},
+    {"NearestFastRgb8", NearestFastRgb8, 3, 1, kMarginNearest},
+    {"BilinearFastGray8", BilinearFastGray8, 1, 2, kMarginBilinear},
+    {"BilinearFastRgb8", BilinearFastRgb8, 3, 2, kMarginBilinear},
+    {"BicubicFastGray8", BicubicFastGray8, 1, 4, kMarginBicubic},
+    {"BicubicFastRgb8", BicubicFastRgb8, 3, 4, kMarginBicubic},
     {"NearestGray8", NearestGray8, 1, 1, kMarginNearest},
     {"NearestRgb8", NearestRgb8, 3, 1, kMarginNearest},
     {"NearestGray64", NearestGray64, 1, 1, kMarginNearest, 64},
@@ -71,11 +66,11 @@ void ExpectLevelsAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent
     SBxPicBuf dst;
     CBxPicBufAPI::Init(dst);
     CBxPicBufAPI::SubPic(dst, dstParent.pic, dstRect);
-    k.run(dst, src, map, SimdLevel::kPlain);
+    RunWhole(k.run, dst, src, map, SimdLevel::kPlain);
     const std::vector<unsigned char> plain = dstParent.Bytes();
     for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest()) {
         dstParent.SetBytes(before);
-        k.run(dst, src, map, level);
+        RunWhole(k.run, dst, src, map, level);
         ASSERT_EQ(dstParent.Bytes(), plain) << k.name << " at " << LevelName(level) << ": " << what;
     }
 }

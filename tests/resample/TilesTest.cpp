@@ -11,6 +11,7 @@
 #include "core/CpuFeatures.h"
 #include "resample/FixedPoint.h"
 #include "resample/Kernels.h"
+#include "KernelCalls.h"
 #include "resample/RowSpan.h"
 #include "resample/TileCopy.h"
 #include "resample/Tiles.h"
@@ -28,45 +29,32 @@ using namespace bxpicbuf;
 using fasttest::Map;
 using fasttest::Picture;
 
+using bxpicbuf::test::RunWhole;
+
 namespace {
-
-using LevelKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
-
-template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, IndexLimit, SimdLevel)>
-void Fixed(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
-{
-    kernel(dst, src, map, IndexLimit::kWhereNeeded, level);
-}
-
-// Kernels without vector rows: every level is the plain loop.
-template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&)>
-void NoLevels(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel)
-{
-    kernel(dst, src, map);
-}
 
 struct Kernel
 {
     const char* name;
-    LevelKernel run;
+    ResampleKernel run;
     int comp;
     int bpc;
     double margin;
 };
 
 const Kernel kKernels[] = {
-    {"NearestFastGray8", Fixed<NearestFastGray8>, 1, 8, kMarginNearest},
-    {"NearestFastRgb8", Fixed<NearestFastRgb8>, 3, 8, kMarginNearest},
-    {"BilinearFastGray8", Fixed<BilinearFastGray8>, 1, 8, kMarginBilinear},
-    {"BilinearFastRgb8", Fixed<BilinearFastRgb8>, 3, 8, kMarginBilinear},
-    {"BicubicFastGray8", Fixed<BicubicFastGray8>, 1, 8, kMarginBicubic},
-    {"BicubicFastRgb8", Fixed<BicubicFastRgb8>, 3, 8, kMarginBicubic},
+    {"NearestFastGray8", NearestFastGray8, 1, 8, kMarginNearest},
+    {"NearestFastRgb8", NearestFastRgb8, 3, 8, kMarginNearest},
+    {"BilinearFastGray8", BilinearFastGray8, 1, 8, kMarginBilinear},
+    {"BilinearFastRgb8", BilinearFastRgb8, 3, 8, kMarginBilinear},
+    {"BicubicFastGray8", BicubicFastGray8, 1, 8, kMarginBicubic},
+    {"BicubicFastRgb8", BicubicFastRgb8, 3, 8, kMarginBicubic},
     {"NearestGray8", NearestGray8, 1, 8, kMarginNearest},
     {"NearestRgb8", NearestRgb8, 3, 8, kMarginNearest},
     {"NearestGray64", NearestGray64, 1, 64, kMarginNearest},
     {"BilinearGray8", BilinearGray8, 1, 8, kMarginBilinear},
     {"BilinearRgb8", BilinearRgb8, 3, 8, kMarginBilinear},
-    {"BilinearGray64", NoLevels<BilinearGray64>, 1, 64, kMarginBilinear},
+    {"BilinearGray64", BilinearGray64, 1, 64, kMarginBilinear},
     {"BicubicGray8", BicubicGray8, 1, 8, kMarginBicubic},
     {"BicubicRgb8", BicubicRgb8, 3, 8, kMarginBicubic},
     {"BicubicGray64", BicubicGray64, 1, 64, kMarginBicubic},
@@ -112,7 +100,7 @@ void ExpectTilesAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent,
     std::vector<unsigned char> whole;
     {
         TileScope scope(kWholeRows);
-        k.run(dst, src, map, SimdLevel::kPlain);
+        RunWhole(k.run, dst, src, map, SimdLevel::kPlain);
         whole = dstParent.Bytes();
     }
     for (SimdLevel level : bxpicbuf::test::LevelsToTest()) {
@@ -121,7 +109,7 @@ void ExpectTilesAgree(const Kernel& k, const SBxPicBuf& src, Picture& dstParent,
                 TileScope scope(shape);
                 TileCopyScope copies(use);
                 dstParent.SetBytes(before);
-                k.run(dst, src, map, level);
+                RunWhole(k.run, dst, src, map, level);
                 ASSERT_EQ(dstParent.Bytes(), whole)
                     << k.name << " at " << LevelName(level) << " in tiles of " << shape.rows << " x " << shape.columns
                     << (use == TileCopyUse::kAlways ? " read through copies" : "") << ": " << what;
@@ -284,10 +272,9 @@ TEST(Tiles, CopiedTilesOfAWideSourceGiveTheBytesOfDirectReads)
     SBxPicBuf src;
     CBxPicBufAPI::Init(src);
     CBxPicBufAPI::SubPic(src, parent.pic, CBxRect<int>(1700, 0, 2048, 4096));
-    const LevelKernel kernels[] = {Fixed<NearestFastGray8>, Fixed<BilinearFastGray8>,
-                                   Fixed<BicubicFastGray8>, NearestGray8,
-                                   BilinearGray8,           BicubicGray8};
-    for (const LevelKernel run : kernels) {
+    const ResampleKernel kernels[] = {NearestFastGray8, BilinearFastGray8, BicubicFastGray8,
+                                      NearestGray8,     BilinearGray8,     BicubicGray8};
+    for (const ResampleKernel run : kernels) {
         for (const double angle : {30.0, -100.0, 200.0}) {
             Picture dst(340, 290, 1, 8);
             const CBxPicMap map = fasttest::TurnMap(angle, 1.1, 348, 4096, 340, 290, 3.0, -2.0);
@@ -295,12 +282,12 @@ TEST(Tiles, CopiedTilesOfAWideSourceGiveTheBytesOfDirectReads)
             {
                 TileCopyScope scope(TileCopyUse::kNever);
                 dst.Fill(0);
-                run(dst.pic, src, map, ActiveSimdLevel());
+                RunWhole(run, dst.pic, src, map);
                 direct = dst.Bytes();
             }
             for (SimdLevel level : bxpicbuf::test::LevelsToTest()) {
                 dst.Fill(0);
-                run(dst.pic, src, map, level);
+                RunWhole(run, dst.pic, src, map, level);
                 ASSERT_EQ(dst.Bytes(), direct) << "angle " << angle << " at " << LevelName(level);
             }
         }

@@ -106,7 +106,8 @@ template <class L> struct BicubicDoubleRows
             step = static_cast<std::ptrdiff_t>(iy) * run.srcStep + static_cast<std::ptrdiff_t>(ix) * kBytes;
             last = static_cast<std::ptrdiff_t>(static_cast<int>(run.vHi)) * run.srcStep +
                    static_cast<std::ptrdiff_t>(static_cast<int>(run.uHi)) * kBytes;
-            on = run.origin == 0 && (run.vHi + 4) * run.srcStep > kAheadSourceBytes;  // not on a tile copy
+            on = run.origin == 0 && !run.window &&
+                 (run.vHi + 4) * run.srcStep > kAheadSourceBytes;  // not on a tile copy
         }
 
         void Fetch(const DoubleRun& run, const typename L::Columns& c) const

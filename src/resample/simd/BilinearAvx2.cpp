@@ -298,7 +298,7 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
     }
     ahead.Rest();
     double nextU = u.Next(), nextV = v.Next();
-    if (count >= kLeastTail && count < 8) {
+    if (count >= kLeastTail && count < 8 && !run.window) {
         // The last columns as a whole step into a buffer, of which the run's
         // columns are copied out: the columns past the run are sampled at
         // limited positions, inside the source. The run ends at the position

@@ -37,8 +37,8 @@ void Row(DoubleRun& run)
     // one process to the next, with it it did not (docs/performance.md,
     // "Sizes, cores and tiles"); from sources that stay in the second-level
     // cache it only costs.
-    const bool lookBelow =
-        run.ahead == 0 && run.origin == 0 && static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
+    const bool lookBelow = run.ahead == 0 && run.origin == 0 && !run.window &&
+                           static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
     for (; count >= 4; count -= 4) {
         ahead.Ask<4>();
         __m256d u, v;
