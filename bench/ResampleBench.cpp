@@ -3,8 +3,9 @@
 // fills the destination), through each kernel, held against cv::warpAffine
 // with the same map (WARP_INVERSE_MAP, BORDER_TRANSPARENT). The same turn at
 // several sizes (families sweep: 512 to 2048, sweep-big: 8192 and 16384), and
-// on every core: the destination cut into fixed bands that a pool of host
-// threads runs through Transform, against warpAffine on as many threads.
+// on every core at 1024, 2048 and 8192: the destination cut into bands, a
+// whole number per thread, that a pool of host threads runs through
+// Transform, against warpAffine on as many threads.
 #include "BenchSupport.h"
 
 #include "Bands.h"
@@ -204,15 +205,29 @@ void AddGrowth(const Method& m)
                 Reference{"256 calls @ 1024", transform(small, kCalls)}, info);
 }
 
-// Rows per band of the many-core table: those of bxpic, fixed, so that the
-// bands do not depend on the number of threads (a 2048-row picture makes 128
-// of them, which spread evenly over the cores).
+// The many-core table cuts the destination into full-width bands of at most
+// kBandRows rows (those of bxpic), as many as a whole number of them per
+// thread: a 1024-row picture makes 75 bands of 13 or 14 rows for 15 threads,
+// five each, where 16-row bands made 64 and kept eleven threads waiting while
+// four ran a fifth band. The bands then depend on the number of threads.
+// The table measures time alone; checked on 2027-01-04 for every kernel on
+// the turn by 30 degrees and on one by 33.7 degrees scaled 0.913 (Gray8 and
+// Rgb8 at 1024 a side, Gray8 at 8192), two cuts into full-width bands gave
+// the same bytes, while a cut across the columns did not for the fixed-point
+// kernels.
 using bxpic::kBandRows;
 
 int Cores()
 {
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Bands of at most kBandRows rows, a multiple of threads of them.
+int BalancedBands(int rows, int threads)
+{
+    const int perThread = (rows + kBandRows * threads - 1) / (kBandRows * threads);
+    return std::min(rows, perThread * threads);
 }
 
 void AddManyCore(const Method& m, int comp, int side, int threads)
@@ -233,11 +248,12 @@ void AddManyCore(const Method& m, int comp, int side, int threads)
             // as the job.
             auto pool = std::make_shared<bxpic::Pool>(threads);
             const int side = sc.dstSide;
-            const int bands = (side + kBandRows - 1) / kBandRows;
+            const int bands = BalancedBands(side, threads);
             return Job{nullptr, [s, d, map, pool, side, bands, interp, fast] {
                            pool->ForEach(bands, [&](int b) {
-                               const int top = b * kBandRows;
-                               const CBxRect<int> band(0, top, side, std::min(top + kBandRows, side));
+                               const int top = static_cast<int>(std::int64_t{side} * b / bands);
+                               const int bottom = static_cast<int>(std::int64_t{side} * (b + 1) / bands);
+                               const CBxRect<int> band(0, top, side, bottom);
                                CBxPicBufAPI::Transform(d->pic, band, s->pic, map, interp, fast);
                            });
                        }};
@@ -268,7 +284,7 @@ void RegisterResampleScaleWorkloads()
 void RegisterResampleCoreWorkloads()
 {
     const int threads = Cores();
-    for (const int side : {2048, 8192})
+    for (const int side : {1024, 2048, 8192})
         for (const Method& m : Methods())
             for (const int comp : {1, 3})
                 AddManyCore(m, comp, side, threads);
