@@ -67,7 +67,7 @@ foreach(call IN LISTS calls)
       "#define BX_COLOR_KIND ${kind}\n#include \"${here}/HostDeclarations.h\"\n"
       "void BxProbe(SBxPicBuf& p, const SBxPicBuf& c, CBxRect<int> r, CBxPoint<int> pt, CBxSize<int> sz,\n"
       "             CBxPicMap& m, const CBxPicMap& cm, const CBxColor& col, double d, int i, unsigned int u,\n"
-      "             unsigned char b, EBxInterpolation e, bool f, double* pd, int* pi)\n"
+      "             unsigned char b, EBxInterpolation e, bool f, double* pd, int* pi, const SBxPicWindow& w)\n"
       "{\n    ${call}\n}\n")
     execute_process(COMMAND ${CLANG_CL} --target=x86_64-pc-windows-msvc /nologo /c /GS- /Zl
                             /Fo${WORK_DIR}/probe${index}-msvc.obj /Tp${probe} RESULT_VARIABLE rc)

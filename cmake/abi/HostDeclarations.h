@@ -47,6 +47,12 @@ public:
     T cx, cy;
 };
 
+struct SBxPicWindow
+{
+    int nX, nY;
+    int nWidth, nHeight;
+};
+
 BX_COLOR_KIND CBxColor
 {
 public:
@@ -108,6 +114,12 @@ public:
                           EBxInterpolation eInterp, bool bFast);
     static void Transform(SBxPicBuf& dst, CBxRect<int> rcOuter, const CBxRect<int>& rcInner, const SBxPicBuf& src,
                           const CBxPicMap& map, EBxInterpolation eInterp, bool bFast);
+    static CBxRect<int> TransformSourceRect(const CBxRect<int>& rcDst, const CBxSize<int>& dstSize,
+                                            const CBxSize<int>& srcSize, const CBxPicMap& map,
+                                            EBxInterpolation eInterp, bool bFast);
+    static char TransformWindow(SBxPicBuf& dst, const SBxPicWindow& dstAt, const SBxPicBuf& src,
+                                const SBxPicWindow& srcAt, const CBxPicMap& map, EBxInterpolation eInterp,
+                                bool bFast);
 
     static void FillRect(SBxPicBuf& pic, const CBxRect<int>& rect, const CBxColor& color);
     static void DrawRectBorder(SBxPicBuf& pic, const CBxRect<int>& rect, int nWidth, const CBxColor& color);

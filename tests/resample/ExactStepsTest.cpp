@@ -147,3 +147,61 @@ TEST(ExactSteps, VectorRowPositionsAreTheChainsBitForBit)
     }
 }
 #endif
+
+// A jump along the chain lands bit for bit where the additions do, across
+// zero, binade edges, ties, tiny and huge values, zeros of either sign,
+// infinities and NaN, and it stays cheap where it must (a value that the
+// additions leave alone).
+TEST(ExactSteps, JumpsLandWhereTheAdditionsDo)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double x, d;
+    };
+    std::vector<Case> cases = {
+        {-100.25, 0.7071067811865476},
+        {1e-300, 1e-301},
+        {-0.0, 0.0},
+        {-0.0, -0.0},
+        {0.0, 0.8660254037844386},
+        {4503599627370496.0, 1.5},  // 2^52 with a tie of its grid: steps alternate with the parity
+        {4503599627370496.0, 0.5},
+        {1e300, 1e290},
+        {1e300, 0.5},
+        {inf, 1.0},
+        {-inf, inf},
+        {nan, 1.0},
+        {5.0, nan},
+        {1023.9999999999999, 1e-13},
+        {-3.0000000000000004, 0.1},
+        {0x1p-1022, -0x1p-1074},
+    };
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 300; ++i)
+        cases.push_back({std::ldexp(unit(rng), static_cast<int>(rng() % 40) - 10),
+                         std::ldexp(unit(rng), -static_cast<int>(rng() % 30))});
+    for (const Case& c : cases) {
+        double chain = c.x;
+        std::int64_t done = 0;
+        for (const std::int64_t n : {0, 1, 2, 7, 100, 3000, 20000}) {
+            for (; done < n; ++done)
+                chain = chain + c.d;
+            const double jumped = bxpicbuf::ChainJump(c.x, c.d, n);
+            std::uint64_t a, b;
+            std::memcpy(&a, &chain, sizeof a);
+            std::memcpy(&b, &jumped, sizeof b);
+            if (!(std::isnan(chain) && std::isnan(jumped)))
+                ASSERT_EQ(a, b) << "x " << c.x << " d " << c.d << " n " << n;
+        }
+    }
+    // Long jumps: the additions leave 10^300 alone, and a turned map's row
+    // starts cross a few binades only.
+    EXPECT_EQ(bxpicbuf::ChainJump(1e300, 0.5, INT64_MAX), 1e300);
+    double chain = 12345.678;
+    for (int k = 0; k < 2000000; ++k)
+        chain = chain + (0.0 - 0.49999999999999994);
+    EXPECT_EQ(bxpicbuf::ChainJump(12345.678, 0.0 - 0.49999999999999994, 2000000), chain);
+}

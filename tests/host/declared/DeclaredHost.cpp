@@ -10,7 +10,7 @@
 namespace {
 
 // The hash every build must reach: pinned from the Linux build.
-constexpr unsigned long long kExpectedHash = 0x4db847a41b966437ull;
+constexpr unsigned long long kExpectedHash = 0x2a0addacea4e7557ull;
 
 // FNV-1a over bytes.
 struct Hash
@@ -190,6 +190,23 @@ void Resampling(Hash& hash, const Format& f)
                                     fast != 0);
             hash.Pic(dst);
         }
+        // A piece of the whole call, from the window of the source it reads.
+        const CBxRect<int> need = CBxPicBufAPI::TransformSourceRect(CBxRect<int>{3, 2, 12, 9}, CBxSize<int>{17, 15},
+                                                                   CBxSize<int>{13, 11}, map, kind, true);
+        hash.Int(need.left);
+        hash.Int(need.top);
+        hash.Int(need.right);
+        hash.Int(need.bottom);
+        SBxPicBuf window;
+        CBxPicBufAPI::Init(window);
+        CBxPicBufAPI::SubPic(window, src, need);
+        SBxPicBuf piece;
+        NewPic(piece, 9, 7, f);
+        CBxPicBufAPI::SetConst(piece, 9);
+        const SBxPicWindow dstAt{3, 2, 17, 15}, srcAt{need.left, need.top, 13, 11};
+        hash.Int(CBxPicBufAPI::TransformWindow(piece, dstAt, window, srcAt, map, kind, true));
+        hash.Pic(piece);
+        CBxPicBufAPI::DoneHeap(piece);
     }
     CBxPicBufAPI::DoneHeap(dst);
     CBxPicBufAPI::DoneHeap(src);
