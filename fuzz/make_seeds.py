@@ -183,6 +183,21 @@ def resample_diff_seeds():
     return seeds
 
 
+def resample_window_seeds():
+    seeds = []
+    for method in range(3):
+        for fmt in range(3):
+            for window in range(4):
+                e = Enc().range(0, 2, method).range(0, 40, 30).range(0, 40, 24).range(1, 40, 36).range(1, 40, 28)
+                e.u8(2).u16(5461 * (method + 1)).u8(24)   # a turn about the centres
+                e.u8(fmt).flag(window % 2 == 1)
+                e.range(0, 35, 5).range(0, 27, 7).range(6, 36, 30).range(8, 28, 20)
+                e.u8(window).range(0, 3, 2).range(0, 3, window).range(0, 40, 3).range(0, 40, 4)
+                e.range(0, 40, 20).range(0, 40, 22).u32(method * 3 + fmt)
+                seeds.append(e)
+    return seeds
+
+
 def buffer_simd_seeds():
     seeds = []
     for rule in range(4):
@@ -205,6 +220,7 @@ TARGETS = {
     'fuzz_draw': draw_seeds,
     'fuzz_resample': resample_seeds,
     'fuzz_resample_diff': resample_diff_seeds,
+    'fuzz_resample_window': resample_window_seeds,
 }
 
 
