@@ -57,7 +57,7 @@ from typing import Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from . import _lib
+from . import _bands, _lib, _pictures
 from ._pictures import (
     color as _color,
     dtype_for_bpc as _dtype_for_bpc,
@@ -78,6 +78,8 @@ __all__ = [
     "Map",
     "RefusedError",
     "transform",
+    "transform_source_rect",
+    "transform_window",
     "convert_bpc_comp",
     "convert_rgb_to_yuv",
     "convert_yuv_to_rgb",
@@ -244,7 +246,7 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
               dst_anchor: Optional[RealPair] = None, src_anchor: Optional[RealPair] = None,
               interp: Interp = "bilinear", fast: bool = False, out: Optional[np.ndarray] = None,
               rect: Optional[RectLike] = None, frame: Optional[Tuple[RectLike, RectLike]] = None,
-              fill: int = 0) -> np.ndarray:
+              fill: int = 0, threads: Optional[int] = None) -> np.ndarray:
     """Turns, scales and shifts ``src`` into a new picture (or into ``out``).
 
     Calls bxpicbuf_transform_rect (CBxPicBufAPI::Transform into a rectangle),
@@ -269,28 +271,27 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
       255); destination pixels without a source position keep it. Only
       without ``out``.
 
-    Only the rectangle (or frame) of the destination is written, so threads
-    may resample into disjoint rectangles of one ``out`` at the same time
-    (bands of rows, for example); the bytes do not depend on how the work is
-    cut. Every component is resampled alike, so the result does not depend
-    on the component order: an RGB array comes out RGB. Returns the
-    destination array.
+    - ``threads``: how many threads compute the rectangle (or frame), in
+      bands of rows on the package's thread pool; by default one per core,
+      ``threads=1`` for the calling thread alone.
+
+    Each band is computed by the window call (see :func:`transform_window`),
+    which writes exactly the bytes of one call over all of the destination,
+    so the result is the same for any ``threads`` and any rectangles:
+    threads may also resample into disjoint rectangles of one ``out`` at the
+    same time, and the pieces put together are the bytes of one call. Only
+    the rectangle (or frame) of the destination is written. Every component
+    is resampled alike, so the result does not depend on the component
+    order: an RGB array comes out RGB. Returns the destination array.
     """
-    formats = ("Gray8", "Rgb8") if _flag(fast, "fast") else ("Gray8", "Rgb8", "Gray64")
+    formats = _transform_formats(fast)
     s = _picture(src, "src", formats)
-    if not isinstance(interp, str):
-        raise TypeError("interp: expected a str, got %s" % type(interp).__name__)
-    if interp not in _INTERP:
-        raise ValueError("interp: expected 'nearest', 'bilinear' or 'bicubic', got %r" % interp)
+    _interp(interp)
     angle, scale = _real_in(angle, "angle", *_ANGLE_RANGE), _real_in(scale, "scale", *_SCALE_RANGE)
     fill = _int(fill, "fill", 0, 255)
+    threads = _bands.check_threads(threads)
     if out is not None:
-        d = _picture(out, "out", formats, writable=True)
-        if d.array.dtype != s.array.dtype or d.comp != s.comp:
-            raise ValueError("out: expected a picture of the source's type (%s with %d components), got %s %s"
-                             % (s.array.dtype, s.comp, d.array.dtype, d.array.shape))
-        if np.may_share_memory(src, out):
-            raise ValueError("out: shares memory with src; the kernels read the source while they write")
+        d = _destination_of(out, "out", s, src, formats)
         if size is not None and _pair(size, "size", _int) != (d.width, d.height):
             raise ValueError("size: %r differs from out's (width, height) (%d, %d)" % (size, d.width, d.height))
         if fill != 0:
@@ -319,22 +320,162 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
     else:
         outer = _lib.Rect(0, 0, width, height) if rect is None else _rect(rect, "rect")
         _rect_inside(outer, "rect", width, height, "the destination")
-    dx, dy = ((width - 1) / 2.0, (height - 1) / 2.0) if dst_anchor is None else _pair(dst_anchor, "dst_anchor", _real)
-    sx, sy = (s.width / 2.0, s.height / 2.0) if src_anchor is None else _pair(src_anchor, "src_anchor", _real)
-    m = Map(dx, dy, sx, sy, angle, scale)
+    m = _centred_map(s.width, s.height, width, height, dst_anchor, src_anchor, angle, scale)
 
     if d is None:
-        shape = (height, width) if s.comp == 1 else (height, width, s.comp)
-        nbytes = width * height * s.comp * s.array.dtype.itemsize
-        dst = np.full(nbytes, fill, dtype=np.uint8).view(s.array.dtype).reshape(shape)
-        d = _picture(dst, "out", formats, writable=True)
-    kind, fast = _INTERP[interp], int(fast)
-    if frame is not None:
-        _c.bxpicbuf_transform_frame(d.ref(), ctypes.byref(outer), ctypes.byref(inner), s.ref(),
-                                    ctypes.byref(m._rec), kind, fast)
+        d = _picture(_filled((height, width) + s.array.shape[2:], s.array.dtype, fill), "out", formats,
+                     writable=True)
+    if frame is not None:  # the four sides of the frame, as the library cuts it
+        parts = [(outer.left, outer.top, outer.right, inner.top), (outer.left, inner.bottom, outer.right, outer.bottom),
+                 (outer.left, inner.top, inner.left, inner.bottom), (inner.right, inner.top, outer.right, inner.bottom)]
     else:
-        _c.bxpicbuf_transform_rect(d.ref(), ctypes.byref(outer), s.ref(), ctypes.byref(m._rec), kind, fast)
+        parts = [(outer.left, outer.top, outer.right, outer.bottom)]
+    src_at = _lib.Window(0, 0, s.width, s.height)
+    kind, fast = _INTERP[interp], int(fast)
+
+    def band(r):
+        left, top, right, bottom = r
+        piece = _pictures.Picture(d.array[top:bottom, left:right], d.format, d.bpc, d.comp)
+        dst_at = _lib.Window(left, top, width, height)
+        _refused(_c.bxpicbuf_transform_window(piece.ref(), ctypes.byref(dst_at), s.ref(), ctypes.byref(src_at),
+                                              ctypes.byref(m._rec), kind, fast), "TransformWindow")
+
+    jobs = []
+    for left, top, right, bottom in parts:
+        if left < right and top < bottom:
+            cut = _bands.cuts(bottom - top, threads, right - left)
+            jobs += [(left, top + y0, right, top + y1) for y0, y1 in zip(cut, cut[1:])]
+    _bands.run(band, jobs, threads)
     return d.array
+
+
+def _destination_of(a, name, s, src, formats):
+    """A resampling's destination ``a``: written in place, of the type of
+    source picture ``s``, sharing no memory with ``src``."""
+    d = _picture(a, name, formats, writable=True)
+    if d.array.dtype != s.array.dtype or d.comp != s.comp:
+        raise ValueError("%s: expected a picture of the source's type (%s with %d components), got %s %s"
+                         % (name, s.array.dtype, s.comp, d.array.dtype, d.array.shape))
+    if np.may_share_memory(src, a):
+        raise ValueError("%s: shares memory with src; the kernels read the source while they write" % name)
+    return d
+
+
+def _transform_formats(fast):
+    return ("Gray8", "Rgb8") if _flag(fast, "fast") else ("Gray8", "Rgb8", "Gray64")
+
+
+def _interp(interp):
+    """The library's kind of an ``interp`` name."""
+    if not isinstance(interp, str):
+        raise TypeError("interp: expected a str, got %s" % type(interp).__name__)
+    if interp not in _INTERP:
+        raise ValueError("interp: expected 'nearest', 'bilinear' or 'bicubic', got %r" % interp)
+    return _INTERP[interp]
+
+
+def _map_of(map):
+    if not isinstance(map, Map):
+        raise TypeError("map: expected a bxpicbuf.Map, got %s" % type(map).__name__)
+    return map
+
+
+def _size_of(v, name):
+    """A (width, height) of positive 32-bit ints."""
+    w, h = _pair(v, name, _int)
+    if w < 1 or h < 1:
+        raise ValueError("%s: expected a positive width and height, got (%d, %d)" % (name, w, h))
+    return w, h
+
+
+def transform_source_rect(dst_rect: RectLike, dst_size: IntPair, src_size: IntPair, map: Map, *,
+                          interp: Interp = "bilinear", fast: bool = False) -> Tuple[int, int, int, int]:
+    """The rectangle (left, top, right, bottom) of a whole source of
+    ``src_size`` (width, height) that one transform over all of a whole
+    destination of ``dst_size`` reads for the pixels of ``dst_rect`` (any
+    ints, cut to the destination): every tap of every pixel written there,
+    cut to the source; (0, 0, 0, 0) when those pixels read nothing
+    (bxpicbuf_transform_source_rect, CBxPicBufAPI::TransformSourceRect).
+
+    ``map``, ``interp`` and ``fast`` are those of the whole call: for the
+    defaults of :func:`transform`, ``Map((Wd - 1) / 2, (Hd - 1) / 2, W / 2,
+    H / 2, angle, scale)``. A source piece that holds this rectangle is all
+    that :func:`transform_window` needs for ``dst_rect``.
+    """
+    r = _rect(dst_rect, "dst_rect")
+    dw, dh = _size_of(dst_size, "dst_size")
+    sw, sh = _size_of(src_size, "src_size")
+    m = _map_of(map)
+    kind, fast = _interp(interp), _flag(fast, "fast")
+    out = _lib.Rect()
+    _c.bxpicbuf_transform_source_rect(ctypes.byref(out), ctypes.byref(r), ctypes.byref(_lib.Size(dw, dh)),
+                                      ctypes.byref(_lib.Size(sw, sh)), ctypes.byref(m._rec), kind, int(fast))
+    return out.left, out.top, out.right, out.bottom
+
+
+def _window(v, name, pic, what):
+    """(x, y, whole width, whole height): where ``pic`` lies in its whole picture."""
+    items = _items(v, name, "(x, y, whole width, whole height)")
+    if len(items) != 4:
+        raise ValueError("%s: expected (x, y, whole width, whole height), got %d values" % (name, len(items)))
+    x, y, w, h = (_int(v, "%s[%d]" % (name, i)) for i, v in enumerate(items))
+    if not (0 <= x and 0 <= y and x + pic.width <= w and y + pic.height <= h):
+        raise ValueError("%s: %s of %d x %d at (%d, %d) must lie inside its whole picture of %d x %d"
+                         % (name, what, pic.width, pic.height, x, y, w, h))
+    return _lib.Window(x, y, w, h)
+
+
+def transform_window(dst: np.ndarray, dst_at: Sequence[int], src: np.ndarray, src_at: Sequence[int], map: Map, *,
+                     interp: Interp = "bilinear", fast: bool = False) -> np.ndarray:
+    """One piece of a transform too large (or too spread out) to run as one
+    call (bxpicbuf_transform_window, CBxPicBufAPI::TransformWindow).
+
+    The whole call is a transform with ``map``, ``interp`` and ``fast`` over
+    all of a whole destination from a whole source. ``dst`` holds the
+    rectangle of the whole destination that ``dst_at`` = (x, y, whole width,
+    whole height) gives (its pixel (0, 0) is the whole one's (x, y)), and
+    ``src`` likewise the rectangle of the whole source that ``src_at``
+    gives. ``dst`` receives, in place, exactly the bytes the whole call
+    writes into that rectangle; the pixels the whole call leaves alone keep
+    theirs (fill ``dst`` with the background first). Put together, the
+    pieces are the bytes of the whole call for any cut.
+
+    ``src`` must hold :func:`transform_source_rect` of the rectangle (more is
+    fine; nothing outside ``src`` is read), else RefusedError and nothing is
+    written. ``dst`` is of ``src``'s type (Gray8, Rgb8, Gray64; Gray8 and Rgb8
+    with ``fast``), written in place (rows of contiguous pixels). Returns
+    ``dst``.
+    """
+    formats = _transform_formats(fast)
+    s = _picture(src, "src", formats)
+    d = _destination_of(dst, "dst", s, src, formats)
+    d_at, s_at = _window(dst_at, "dst_at", d, "dst"), _window(src_at, "src_at", s, "src")
+    m = _map_of(map)
+    kind, fast = _interp(interp), int(fast)
+    if _c.bxpicbuf_transform_window(d.ref(), ctypes.byref(d_at), s.ref(), ctypes.byref(s_at), ctypes.byref(m._rec),
+                                    kind, fast) != 0:
+        need = transform_source_rect((d_at.nX, d_at.nY, d_at.nX + d.width, d_at.nY + d.height),
+                                     (d_at.nWidth, d_at.nHeight), (s_at.nWidth, s_at.nHeight), m, interp=interp,
+                                     fast=bool(fast))
+        raise RefusedError("TransformWindow refused the request: src holds (%d, %d, %d, %d) of the whole source, "
+                           "the rectangle of dst reads (%d, %d, %d, %d)"
+                           % ((s_at.nX, s_at.nY, s_at.nX + s.width, s_at.nY + s.height) + need))
+    return d.array
+
+
+def _filled(shape, dtype, fill):
+    """A new array of every byte ``fill``."""
+    dtype = np.dtype(dtype)
+    nbytes = int(np.prod(shape)) * dtype.itemsize
+    return np.full(nbytes, fill, dtype=np.uint8).view(dtype).reshape(shape)
+
+
+def _centred_map(src_width, src_height, width, height, dst_anchor, src_anchor, angle, scale):
+    """transform's map: ``src_anchor`` (by default the source's centre) at
+    ``dst_anchor`` (by default the destination's), turned and scaled."""
+    dx, dy = ((width - 1) / 2.0, (height - 1) / 2.0) if dst_anchor is None else _pair(dst_anchor, "dst_anchor", _real)
+    sx, sy = (src_width / 2.0, src_height / 2.0) if src_anchor is None else _pair(src_anchor, "src_anchor", _real)
+    return Map(dx, dy, sx, sy, angle, scale)
 
 
 def _lib_int_max():
@@ -347,7 +488,7 @@ def _kind(bpc):
 
 
 def convert_bpc_comp(pic: np.ndarray, bpc: int, comp: int, *, bits: Optional[int] = None,
-                     order: Order = "bgr") -> np.ndarray:
+                     order: Order = "bgr", threads: Optional[int] = None) -> np.ndarray:
     """A new array of ``pic`` converted to ``bpc`` bits and ``comp``
     components (bxpicbuf_convert_bpc_comp, CBxPicBufAPI::ConvertBpcComp).
 
@@ -362,7 +503,8 @@ def convert_bpc_comp(pic: np.ndarray, bpc: int, comp: int, *, bits: Optional[int
     components is summed blue, green, red, in the library's order, so that
     the last bit may depend on the order: ``order="rgb"`` gives the result
     of the call on ``pic[..., ::-1]`` (a three-component result comes out in
-    the order of ``pic``).
+    the order of ``pic``). ``threads`` as for :func:`transform`: bands of
+    rows, the same bytes for any count.
     """
     reverse = _order(order)
     p = _picture(_in_library_order(pic, reverse), "pic", _ALL, bits=bits)
@@ -379,30 +521,62 @@ def convert_bpc_comp(pic: np.ndarray, bpc: int, comp: int, *, bits: Optional[int
         raise ValueError("comp: the components of a %d-bit picture are not repeated" % p.bpc)
     if comp < p.comp and src_kind == "64":
         raise ValueError("comp: a 64-bit picture has one component")
-    heap = _lib.Pic()
-    _c.bxpicbuf_init(ctypes.byref(heap))
-    try:
-        _c.bxpicbuf_reinit_heap(ctypes.byref(heap), p.width, p.height, p.comp, p.bpc)
-        if not heap.pData:
-            raise MemoryError("convert_bpc_comp: the library could not obtain a %d-byte block" % heap.nSize)
-        packed = np.ascontiguousarray(p.array)
-        ctypes.memmove(heap.pData, packed.ctypes.data, packed.nbytes)
-        _refused(_c.bxpicbuf_convert_bpc_comp(ctypes.byref(heap), bpc, comp), "ConvertBpcComp")
-        dtype = _dtype_for_bpc(bpc)
-        shape = (p.height, p.width) if comp == 1 else (p.height, p.width, comp)
-        result = np.empty(shape, dtype=dtype)
-        ctypes.memmove(result.ctypes.data, heap.pData, result.nbytes)
-        if reverse and p.comp == 3 and comp == 3:
-            _reverse_components(result)
-        return result
-    finally:
-        _c.bxpicbuf_done_heap(ctypes.byref(heap))
+    threads = _bands.check_threads(threads)
+    shape = (p.height, p.width) if comp == 1 else (p.height, p.width, comp)
+    result = np.empty(shape, dtype=_dtype_for_bpc(bpc))
+
+    def band(rows):
+        # The library converts a picture of its own heap in place: a copy of the band's rows.
+        y0, y1 = rows
+        heap = _lib.Pic()
+        _c.bxpicbuf_init(ctypes.byref(heap))
+        try:
+            _c.bxpicbuf_reinit_heap(ctypes.byref(heap), p.width, y1 - y0, p.comp, p.bpc)
+            if not heap.pData:
+                raise MemoryError("convert_bpc_comp: the library could not obtain a %d-byte block" % heap.nSize)
+            packed = np.ascontiguousarray(p.array[y0:y1])
+            ctypes.memmove(heap.pData, packed.ctypes.data, packed.nbytes)
+            _refused(_c.bxpicbuf_convert_bpc_comp(ctypes.byref(heap), bpc, comp), "ConvertBpcComp")
+            part = result[y0:y1]
+            ctypes.memmove(part.ctypes.data, heap.pData, part.nbytes)
+        finally:
+            _c.bxpicbuf_done_heap(ctypes.byref(heap))
+
+    _row_bands(band, p, threads)
+    if reverse and p.comp == 3 and comp == 3:
+        _reverse_components(result)
+    return result
 
 
-def _colour_space(src, out, bits, order, colour, fn, call):
+def _row_bands(work, p, threads):
+    """``work((y0, y1))`` for bands of rows that cover picture ``p``, on ``threads`` threads."""
+    cut = _bands.cuts(p.height, threads, p.width)
+    _bands.run(work, list(zip(cut, cut[1:])), threads)
+
+
+def _rows(p, y0, y1):
+    """The record of rows y0 to y1 of picture ``p``."""
+    return _pictures.Picture(p.array[y0:y1], p.format, p.bpc, p.comp)
+
+
+def _banded(call, name, pics, threads):
+    """``call(*records)`` on the same rows of every picture of ``pics`` (of
+    one size), band by band; RefusedError when any band is refused."""
+
+    def band(rows):
+        parts = [_rows(p, *rows) for p in pics]
+        result = call(*(q.ref() for q in parts))
+        if result is not None:  # the calls without a result refuse nothing
+            _refused(result, name)
+
+    _row_bands(band, pics[0], threads)
+
+
+def _colour_space(src, out, bits, order, colour, fn, call, threads):
     """One YUV conversion; ``colour`` names the picture in blue, green, red
     order ("src" or "out"), the one that ``order="rgb"`` reverses."""
     reverse = _order(order)
+    threads = _bands.check_threads(threads)
     s = _picture(_in_library_order(src, reverse and colour == "src"), "src", ("Rgb8", "Rgb16"), bits=bits,
                  packed=True)
     if out is None:
@@ -410,32 +584,33 @@ def _colour_space(src, out, bits, order, colour, fn, call):
     d = _picture(out, "out", ("Rgb8", "Rgb16"), writable=True, bits=bits, packed=True)
     _same_size(s, "src", d, "out")
     _no_partial_overlap(src, out, "src", "out")
-    _refused(fn(d.ref(), s.ref()), call)
+    _banded(fn, call, [d, s], threads)
     if reverse and colour == "out":
         _reverse_components(d.array)
     return d.array
 
 
 def convert_rgb_to_yuv(src: np.ndarray, *, out: Optional[np.ndarray] = None, bits: Optional[int] = None,
-                       order: Order = "bgr") -> np.ndarray:
+                       order: Order = "bgr", threads: Optional[int] = None) -> np.ndarray:
     """YUV of an Rgb8 or Rgb16 picture (bxpicbuf_convert_rgb_to_yuv,
     CBxPicBufAPI::ConvertRGBtoYUV): components Y, V, U with the colour
     differences offset by 128 (bytes) or 32768 (words). ``src`` holds blue,
     green, red, or red, green, blue with ``order="rgb"`` (the bytes of the
     call on ``src[..., ::-1]``); the result is Y, V, U either way. ``out``
     may be ``src`` itself (converted in place) or an array of its shape and
-    type; both need rows back to back. Returns the destination."""
-    return _colour_space(src, out, bits, order, "src", _c.bxpicbuf_convert_rgb_to_yuv, "ConvertRGBtoYUV")
+    type; both need rows back to back. ``threads`` as for
+    :func:`convert_bpc_comp`. Returns the destination."""
+    return _colour_space(src, out, bits, order, "src", _c.bxpicbuf_convert_rgb_to_yuv, "ConvertRGBtoYUV", threads)
 
 
 def convert_yuv_to_rgb(src: np.ndarray, *, out: Optional[np.ndarray] = None, bits: Optional[int] = None,
-                       order: Order = "bgr") -> np.ndarray:
+                       order: Order = "bgr", threads: Optional[int] = None) -> np.ndarray:
     """Blue, green, red of a YUV picture (bxpicbuf_convert_yuv_to_rgb,
     CBxPicBufAPI::ConvertYUVtoRGB), or red, green, blue with
     ``order="rgb"`` (the bytes of the default call with the result's
     components reversed); the inverse of convert_rgb_to_yuv, with the same
     formats and rules."""
-    return _colour_space(src, out, bits, order, "out", _c.bxpicbuf_convert_yuv_to_rgb, "ConvertYUVtoRGB")
+    return _colour_space(src, out, bits, order, "out", _c.bxpicbuf_convert_yuv_to_rgb, "ConvertYUVtoRGB", threads)
 
 
 _PLANE_FORMATS = ("Gray8", "Rgb8", "Gray16", "Rgb16", "Gray32", "Rgb32")
@@ -448,14 +623,15 @@ def _plane_bits(p, name):
 
 
 def extract_component(src: np.ndarray, comp: int, *, out: Optional[np.ndarray] = None,
-                      bits: Optional[int] = None) -> np.ndarray:
+                      bits: Optional[int] = None, threads: Optional[int] = None) -> np.ndarray:
     """Component ``comp`` of every pixel of ``src`` as a one-component
     picture (bxpicbuf_extract_component, CBxPicBufAPI::ExtractComponent).
     ``comp`` is the index on the last axis, whatever the order: 0, 1, 2 are
     blue, green, red in the library's order, red, green, blue in a Pillow
     RGB array. Formats: 8, 16 (uint16 at 16 bits) and 32 bits
     (float32). ``out``, when given, is a one-component array of src's size
-    and type. Returns the plane."""
+    and type. ``threads`` as for :func:`convert_bpc_comp`. Returns the plane."""
+    threads = _bands.check_threads(threads)
     s = _picture(src, "src", _PLANE_FORMATS, bits=bits)
     _plane_bits(s, "src")
     comp = _int(comp, "comp", 0)
@@ -467,16 +643,18 @@ def extract_component(src: np.ndarray, comp: int, *, out: Optional[np.ndarray] =
     d = _picture(out, "out", _GRAY, writable=True, bits=bits)
     _same_size(s, "src", d, "out", comp=False)
     _no_partial_overlap(src, out, "src", "out")
-    _refused(_c.bxpicbuf_extract_component(d.ref(), comp, s.ref()), "ExtractComponent")
+    _banded(lambda dr, sr: _c.bxpicbuf_extract_component(dr, comp, sr), "ExtractComponent", [d, s], threads)
     return d.array
 
 
-def insert_component(dst: np.ndarray, comp: int, plane: np.ndarray, *, bits: Optional[int] = None) -> np.ndarray:
+def insert_component(dst: np.ndarray, comp: int, plane: np.ndarray, *, bits: Optional[int] = None,
+                     threads: Optional[int] = None) -> np.ndarray:
     """Writes the one-component picture ``plane`` into component ``comp`` of
     every pixel of ``dst``, in place, leaving the other components as they
     were (bxpicbuf_insert_component, CBxPicBufAPI::InsertComponent). The
     formats of extract_component; ``comp`` the index on the last axis, as
-    there. Returns ``dst``."""
+    there; ``threads`` as for :func:`convert_bpc_comp`. Returns ``dst``."""
+    threads = _bands.check_threads(threads)
     d = _picture(dst, "dst", _PLANE_FORMATS, writable=True, bits=bits)
     _plane_bits(d, "dst")
     comp = _int(comp, "comp", 0)
@@ -486,28 +664,33 @@ def insert_component(dst: np.ndarray, comp: int, plane: np.ndarray, *, bits: Opt
     s = _picture(plane, "plane", _GRAY, bits=bits)
     _same_size(d, "dst", s, "plane", comp=False)
     _no_partial_overlap(dst, plane, "dst", "plane")
-    _refused(_c.bxpicbuf_insert_component(d.ref(), comp, s.ref()), "InsertComponent")
+    _banded(lambda dr, sr: _c.bxpicbuf_insert_component(dr, comp, sr), "InsertComponent", [d, s], threads)
     return d.array
 
 
-def plus(acc: np.ndarray, addend: np.ndarray) -> np.ndarray:
+def plus(acc: np.ndarray, addend: np.ndarray, *, threads: Optional[int] = None) -> np.ndarray:
     """``acc`` += ``addend``, in place (bxpicbuf_plus, CBxPicBufAPI::Plus):
     Gray8 sums saturate at 255, Gray64 sums are plain double sums. Both need
     the same shape and type; ``acc`` needs rows back to back (``addend`` is
-    copied when it has not); ``addend`` may be ``acc`` itself. Returns ``acc``."""
+    copied when it has not); ``addend`` may be ``acc`` itself. ``threads`` as
+    for :func:`convert_bpc_comp`. Returns ``acc``."""
+    threads = _bands.check_threads(threads)
     a = _picture(acc, "acc", ("Gray8", "Gray64"), writable=True, packed=True)
     b = _picture(addend, "addend", ("Gray8", "Gray64"), packed=True)
     _same_size(a, "acc", b, "addend")
     _no_partial_overlap(acc, addend, "acc", "addend")
-    _c.bxpicbuf_plus(a.ref(), b.ref())
+    _banded(lambda ar, br: _c.bxpicbuf_plus(ar, br), "Plus", [a, b], threads)
     return a.array
 
 
-def transparent_copy(dst: np.ndarray, src: np.ndarray, alpha: float, rect: Optional[RectLike] = None) -> np.ndarray:
+def transparent_copy(dst: np.ndarray, src: np.ndarray, alpha: float, rect: Optional[RectLike] = None, *,
+                     threads: Optional[int] = None) -> np.ndarray:
     """``dst = alpha * dst + (1 - alpha) * src`` inside ``rect`` (by default
     the whole picture), in place (bxpicbuf_transparent_copy,
     CBxPicBufAPI::TransparentCopy). Formats Gray8 and Gray64; ``alpha`` from
-    0 to 1; ``rect`` inside both pictures. Returns ``dst``."""
+    0 to 1; ``rect`` inside both pictures. ``threads`` as for
+    :func:`convert_bpc_comp`. Returns ``dst``."""
+    threads = _bands.check_threads(threads)
     d = _picture(dst, "dst", ("Gray8", "Gray64"), writable=True)
     s = _picture(src, "src", ("Gray8", "Gray64"))
     if s.array.dtype != d.array.dtype:
@@ -519,7 +702,14 @@ def transparent_copy(dst: np.ndarray, src: np.ndarray, alpha: float, rect: Optio
     _rect_inside(r, "rect", d.width, d.height, "dst")
     _rect_inside(r, "rect", s.width, s.height, "src")
     _no_partial_overlap(dst, src, "dst", "src")
-    _c.bxpicbuf_transparent_copy(d.ref(), s.ref(), ctypes.byref(r), alpha)
+    cut = _bands.cuts(r.bottom - r.top, threads, r.right - r.left)
+
+    def band(rows):
+        part = _lib.Rect(r.left, r.top + rows[0], r.right, r.top + rows[1])
+        _c.bxpicbuf_transparent_copy(d.ref(), s.ref(), ctypes.byref(part), alpha)
+
+    if r.left < r.right and r.top < r.bottom:
+        _bands.run(band, list(zip(cut, cut[1:])), threads)
     return d.array
 
 

@@ -53,6 +53,20 @@ class Point(ctypes.Structure):
     _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int)]
 
 
+class Size(ctypes.Structure):
+    """bxpicbuf_size (CBxSize<int>)."""
+
+    _fields_ = [("cx", ctypes.c_int), ("cy", ctypes.c_int)]
+
+
+class Window(ctypes.Structure):
+    """bxpicbuf_window (SBxPicWindow): where a picture lies in a larger one,
+    the larger one's pixel (nX, nY) at the picture's (0, 0); the larger one
+    is nWidth x nHeight."""
+
+    _fields_ = [(n, ctypes.c_int) for n in ("nX", "nY", "nWidth", "nHeight")]
+
+
 class Color(ctypes.Structure):
     """bxpicbuf_color (CBxColor): bytes r, g, b."""
 
@@ -65,11 +79,12 @@ class MapRecord(ctypes.Structure):
     _fields_ = [(n, ctypes.c_double) for n in ("dX0", "dY0", "dCos", "dSin")]
 
 
-for _record, _size in ((Pic, 32), (Rect, 16), (Point, 8), (Color, 3), (MapRecord, 32)):
+for _record, _size in ((Pic, 32), (Rect, 16), (Point, 8), (Size, 8), (Window, 16), (Color, 3), (MapRecord, 32)):
     assert ctypes.sizeof(_record) == _size, _record.__name__
 
 _P = ctypes.POINTER
 _pic, _rect, _point, _color, _map = _P(Pic), _P(Rect), _P(Point), _P(Color), _P(MapRecord)
+_dims, _window = _P(Size), _P(Window)
 _int, _uint, _dbl, _char = ctypes.c_int, ctypes.c_uint, ctypes.c_double, ctypes.c_byte
 
 # name: (result, argument types). c_byte stands for the C char results (0 or 1).
@@ -90,6 +105,8 @@ _SIGNATURES = {
     "bxpicbuf_transform_bicubic_fast": (None, [_pic, _pic, _map]),
     "bxpicbuf_transform_rect": (None, [_pic, _rect, _pic, _map, _int, _int]),
     "bxpicbuf_transform_frame": (None, [_pic, _rect, _rect, _pic, _map, _int, _int]),
+    "bxpicbuf_transform_source_rect": (None, [_rect, _rect, _dims, _dims, _map, _int, _int]),
+    "bxpicbuf_transform_window": (_char, [_pic, _window, _pic, _window, _map, _int, _int]),
     "bxpicbuf_fill_rect": (None, [_pic, _rect, _color]),
     "bxpicbuf_draw_rect_border": (None, [_pic, _rect, _int, _color]),
     "bxpicbuf_draw_rect_point": (None, [_pic, _int, _int, _int, _int, _color, _color]),

@@ -33,37 +33,44 @@ def test_defaults_are_centre_to_centre_on_a_filled_destination(rng, shape, dtype
     assert got.tobytes() == want.tobytes()
 
 
-def _transform_into(out, src, m, kind, fast, outer, inner=None):
-    """The library's rectangle or frame form on heap copies of out and src."""
+def _whole_into(out, src, m, kind, fast):
+    """One call of the library over all of a heap copy of out."""
     with HeapPic(out) as d, HeapPic(src) as s:
-        r_outer = bxpicbuf._lib.Rect(*outer)
-        if inner is None:
-            c.bxpicbuf_transform_rect(d.ref(), ctypes.byref(r_outer), s.ref(), ctypes.byref(m), kind, fast)
-        else:
-            r_inner = bxpicbuf._lib.Rect(*inner)
-            c.bxpicbuf_transform_frame(d.ref(), ctypes.byref(r_outer), ctypes.byref(r_inner), s.ref(),
-                                       ctypes.byref(m), kind, fast)
+        whole = bxpicbuf._lib.Rect(0, 0, out.shape[1], out.shape[0])
+        c.bxpicbuf_transform_rect(d.ref(), ctypes.byref(whole), s.ref(), ctypes.byref(m), kind, fast)
         return d.array()
 
 
 @pytest.mark.parametrize("shape", [(33, 40), (33, 40, 3)])
-def test_out_rect_frame_and_anchors(rng, shape):
+def test_out_rect_and_frame_hold_the_bytes_of_the_whole_call(rng, shape):
+    # The library's own rectangle call starts the fixed-point bilinear steps
+    # at the rectangle's corner, so its bytes depend on the rectangle; the
+    # package's are those of one call over all of out, inside the rectangle
+    # or frame only.
     src = random_picture(rng, shape, np.uint8)
     before = random_picture(rng, (25, 31) + shape[2:], np.uint8)
     m = map_record(3.0, 4.5, 10.25, 12.0, 33.0, 0.8)
+    kw = dict(dst_anchor=(3.0, 4.5), src_anchor=(10.25, 12.0), angle=33.0, scale=0.8)
+    in_rect = np.zeros(before.shape[:2], bool)
+    in_rect[3:20, 2:29] = True
+    in_frame = np.zeros(before.shape[:2], bool)
+    in_frame[1:24, 1:30] = True
+    in_frame[6:15, 8:20] = False
     for kind, interp in enumerate(["nearest", "bilinear", "bicubic"]):
         for fast in (False, True):
-            out = before.copy()
-            r = bxpicbuf.transform(src, out=out, rect=(2, 3, 29, 20), dst_anchor=(3.0, 4.5),
-                                   src_anchor=(10.25, 12.0), angle=33.0, scale=0.8, interp=interp, fast=fast)
-            assert r is out
-            assert out.tobytes() == _transform_into(before, src, m, kind, fast, (2, 3, 29, 20)).tobytes()
-            out = before.copy()
-            bxpicbuf.transform(src, out=out, frame=((1, 1, 30, 24), (8, 6, 20, 15)), dst_anchor=(3.0, 4.5),
-                               src_anchor=(10.25, 12.0), angle=33.0, scale=0.8, interp=interp, fast=fast)
-            want = _transform_into(before, src, m, kind, fast, (1, 1, 30, 24), (8, 6, 20, 15))
-            assert out.tobytes() == want.tobytes()
-            assert np.array_equal(out[6:15, 8:20], before[6:15, 8:20])
+            whole = _whole_into(before, src, m, kind, fast)
+            for threads in (1, 3):
+                out = before.copy()
+                r = bxpicbuf.transform(src, out=out, rect=(2, 3, 29, 20), interp=interp, fast=fast, threads=threads,
+                                       **kw)
+                assert r is out
+                assert out.tobytes() == np.where(in_rect[..., None] if len(shape) == 3 else in_rect, whole,
+                                                 before).tobytes()
+                out = before.copy()
+                bxpicbuf.transform(src, out=out, frame=((1, 1, 30, 24), (8, 6, 20, 15)), interp=interp, fast=fast,
+                                   threads=threads, **kw)
+                assert out.tobytes() == np.where(in_frame[..., None] if len(shape) == 3 else in_frame, whole,
+                                                 before).tobytes()
 
 
 def test_views_are_used_in_place_and_other_layouts_copied(rng):

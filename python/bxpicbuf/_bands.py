@@ -1,0 +1,104 @@
+"""Running a call in bands of rows on the package's one thread pool.
+
+Every call that takes ``threads=`` cuts its rows into bands and runs them
+here: the calling thread takes bands itself while up to ``threads - 1``
+threads of the pool take the others, each pulling the next band when it is
+done with one (rows of a turned picture carry unequal work). The library
+releases the interpreter lock in each call, so the bands run in parallel.
+Each band writes only its own rows, and every call cut this way gives the
+same bytes for every cut.
+
+The pool is made at the first call that needs it, with as many threads as
+any call has asked for, and made anew in a child process after fork (the
+parent's threads do not exist there).
+"""
+
+import concurrent.futures
+import os
+import threading
+
+from ._pictures import integer
+
+# Threads a call may ask for; more than this is a mistake, not a machine.
+MAX_THREADS = 4096
+# The fewest pixels a band gets, so that a small picture is not cut into
+# bands that cost more to hand out than to compute.
+MIN_BAND_PIXELS = 1 << 15
+# Bands per thread: enough for threads that finish early to take over work.
+BANDS_PER_THREAD = 4
+
+_lock = threading.Lock()
+_pool = None
+_pool_size = 0
+_pool_pid = None
+
+
+def cores():
+    """The cores this process may run on (its CPU affinity where the
+    system tells it)."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def check_threads(threads):
+    """The thread count of a ``threads=`` argument: None for every core."""
+    if threads is None:
+        return cores()
+    return integer(threads, "threads", 1, MAX_THREADS)
+
+
+def _pool_of(size):
+    global _pool, _pool_size, _pool_pid
+    with _lock:
+        if _pool is None or _pool_pid != os.getpid() or _pool_size < size:
+            old = _pool if _pool_pid == os.getpid() else None
+            _pool = concurrent.futures.ThreadPoolExecutor(max_workers=size, thread_name_prefix="bxpicbuf")
+            _pool_size, _pool_pid = size, os.getpid()
+            if old is not None:
+                old.shutdown(wait=False)  # its threads end once their bands are done
+        return _pool
+
+
+def cuts(rows, threads, row_pixels):
+    """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels:
+    one band when one thread is asked for or the rows are few."""
+    bands = min(rows, threads * BANDS_PER_THREAD, max(1, rows * row_pixels // MIN_BAND_PIXELS))
+    if threads == 1 or bands <= 1:
+        return [0, rows]
+    return [rows * k // bands for k in range(bands + 1)]
+
+
+def run(work, jobs, threads):
+    """Calls ``work(job)`` for every job of the list, on the calling thread
+    and up to ``threads - 1`` threads of the pool; returns when all are done
+    and raises the first exception a job raised."""
+    if threads == 1 or len(jobs) <= 1:
+        for job in jobs:
+            work(job)
+        return
+    lock = threading.Lock()
+    pending = iter(jobs)
+    errors = []
+
+    def take():
+        while True:
+            with lock:
+                job = next(pending, None)
+            if job is None:
+                return
+            try:
+                work(job)
+            except BaseException as e:  # raised by the caller once every band has stopped
+                errors.append(e)
+                return
+
+    helpers = min(threads, len(jobs)) - 1
+    pool = _pool_of(helpers)
+    futures = [pool.submit(take) for _ in range(helpers)]
+    take()
+    # Helpers the pool has not started yet would find no job left.
+    concurrent.futures.wait([f for f in futures if not f.cancel()])
+    if errors:
+        raise errors[0]
