@@ -299,6 +299,58 @@ static void TestTransforms(void)
     }
 }
 
+/* The whole call put together from four window calls, one per quarter of
+ * the destination, each reading only the window that the source-rectangle
+ * call gives. */
+static void TestWindows(void)
+{
+    int format, kernel, fast;
+    for (format = 0; format < 3; ++format) {
+        bxpicbuf_pic src = MakeFormat(format, 23, 17);
+        bxpicbuf_map map;
+        bxpicbuf_map_compute(&map, 9.5, 7.0, 11.5, 8.5, 21.0, 1.2);
+        for (kernel = 0; kernel < 3; ++kernel) {
+            for (fast = 0; fast < 2; ++fast) {
+                const bxpicbuf_size dstSize = {20, 15}, srcSize = {23, 17};
+                const bxpicbuf_rect quarters[4] = {{0, 0, 9, 7}, {9, 0, 20, 7}, {0, 7, 9, 15}, {9, 7, 20, 15}};
+                bxpicbuf_pic whole = MakeFormat(format, 20, 15), pieces = Clone(&whole);
+                const bxpicbuf_rect all = Rect(0, 0, 20, 15);
+                int q;
+                bxpicbuf_transform_rect(&whole, &all, &src, &map, kernel, fast);
+                for (q = 0; q < 4; ++q) {
+                    bxpicbuf_rect need;
+                    bxpicbuf_pic piece, window;
+                    bxpicbuf_window dstAt, srcAt;
+                    bxpicbuf_transform_source_rect(&need, &quarters[q], &dstSize, &srcSize, &map, kernel, fast);
+                    CHECK(need.left < need.right && need.top < need.bottom);
+                    bxpicbuf_init(&piece);
+                    bxpicbuf_init(&window);
+                    bxpicbuf_sub_pic(&piece, &pieces, &quarters[q]);
+                    bxpicbuf_sub_pic(&window, &src, &need);
+                    dstAt.nX = quarters[q].left;
+                    dstAt.nY = quarters[q].top;
+                    dstAt.nWidth = 20;
+                    dstAt.nHeight = 15;
+                    srcAt.nX = need.left;
+                    srcAt.nY = need.top;
+                    srcAt.nWidth = 23;
+                    srcAt.nHeight = 17;
+                    CHECK(bxpicbuf_transform_window(&piece, &dstAt, &window, &srcAt, &map, kernel, fast) == 0);
+                    /* The window one pixel narrower: refused. */
+                    ++srcAt.nX;
+                    --window.nWidth;
+                    window.pData += (window.nBpc == 64 ? 8 : window.nComp);
+                    CHECK(bxpicbuf_transform_window(&piece, &dstAt, &window, &srcAt, &map, kernel, fast) == 1);
+                }
+                CHECK(Same(&whole, &pieces));
+                bxpicbuf_done_heap(&whole);
+                bxpicbuf_done_heap(&pieces);
+            }
+        }
+        bxpicbuf_done_heap(&src);
+    }
+}
+
 static void TestDrawing(void)
 {
     bxpicbuf_pic rgb = Make(16, 12, 3, 8), rgb2 = Clone(&rgb);
@@ -425,6 +477,7 @@ int main(void)
     TestStorage();
     TestFillsAndCopies();
     TestTransforms();
+    TestWindows();
     TestDrawing();
     TestPlus();
     TestConvertBpcComp();
