@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 using namespace bxpicbuf;
@@ -96,12 +97,30 @@ struct FirstTaps
     }
 };
 
+// The first tap (the integer part of the limited position) of the column n
+// additions of d on from x. The chain stays within n + 2 roundings of half
+// an ulp of its largest value of the product x + n d, so where that product
+// is farther than that from every integer edge its tap is the chain's; only
+// the rest (and values that are not finite) are jumped to exactly.
+int ChainTap(double x, double d, std::int64_t n, double hi)
+{
+    const double estimate = x + static_cast<double>(n) * d;
+    const double reach = std::fabs(x) + std::fabs(estimate) + std::fabs(d);
+    const double error = (static_cast<double>(n) + 2.0) * reach * 0x1p-51;
+    if (std::isfinite(estimate) && std::isfinite(error)) {
+        const int low = static_cast<int>(LimitPosition(estimate - error, hi));
+        if (low == static_cast<int>(LimitPosition(estimate + error, hi)))
+            return low;
+    }
+    return static_cast<int>(LimitPosition(ChainJump(x, d, n), hi));
+}
+
 // Adds the first taps of the pixels of rect (in a whole destination
 // `width` wide) that the kernels of the method read from a whole source of
-// width x height, in double precision or in 16.16 fixed point. Along a run
-// the positions move steadily (a chain of rounded additions of one step, or
-// a product), and limiting keeps their order, so each run's two ends bound
-// every column's first tap.
+// width x height: the double-precision kernel's, and the fixed-point one's
+// too when fixedPoint is set. Along a run the positions move steadily (a
+// chain of rounded additions of one step, or a product), and limiting keeps
+// their order, so each run's two ends bound every column's first tap.
 void AddFirstTaps(const CBxRect<int>& rect, int width, int srcWidth, int srcHeight, const CBxPicMap& map,
                   const MethodTerms& terms, bool fixedPoint, FirstTaps& taps)
 {
@@ -118,23 +137,19 @@ void AddFirstTaps(const CBxRect<int>& rect, int width, int srcWidth, int srcHeig
         const std::int64_t i = pos >> kFixedShift;
         return i < 0 ? 0 : (i > most ? most : i);
     };
-    ForEachClippedRun(shape, at, srcWidth, srcHeight, map, terms.margin, terms.shift,
-                      [&](int, int first, int end, const RunStart& start) {
-                          const std::int64_t last = static_cast<std::int64_t>(end) - first - 1;
-                          if (fixedPoint) {
-                              const std::int64_t u0 = ToFixed16(start.u) + start.done * stepX;
-                              const std::int64_t v0 = ToFixed16(start.v) + start.done * stepY;
-                              taps.Add(fixedIndex(u0, maxX), fixedIndex(u0 + last * stepX, maxX), fixedIndex(v0, maxY),
-                                       fixedIndex(v0 + last * stepY, maxY));
-                              return;
-                          }
-                          const double u0 = ChainJump(start.u, map.dCos, start.done);
-                          const double v0 = ChainJump(start.v, map.dSin, start.done);
-                          const double u1 = ChainJump(u0, map.dCos, last);
-                          const double v1 = ChainJump(v0, map.dSin, last);
-                          taps.Add(static_cast<int>(LimitPosition(u0, uHi)), static_cast<int>(LimitPosition(u1, uHi)),
-                                   static_cast<int>(LimitPosition(v0, vHi)), static_cast<int>(LimitPosition(v1, vHi)));
-                      });
+    ForEachClippedRun(
+        shape, at, srcWidth, srcHeight, map, terms.margin, terms.shift,
+        [&](int, int first, int end, const RunStart& start) {
+            const std::int64_t last = static_cast<std::int64_t>(end) - first - 1;
+            taps.Add(ChainTap(start.u, map.dCos, start.done, uHi), ChainTap(start.u, map.dCos, start.done + last, uHi),
+                     ChainTap(start.v, map.dSin, start.done, vHi), ChainTap(start.v, map.dSin, start.done + last, vHi));
+            if (fixedPoint) {
+                const std::int64_t u0 = ToFixed16(start.u) + start.done * stepX;
+                const std::int64_t v0 = ToFixed16(start.v) + start.done * stepY;
+                taps.Add(fixedIndex(u0, maxX), fixedIndex(u0 + last * stepX, maxX), fixedIndex(v0, maxY),
+                         fixedIndex(v0 + last * stepY, maxY));
+            }
+        });
 }
 
 // The kernel that Transform runs: Gray64 has no fixed-point kernel, and its
@@ -220,9 +235,8 @@ CBxRect<int> CBxPicBufAPI::TransformSourceRect(const CBxRect<int>& rcDst, const 
     // A fast call of an 8-bit picture runs in fixed point when the source
     // fits it; a Gray64 one runs in double precision, so the fast
     // rectangle holds what both read.
-    AddFirstTaps(rect, dstSize.cx, srcSize.cx, srcSize.cy, map, terms, false, taps);
-    if (bFast && srcSize.cx <= kFixedMaxSourceSize && srcSize.cy <= kFixedMaxSourceSize)
-        AddFirstTaps(rect, dstSize.cx, srcSize.cx, srcSize.cy, map, terms, true, taps);
+    AddFirstTaps(rect, dstSize.cx, srcSize.cx, srcSize.cy, map, terms,
+                 bFast && srcSize.cx <= kFixedMaxSourceSize && srcSize.cy <= kFixedMaxSourceSize, taps);
     if (taps.x1 < taps.x0)
         return none;
     return CBxRect<int>(static_cast<int>(taps.x0), static_cast<int>(taps.y0), static_cast<int>(taps.x1 + terms.taps),
