@@ -1,14 +1,38 @@
 #include "Bands.h"
 
+#include "Checks.h"
+#include "Regions.h"
+
 #include <algorithm>
 
 namespace bxpic {
 
+std::vector<CBxRect<int>> ResampledParts(const CBxRect<int>& clip, const CBxRect<int>& outer, bool frame,
+                                         const CBxRect<int>& inner)
+{
+    std::vector<CBxRect<int>> strips;
+    if (!frame) {
+        strips.push_back(outer);
+    } else {
+        strips.emplace_back(outer.left, outer.top, outer.right, inner.top);
+        strips.emplace_back(outer.left, inner.bottom, outer.right, outer.bottom);
+        strips.emplace_back(outer.left, inner.top, inner.left, inner.bottom);
+        strips.emplace_back(inner.right, inner.top, outer.right, inner.bottom);
+    }
+    std::vector<CBxRect<int>> parts;
+    for (const CBxRect<int>& s : strips) {
+        const CBxRect<int> r(std::max(s.left, clip.left), std::max(s.top, clip.top), std::min(s.right, clip.right),
+                             std::min(s.bottom, clip.bottom));
+        if (r.left < r.right && r.top < r.bottom)
+            parts.push_back(r);
+    }
+    return parts;
+}
+
 namespace {
 
-int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-
-// Band b covers destination rows [b * kBandRows, (b + 1) * kBandRows).
+// Band b covers destination rows [b * kBandRows, (b + 1) * kBandRows); the
+// whole source is the window, at its own origin.
 void RunBand(const TransformJob& job, int band)
 {
     const long long first = static_cast<long long>(band) * kBandRows;
@@ -16,17 +40,14 @@ void RunBand(const TransformJob& job, int band)
     const int y1 = static_cast<int>(std::min<long long>(first + kBandRows, job.outer.bottom));
     if (y0 >= y1)
         return;
-    CBxRect<int> outer(job.outer.left, y0, job.outer.right, y1);
-    if (!job.frame) {
-        CBxPicBufAPI::Transform(*job.dst, outer, *job.src, job.map, job.interp, job.fast);
-        return;
+    const CBxRect<int> rows(job.outer.left, y0, job.outer.right, y1);
+    const SBxPicWindow srcAt{0, 0, job.src->nWidth, job.src->nHeight};
+    for (const CBxRect<int>& part : ResampledParts(rows, job.outer, job.frame, job.inner)) {
+        SBxPicBuf dst = SubRecord(*job.dst, part.left, part.top, part.Width(), part.Height());
+        const SBxPicWindow dstAt{part.left, part.top, job.dst->nWidth, job.dst->nHeight};
+        Check(CBxPicBufAPI::TransformWindow(dst, dstAt, *job.src, srcAt, job.map, job.interp, job.fast),
+              "TransformWindow");
     }
-    // The inner rectangle's rows are held to the band, so that the frame's
-    // four strips, formed from the two rectangles, cover the band's part of
-    // the whole frame and nothing else.
-    const CBxRect<int> inner(job.inner.left, Clamp(job.inner.top, y0, y1), job.inner.right,
-                             Clamp(job.inner.bottom, y0, y1));
-    CBxPicBufAPI::Transform(*job.dst, outer, inner, *job.src, job.map, job.interp, job.fast);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "PictureFiles.h"
+#include "Values.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,19 @@ const char kBatchHelp[] =
     "                     a batch runs files in parallel, the output is the same\n"
     "                     for every N\n"
     "  --quality Q        JPEG quality of the outputs, 1 to 100 (default 90)\n"
+    "  --memory SIZE      the pixels a run holds at once, such as 64M or 2G\n"
+    "                     (default 64M: with the program, a run on all cores\n"
+    "                     stays near 70-80 MB); a picture whose work needs more\n"
+    "                     streams: its output is made tile by tile from the parts\n"
+    "                     of the input each tile needs, with the same pixels; a\n"
+    "                     batch starts files only while the budget allows\n"
+    "  --compression C    TIFF outputs: none, deflate, lzw, zstd or jpeg (default\n"
+    "                     deflate: lossless and read everywhere; jpeg takes 8-bit\n"
+    "                     pictures and --quality)\n"
+    "  --tile WxH         TIFF outputs' tiles, sides multiples of 16 up to 4096\n"
+    "                     (default 256x256: small enough to compress on every\n"
+    "                     core and to read back a part at a time, large enough\n"
+    "                     that each tile's own costs do not count)\n"
     "A batch goes on past a file that fails, reports each failure on its own line\n"
     "and exits with 1 if any failed; on a terminal it shows its progress.\n";
 
@@ -47,6 +61,48 @@ void AddBatchOptions(CLI::App& app, BatchArgs* args)
     AddText(app, "--ext", &args->ext, "the outputs' kind: png, jpg, jpeg, tif or tiff", "EXT");
     AddInteger(app, "--threads", &args->threads, 1, 256, "threads to use (default: the machine's cores)");
     AddQuality(app, &args->quality);
+    app.add_option_function<std::string>(
+           "--memory", [args](const std::string& text) { args->memory = ParseMemory(text, "--memory"); },
+           "the pixels a run holds at once (default 64M)")
+        ->type_name("SIZE");
+    app.add_option_function<std::string>(
+           "--compression",
+           [args](const std::string& text) {
+               const std::pair<const char*, TiffCompression> kinds[] = {
+                   {"none", TiffCompression::kNone}, {"deflate", TiffCompression::kDeflate},
+                   {"lzw", TiffCompression::kLzw},   {"zstd", TiffCompression::kZstd},
+                   {"jpeg", TiffCompression::kJpeg}};
+               for (const auto& k : kinds)
+                   if (text == k.first) {
+                       args->compression = k.second;
+                       return;
+                   }
+               throw UsageError("--compression expects none, deflate, lzw, zstd or jpeg, got '" + text + "'");
+           },
+           "TIFF outputs: none, deflate, lzw, zstd or jpeg")
+        ->type_name("C");
+    app.add_option_function<std::string>(
+           "--tile",
+           [args](const std::string& text) {
+               const CBxSize<int> size = ParseSize(text, "--tile");
+               if (size.cx < 16 || size.cy < 16 || size.cx > 4096 || size.cy > 4096 || size.cx % 16 != 0 ||
+                   size.cy % 16 != 0)
+                   throw UsageError("--tile sides must be multiples of 16 from 16 to 4096, got " + text);
+               args->tileWidth = size.cx;
+               args->tileHeight = size.cy;
+           },
+           "TIFF outputs' tiles (default 256x256)")
+        ->type_name("WxH");
+}
+
+WriteSettings SettingsOf(const BatchArgs& args)
+{
+    WriteSettings settings;
+    settings.jpegQuality = args.quality;
+    settings.compression = args.compression;
+    settings.tileWidth = args.tileWidth;
+    settings.tileHeight = args.tileHeight;
+    return settings;
 }
 
 std::string BatchOutput(const BatchArgs& args, const std::string& input)
@@ -76,18 +132,23 @@ std::string Seconds(double s)
     return text;
 }
 
-// The progress line of a batch, on standard error and only on a terminal.
-// Error lines are printed above it; it is redrawn below them.
+// The progress line of a run, on standard error and only on a terminal: the
+// files of a batch, and the tiles (or bands) of the files that stream. Error
+// lines are printed above it; it is redrawn below them, at most ten times a
+// second while tiles complete.
 class Progress
 {
 public:
-    explicit Progress(int total) : total_(total), shown_(isatty(STDERR_FILENO) == 1), start_(Clock::now())
+    // files: the files of a batch, or 0 for one file, whose line appears
+    // only once it streams.
+    explicit Progress(int files) : total_(files), shown_(isatty(STDERR_FILENO) == 1), start_(Clock::now())
     {
-        Draw();
+        std::lock_guard<std::mutex> lock(mutex_);
+        Draw(true);
     }
     ~Progress()
     {
-        if (shown_)
+        if (shown_ && drawn_)
             std::fputs("\n", stderr);
     }
 
@@ -95,27 +156,64 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++done_;
-        Draw();
+        Draw(true);
     }
+
+    // Counts the parts of one file: the first call adds its total.
+    class FileParts
+    {
+    public:
+        explicit FileParts(Progress& progress) : progress_(progress) {}
+        void operator()(std::int64_t done, std::int64_t total)
+        {
+            std::lock_guard<std::mutex> lock(progress_.mutex_);
+            if (!counted_)
+                progress_.partsTotal_ += total;
+            counted_ = true;
+            progress_.partsDone_ += done - done_;
+            done_ = done;
+            progress_.Draw(done == total);
+        }
+
+    private:
+        Progress& progress_;
+        bool counted_ = false;
+        std::int64_t done_ = 0;
+    };
 
     void Report(const std::string& line)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::fprintf(stderr, "%s%s\n", shown_ ? "\r\033[K" : "", line.c_str());
-        Draw();
+        std::fprintf(stderr, "%s%s\n", shown_ && drawn_ ? "\r\033[K" : "", line.c_str());
+        Draw(true);
     }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    void Draw()
+    void Draw(bool always)
     {
-        if (!shown_)
+        if (!shown_ || (total_ == 0 && partsTotal_ == 0))
             return;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::string line = std::to_string(done_) + "/" + std::to_string(total_) + " files, " + Seconds(elapsed);
-        if (done_ > 0 && done_ < total_)
+        const Clock::time_point now = Clock::now();
+        if (!always && now - lastDraw_ < std::chrono::milliseconds(100))
+            return;
+        lastDraw_ = now;
+        drawn_ = true;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        std::string line;
+        if (total_ > 0)
+            line = std::to_string(done_) + "/" + std::to_string(total_) + " files, ";
+        if (partsTotal_ > 0)
+            line += std::to_string(partsDone_) + "/" + std::to_string(partsTotal_) + " tiles, ";
+        line += Seconds(elapsed);
+        // Time left from the tiles while one file streams, else from the files.
+        if (total_ == 0 || (partsTotal_ > 0 && done_ == 0)) {
+            if (partsDone_ > 0 && partsDone_ < partsTotal_)
+                line += ", about " + Seconds(elapsed / partsDone_ * (partsTotal_ - partsDone_)) + " left";
+        } else if (done_ > 0 && done_ < total_) {
             line += ", about " + Seconds(elapsed / done_ * (total_ - done_)) + " left";
+        }
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         std::fflush(stderr);
     }
@@ -123,22 +221,71 @@ private:
     std::mutex mutex_;
     int total_;
     int done_ = 0;
+    std::int64_t partsTotal_ = 0;
+    std::int64_t partsDone_ = 0;
     bool shown_;
+    bool drawn_ = false;
     Clock::time_point start_;
+    Clock::time_point lastDraw_;
 };
 
-// Reads in, runs work and writes out; the reader's notes go to note.
-void RunOne(const std::string& in, const std::string& out, const BatchArgs& args, const PictureWork& work,
-            Pool& pool, const std::function<void(const std::string&)>& note)
+// The shape of a readable input from its header; false when the header
+// cannot be read or says the file cannot be (reading then says why).
+bool InputShape(const std::string& in, Shape* shape)
 {
+    try {
+        const FileDescription d = DescribePicture(in);
+        if (!d.info.readable)
+            return false;
+        *shape = ShapeOfInfo(d.info);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// Reads in, runs the command and writes out, whole or streaming as the
+// budget decides; the reader's notes go to note.
+void RunOne(const std::string& in, const std::string& out, const BatchArgs& args, const PictureCommand& command,
+            Pool& pool, MemoryBudget& budget, Progress& progress,
+            const std::function<void(const std::string&)>& note)
+{
+    Shape shape;
+    const bool known = InputShape(in, &shape);
+    const std::int64_t need = !known ? 0 : command.need ? command.need(shape) : 2 * shape.Bytes();
+    const bool whole = !command.stream || !known || (need <= budget.Total() && shape.Bytes() <= kMaxPictureBytes);
     std::vector<std::string> notes;
-    Picture picture = ReadPicture(in, &notes);
+    WriteSettings settings = SettingsOf(args);
+    settings.pool = &pool;
+    if (whole) {
+        const BudgetShare share(budget, need);
+        Picture picture = ReadPicture(in, &notes);
+        for (const std::string& n : notes)
+            note("bxpic: note: " + n);
+        Picture result = command.work(picture, in, pool);
+        SavePicture(out, result.Buf(), settings);
+        return;
+    }
+    const BudgetShare share(budget, budget.Total());
+    // The output's shape is not known before the job is made: the band's
+    // share is set from the input's, which it seldom passes by much.
+    const StreamShares shares = ShareStreamBudget(share.Bytes(), command.sources, pool.Threads(), shape);
+    RegionSettings regions;
+    regions.cacheBytes = shares.cachePerSource;
+    regions.tempFolder = TemporaryFolder(out);
+    std::unique_ptr<RegionSource> source = OpenPictureRegions(in, regions, &notes);
     for (const std::string& n : notes)
         note("bxpic: note: " + n);
-    Picture result = work(picture, in, pool);
-    WriteSettings settings;
-    settings.jpegQuality = args.quality;
-    SavePicture(out, result.Buf(), settings);
+    const StreamContext context{pool, shares.workPerThread};
+    const StreamJob job = command.stream(*source, in, context);
+    PictureMaker maker;
+    maker.shape = job.out;
+    maker.make = job.make;
+    maker.order = job.order;
+    settings.bandRows = ShareStreamBudget(share.Bytes(), command.sources, pool.Threads(), job.out).bandRows;
+    Progress::FileParts parts(progress);
+    settings.progress = std::ref(parts);
+    SaveMade(out, maker, settings);
 }
 
 // Where a name leads, for telling whether two names are one file: the
@@ -259,21 +406,29 @@ std::vector<std::string> PlanOutputs(const std::string& command, const BatchArgs
     return outputs;
 }
 
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureCommand& picture)
+{
+    RunPictureCommand(command, args, PlanOutputs(command, args), picture);
+}
+
 void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work)
 {
-    RunPictureCommand(command, args, PlanOutputs(command, args), work);
+    PictureCommand picture;
+    picture.work = work;
+    RunPictureCommand(command, args, PlanOutputs(command, args), picture);
 }
 
 void RunPictureCommand(const std::string& command, const BatchArgs& args, const std::vector<std::string>& outputs,
-                       const PictureWork& work)
+                       const PictureCommand& picture)
 {
     Pool pool(args.threads > 0 ? args.threads : DefaultThreadCount());
+    MemoryBudget budget(args.memory);
     if (args.outDir.empty()) {
-        RunOne(args.files[0], outputs[0], args, work, pool,
-               [](const std::string& line) { std::cerr << line + "\n" << std::flush; });
+        Progress progress(0);
+        RunOne(args.files[0], outputs[0], args, picture, pool, budget, progress,
+               [&progress](const std::string& line) { progress.Report(line); });
         return;
     }
-
     std::error_code ec;
     std::filesystem::create_directories(args.outDir, ec);
     if (ec || !std::filesystem::is_directory(args.outDir))
@@ -288,7 +443,7 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
             std::string message;
             try {
                 FormatForOutput(outputs[static_cast<std::size_t>(i)]);
-                RunOne(in, outputs[static_cast<std::size_t>(i)], args, work, pool,
+                RunOne(in, outputs[static_cast<std::size_t>(i)], args, picture, pool, budget, progress,
                        [&progress](const std::string& line) { progress.Report(line); });
             } catch (const std::bad_alloc&) {
                 message = "out of memory";

@@ -7,8 +7,11 @@
 #define BXPIC_BATCH_H
 
 #include "Command.h"
+#include "Memory.h"
 #include "Picture.h"
 #include "Pool.h"
+#include "Streaming.h"
+#include "formats/PictureFormat.h"
 
 #include <string>
 #include <vector>
@@ -23,10 +26,14 @@ struct BatchArgs
     std::string ext;
     int threads = 0;  // 0: the machine's cores
     int quality = 90;
+    std::int64_t memory = kDefaultMemory;
+    TiffCompression compression = TiffCompression::kDeflate;
+    int tileWidth = 256;
+    int tileHeight = 256;
 };
 
 // Adds the files (IN OUT, or IN... with --out-dir), --out-dir, --suffix,
-// --ext, --threads and --quality.
+// --ext, --threads, --quality, --memory, --compression and --tile.
 void AddBatchOptions(CLI::App& app, BatchArgs* args);
 
 // The usage lines of such a command, for its help text.
@@ -48,13 +55,31 @@ using PictureWork = std::function<Picture(Picture& in, const std::string& inPath
 std::vector<std::string> PlanOutputs(const std::string& command, const BatchArgs& args,
                                      const std::vector<std::string>& alsoRead = {});
 
-// Runs work on every input and writes the outputs that PlanOutputs gave. In
-// a batch, failures are reported one per line and the run ends with Error
-// when any file failed.
+// A command's work on one file: whole, and, when it can stream, a part at a
+// time. A file whose whole work (need, by default its input and an output
+// of its size) fits the budget goes whole; a larger one streams with the
+// whole budget.
+struct PictureCommand
+{
+    PictureWork work;
+    StreamWork stream;  // empty: the command always works on whole pictures
+    MemoryNeed need;
+    int sources = 1;    // inputs read by rectangles at once, which share the cache
+};
+
+// Runs the command on every input and writes the outputs that PlanOutputs
+// gave; files of a batch start only while the budget allows. In a batch,
+// failures are reported one per line and the run ends with Error when any
+// file failed.
 void RunPictureCommand(const std::string& command, const BatchArgs& args, const std::vector<std::string>& outputs,
-                       const PictureWork& work);
+                       const PictureCommand& picture);
 // The same, planned here.
+void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureCommand& picture);
+// A command that works on whole pictures only.
 void RunPictureCommand(const std::string& command, const BatchArgs& args, const PictureWork& work);
+
+// The write settings that the batch options give.
+WriteSettings SettingsOf(const BatchArgs& args);
 
 // The output path of input in a batch: DIR/NAME SUFFIX EXT, where EXT is
 // --ext or else the input's own extension.

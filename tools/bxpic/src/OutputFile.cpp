@@ -186,6 +186,36 @@ OutputFile::OutputFile(const std::string& target) : target_(target)
     }
 }
 
+int OpenNamelessFile(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+#endif
+    const std::string stem = folder + "/.bxpic-rows." + std::to_string(getpid()) + "-";
+    if (stem.size() + 24 >= sizeof g_slots[0].name) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const SignalsBlocked blocked;
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        const std::string name = stem + std::to_string(g_serial.fetch_add(1));
+        const int slot = TakeSlot(name);
+        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int err = errno;
+        if (fd >= 0)
+            unlink(name.c_str());
+        FreeSlot(slot);
+        if (fd >= 0 || err != EEXIST) {
+            errno = err;
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 OutputFile::~OutputFile()
 {
     if (!committed_)

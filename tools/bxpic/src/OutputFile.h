@@ -34,6 +34,12 @@ private:
     int slot_ = -1;  // in the interrupt handler's table
 };
 
+// Opens a new file for reading and writing in folder that has no name, so
+// that it goes when it is closed, on any end of the process: O_TMPFILE where
+// the file system has it, else a file named and removed at once (known to the
+// interrupt handler in between). -1 with errno set on failure.
+int OpenNamelessFile(const std::string& folder);
+
 // Removes every pending temporary file when the process is interrupted
 // (SIGINT, SIGTERM, SIGHUP), then ends it by the same signal.
 void InstallInterruptCleanup();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -130,6 +131,63 @@ void SavePicture(const std::string& path, const SBxPicBuf& pic, const WriteSetti
     OutputFile out(path);
     format.Write(out.Stream(), path, pic, settings);
     out.Commit();
+}
+
+void SaveMade(const std::string& path, const PictureMaker& maker, const WriteSettings& settings)
+{
+    const PictureFormat& format = FormatForOutput(path);
+    format.RequireWritable(path, maker.shape, settings);
+    OutputFile out(path);
+    format.WriteMade(out.Stream(), path, maker, settings);
+    out.Commit();
+}
+
+std::unique_ptr<RegionSource> OpenPictureRegions(const std::string& path, const RegionSettings& settings,
+                                                 std::vector<std::string>* notes)
+{
+    const PictureFormat* format = nullptr;
+    OpenInput(path, &format);
+    return format->OpenRegions(path, settings, notes);
+}
+
+void WriteInBands(const PictureMaker& maker, const WriteSettings& settings,
+                  const std::function<void(const SBxPicBuf& band)>& write)
+{
+    const Shape& shape = maker.shape;
+    const int rows = std::max(1, std::min(settings.bandRows, shape.height));
+    // The pieces of a band: as wide as a tile, so that several threads share
+    // even a narrow band.
+    const int pieceWidth = std::max(16, settings.tileWidth);
+    const int pieces = static_cast<int>((static_cast<long long>(shape.width) + pieceWidth - 1) / pieceWidth);
+    Picture band(shape.width, rows, shape.comp, static_cast<int>(shape.bpc));
+    const std::int64_t bands = (static_cast<std::int64_t>(shape.height) + rows - 1) / rows;
+    for (std::int64_t b = 0; b < bands; ++b) {
+        const int top = static_cast<int>(b * rows);
+        const int height = std::min(rows, shape.height - top);
+        const auto makePiece = [&](int i) {
+            const int left = i * pieceWidth;
+            const int width = std::min(pieceWidth, shape.width - left);
+            SBxPicBuf part = SubRecord(band.Buf(), left, 0, width, height);
+            maker.make(CBxRect<int>(left, top, left + width, top + height), part);
+        };
+        if (settings.pool != nullptr)
+            settings.pool->ForEach(pieces, makePiece);
+        else
+            for (int i = 0; i < pieces; ++i)
+                makePiece(i);
+        write(SubRecord(band.Buf(), 0, 0, shape.width, height));
+        if (settings.progress)
+            settings.progress(b + 1, bands);
+    }
+}
+
+std::string StreamSizeProblem(long long width, long long height)
+{
+    if (width <= 0 || height <= 0)
+        return "the picture has no pixels";
+    if (width > kMaxSide || height > kMaxSide)
+        return "the picture is too large (at most " + std::to_string(kMaxSide) + " pixels a side)";
+    return std::string();
 }
 
 std::string PictureSizeProblem(long long width, long long height, int comp, int bytesPerSample)

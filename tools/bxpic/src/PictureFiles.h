@@ -6,6 +6,7 @@
 #include "Picture.h"
 #include "formats/PictureFormat.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ FileDescription DescribePicture(const std::string& path);
 // temporary file beside it that is renamed into place: a failure leaves any
 // earlier file at path as it was and no partial file behind.
 void SavePicture(const std::string& path, const SBxPicBuf& pic, const WriteSettings& settings = WriteSettings());
+// The same for a picture that maker makes a part at a time.
+void SaveMade(const std::string& path, const PictureMaker& maker, const WriteSettings& settings);
+
+// Opens path, whatever its kind, to be read by rectangles (see
+// PictureFormat::OpenRegions).
+std::unique_ptr<RegionSource> OpenPictureRegions(const std::string& path, const RegionSettings& settings,
+                                                 std::vector<std::string>* notes);
 
 }  // namespace bxpic
 

@@ -430,7 +430,7 @@ TEST(InfoCommand, DescribesEachKindAndSaysWhatCannotBeRead)
     const std::string lines[] = {
         good[0] + ": PNG, 48x36, 3 components of 8 bits (RGB); taken as it is, as Rgb8",
         good[1] + ": JPEG, 48x36, 3 components of 8 bits (YCbCr); taken as it is, as Rgb8",
-        good[2] + ": TIFF, 48x36, 3 components of 8 bits (RGB, strips, AdobeDeflate); taken as it is, as Rgb8",
+        good[2] + ": TIFF, 48x36, 3 components of 8 bits (RGB, tiles, AdobeDeflate); taken as it is, as Rgb8",
         dir / "cmyk.jpg" + ": JPEG, 8x8, 4 components of 8 bits (CMYK); not readable: a CMYK JPEG",
         dir / "pal.png" + ": PNG, 3x1, 1 component of 2 bits (palette); taken as Rgb8 after a change: palette colours "
                           "expanded to RGB",
@@ -466,18 +466,27 @@ TEST(InfoCommand, SaysWhatReadingWillDo)
     const struct
     {
         std::string file;
-        std::string reason;
+        std::string info;   // what info says after the file's layout
+        std::string error;  // what a command says
     } cases[] = {
-        {dir / "huge.png", "the picture is too large (at most 2 GiB of pixels)"},
-        {dir / "hollow.tif", "damaged or truncated TIFF (tile 0 needs"},
+        // Too large to hold, so it streams: the header costs nothing, and the
+        // damage is found at the first row decoded into the temporary copy.
+        {dir / "huge.png", "; taken as it is, as Gray8; streams under the budget of 64 MiB (9.3 GiB of pixels)",
+         "damaged or truncated PNG at row 0"},
+        {dir / "hollow.tif", "; not readable: damaged or truncated TIFF (tile 0 needs",
+         "damaged or truncated TIFF (tile 0 needs"},
     };
     for (const auto& c : cases) {
         const bxpictest::RunResult info = RunBxpic(dir, {"info", c.file});
         EXPECT_EQ(info.exitCode, 0) << info.err;
-        EXPECT_NE(info.out.find("; not readable: " + c.reason), std::string::npos) << info.out;
-        const bxpictest::RunResult turn = RunBxpic(dir, {"transform", c.file, dir / "out.png", "--angle", "5"});
+        EXPECT_NE(info.out.find(c.info), std::string::npos) << info.out;
+        long peakKiB = 0;
+        const bxpictest::RunResult turn = bxpictest::RunBxpicUnder(
+            dir, {"transform", c.file, dir / "out.png", "--angle", "5"}, bxpictest::Limits(), &peakKiB);
         EXPECT_EQ(turn.exitCode, 1) << turn.err;
-        EXPECT_NE(turn.err.find(c.file + ": " + c.reason), std::string::npos) << turn.err;
+        EXPECT_NE(turn.err.find(c.file + ": " + c.error), std::string::npos) << turn.err;
+        EXPECT_LT(peakKiB, 128 * 1024) << c.file;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hollow.tif", "huge.png"})) << c.file;
     }
 }
 

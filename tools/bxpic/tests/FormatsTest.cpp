@@ -145,6 +145,9 @@ TEST(TiffReading, StripsTilesCompressionsAndByteOrders)
          false, 32, PREDICTOR_HORIZONTAL},
         {10, 7, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0,
          true, false, false, 256},
+        // Any other lossless scheme libtiff decodes.
+        {37, 21, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS},
+        {37, 21, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_ZSTD, PLANARCONFIG_CONTIG, SAMPLEFORMAT_UINT, 0, true},
     };
     int n = 0;
     for (const TiffLayout& l : layouts) {
@@ -180,7 +183,8 @@ TEST(TiffReading, OtherLayoutsAreRefusedSayingWhatTheyAre)
          "1 extra channel (alpha)"},
         {{8, 4, 1, 8, PHOTOMETRIC_MINISWHITE}, "grey with white as 0"},
         {{8, 4, 4, 8, PHOTOMETRIC_SEPARATED}, "CMYK with 4 samples"},
-        {{8, 4, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_PACKBITS}, "compressed with PackBits"},
+        // A scheme this libtiff has no codec for.
+        {{8, 4, 1, 8, PHOTOMETRIC_MINISBLACK, 50002}, "compressed with scheme 50002"},
     };
     for (const auto& c : cases) {
         const std::string path = dir / "refused.tif";

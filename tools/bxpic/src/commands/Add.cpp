@@ -2,6 +2,7 @@
 #include "Checks.h"
 #include "commands/CommandList.h"
 #include "commands/TwoPictures.h"
+#include "formats/SampleOrder.h"
 
 #include <memory>
 
@@ -26,17 +27,30 @@ Runner Define(CLI::App& app)
     SetHelp(app, TwoPictureUsage("add", "A", "B", "") + kHelp + "\n" + kBatchHelp, kExamples);
     AddBatchOptions(app, o.get());
     return [o]() {
-        RunTwoPictureCommand("add", "A B OUT", *o,
-                             [](Picture& a, const std::string& aPath, const Picture& b, const std::string& bPath) {
-                                 RequireEightBit(a.Buf(), aPath, "add");
-                                 RequireSameShape(a.Buf(), aPath, b.Buf(), bPath);
-                                 // The library only reads the addend.
-                                 SBxPicBuf addend = b.Buf();
-                                 ForEachPlane(a.Buf(), &addend, [](SBxPicBuf& plane, SBxPicBuf* other, int) {
-                                     CBxPicBufAPI::Plus(plane, *other);
-                                 });
-                                 return std::move(a);
-                             });
+        // The library only reads the addend.
+        const auto add = [](SBxPicBuf& a, SBxPicBuf addend) {
+            ForEachPlane(a, &addend, [](SBxPicBuf& plane, SBxPicBuf* other, int) { CBxPicBufAPI::Plus(plane, *other); });
+        };
+        RunTwoPictureCommand(
+            "add", "A B OUT", *o,
+            [add](Picture& a, const std::string& aPath, const Picture& b, const std::string& bPath) {
+                RequireEightBit(a.Buf(), aPath, "add");
+                RequireSameShape(a.Buf(), aPath, b.Buf(), bPath);
+                add(a.Buf(), b.Buf());
+                return std::move(a);
+            },
+            [add](RegionSource& a, const std::string& aPath, RegionSource& b, const std::string& bPath,
+                  const StreamContext&) {
+                RequireEightBit(ShapeRecord(a.GetShape()), aPath, "add");
+                RequireSameShape(ShapeRecord(a.GetShape()), aPath, ShapeRecord(b.GetShape()), bPath);
+                StreamJob job;
+                job.out = a.GetShape();
+                job.make = [&a, &b, add](const CBxRect<int>& rect, SBxPicBuf& into) {
+                    a.Read(rect, into);
+                    add(into, ReadRect(b, rect).Buf());
+                };
+                return job;
+            });
     };
 }
 

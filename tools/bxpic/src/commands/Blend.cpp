@@ -3,7 +3,9 @@
 #include "Values.h"
 #include "commands/CommandList.h"
 #include "commands/TwoPictures.h"
+#include "formats/SampleOrder.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace bxpic {
@@ -29,33 +31,64 @@ struct Options
     std::string rect;
 };
 
-Picture Blend(const Options& o, Picture& base, const std::string& basePath, const Picture& top,
-              const std::string& topPath)
+// The checks of both pictures, and the rectangle to blend.
+CBxRect<int> BlendRect(const Options& o, const SBxPicBuf& base, const std::string& basePath, const SBxPicBuf& top,
+                       const std::string& topPath)
 {
-    RequireEightBit(base.Buf(), basePath, "blend");
-    if (top.Comp() != base.Comp() || top.Bpc() != base.Bpc())
-        throw Error(topPath + " is " + FormatName(top.Buf()) + " but " + basePath + " is " + FormatName(base.Buf()) +
+    RequireEightBit(base, basePath, "blend");
+    if (top.nComp != base.nComp || top.nBpc != base.nBpc)
+        throw Error(topPath + " is " + FormatName(top) + " but " + basePath + " is " + FormatName(base) +
                     "; the pictures must have one format");
-    const CBxRect<int> rect = o.rect.empty() ? CBxRect<int>(0, 0, base.Width(), base.Height())
+    const CBxRect<int> rect = o.rect.empty() ? CBxRect<int>(0, 0, base.nWidth, base.nHeight)
                                              : ParseRect(o.rect, "--rect");
-    RequireInside(rect, base.Width(), base.Height(), "--rect", "picture " + basePath);
-    RequireInside(rect, top.Width(), top.Height(), o.rect.empty() ? "the rectangle" : "--rect",
-                  "picture " + topPath);
+    RequireInside(rect, base.nWidth, base.nHeight, "--rect", "picture " + basePath);
+    RequireInside(rect, top.nWidth, top.nHeight, o.rect.empty() ? "the rectangle" : "--rect", "picture " + topPath);
+    return rect;
+}
+
+// Blends rect of top into base, pictures of one format that hold rect.
+void BlendPixels(SBxPicBuf& base, const SBxPicBuf& top, const CBxRect<int>& rect, double alpha)
+{
     // Same-size planes of the top picture: the blend reads only inside rect.
-    if (base.Comp() == 1) {
-        CBxPicBufAPI::TransparentCopy(base.Buf(), top.Buf(), rect, o.alpha);
-    } else {
-        Picture basePlane(base.Width(), base.Height(), 1, 8);
-        Picture topPlane(top.Width(), top.Height(), 1, 8);
-        SBxPicBuf source = top.Buf();  // the library only reads it
-        for (unsigned int k = 0; k < 3; ++k) {
-            Check(CBxPicBufAPI::ExtractComponent(basePlane.Buf(), k, base.Buf()), "ExtractComponent");
-            Check(CBxPicBufAPI::ExtractComponent(topPlane.Buf(), k, source), "ExtractComponent");
-            CBxPicBufAPI::TransparentCopy(basePlane.Buf(), topPlane.Buf(), rect, o.alpha);
-            Check(CBxPicBufAPI::InsertComponent(base.Buf(), k, basePlane.Buf()), "InsertComponent");
-        }
+    if (base.nComp == 1) {
+        CBxPicBufAPI::TransparentCopy(base, top, rect, alpha);
+        return;
     }
-    return std::move(base);
+    Picture basePlane(base.nWidth, base.nHeight, 1, 8);
+    Picture topPlane(top.nWidth, top.nHeight, 1, 8);
+    SBxPicBuf source = top;  // the library only reads it
+    for (unsigned int k = 0; k < 3; ++k) {
+        Check(CBxPicBufAPI::ExtractComponent(basePlane.Buf(), k, base), "ExtractComponent");
+        Check(CBxPicBufAPI::ExtractComponent(topPlane.Buf(), k, source), "ExtractComponent");
+        CBxPicBufAPI::TransparentCopy(basePlane.Buf(), topPlane.Buf(), rect, alpha);
+        Check(CBxPicBufAPI::InsertComponent(base, k, basePlane.Buf()), "InsertComponent");
+    }
+}
+
+// Each part of the output is the base's, with the part of the rectangle
+// that falls in it blended with the top picture's pixels there.
+StreamJob BlendStream(const Options& o, RegionSource& base, const std::string& basePath, RegionSource& top,
+                      const std::string& topPath)
+{
+    const CBxRect<int> blend = BlendRect(o, ShapeRecord(base.GetShape()), basePath, ShapeRecord(top.GetShape()), topPath);
+    const double alpha = o.alpha;
+    StreamJob job;
+    job.out = base.GetShape();
+    job.make = [&base, &top, blend, alpha](const CBxRect<int>& rect, SBxPicBuf& into) {
+        base.Read(rect, into);
+        const CBxRect<int> inside(std::max(rect.left, blend.left), std::max(rect.top, blend.top),
+                                  std::min(rect.right, blend.right), std::min(rect.bottom, blend.bottom));
+        if (inside.left >= inside.right || inside.top >= inside.bottom)
+            return;
+        const CBxRect<int> local(inside.left - rect.left, inside.top - rect.top, inside.right - rect.left,
+                                 inside.bottom - rect.top);
+        const Shape& s = top.GetShape();
+        Picture topPart(rect.Width(), rect.Height(), s.comp, static_cast<int>(s.bpc));
+        SBxPicBuf at = SubRecord(topPart.Buf(), local.left, local.top, local.Width(), local.Height());
+        top.Read(inside, at);
+        BlendPixels(into, topPart.Buf(), local, alpha);
+    };
+    return job;
 }
 
 Runner Define(CLI::App& app)
@@ -69,9 +102,15 @@ Runner Define(CLI::App& app)
     return [o]() {
         if (!o->rect.empty())
             ParseRect(o->rect, "--rect");
-        RunTwoPictureCommand("blend", "BASE TOP OUT", o->batch,
-                             [o](Picture& base, const std::string& basePath, const Picture& top,
-                                 const std::string& topPath) { return Blend(*o, base, basePath, top, topPath); });
+        RunTwoPictureCommand(
+            "blend", "BASE TOP OUT", o->batch,
+            [o](Picture& base, const std::string& basePath, const Picture& top, const std::string& topPath) {
+                const CBxRect<int> rect = BlendRect(*o, base.Buf(), basePath, top.Buf(), topPath);
+                BlendPixels(base.Buf(), top.Buf(), rect, o->alpha);
+                return std::move(base);
+            },
+            [o](RegionSource& base, const std::string& basePath, RegionSource& top, const std::string& topPath,
+                const StreamContext&) { return BlendStream(*o, base, basePath, top, topPath); });
     };
 }
 

@@ -2,6 +2,7 @@
 #include "Batch.h"
 #include "Checks.h"
 #include "commands/CommandList.h"
+#include "formats/SampleOrder.h"
 
 #include <memory>
 
@@ -35,15 +36,25 @@ Runner Define(CLI::App& app, bool toYuv)
             toYuv ? kYuvExamples : kRgbExamples);
     AddBatchOptions(app, batch.get());
     return [batch, name, toYuv]() {
-        RunPictureCommand(name, *batch, [name, toYuv](Picture& src, const std::string& in, Pool&) {
+        const auto convert = [toYuv](SBxPicBuf& dst, SBxPicBuf& src) {
+            if (toYuv)
+                Check(CBxPicBufAPI::ConvertRGBtoYUV(dst, src), "ConvertRGBtoYUV");
+            else
+                Check(CBxPicBufAPI::ConvertYUVtoRGB(dst, src), "ConvertYUVtoRGB");
+        };
+        PictureCommand command;
+        command.work = [name, convert](Picture& src, const std::string& in, Pool&) {
             RequireColour(src.Buf(), in, name);
             Picture dst = Picture::Like(src.Buf());
-            if (toYuv)
-                Check(CBxPicBufAPI::ConvertRGBtoYUV(dst.Buf(), src.Buf()), "ConvertRGBtoYUV");
-            else
-                Check(CBxPicBufAPI::ConvertYUVtoRGB(dst.Buf(), src.Buf()), "ConvertYUVtoRGB");
+            convert(dst.Buf(), src.Buf());
             return dst;
-        });
+        };
+        command.stream = [name, convert](RegionSource& in, const std::string& path, const StreamContext&) {
+            RequireColour(ShapeRecord(in.GetShape()), path, name);
+            return PerPixelJob(in, in.GetShape(),
+                               [convert](Picture& part, SBxPicBuf& into) { convert(into, part.Buf()); });
+        };
+        RunPictureCommand(name, *batch, command);
     };
 }
 

@@ -28,10 +28,10 @@ inline void AddComponentOptions(CLI::App& app, ComponentOptions* o, const std::s
 // Refuses, before any file is read, a K that no picture has.
 inline void CheckComponent(const ComponentOptions& o) { ParseInteger(o.comp, "--comp", 0, 2); }
 
-// K as a component of pic.
-inline unsigned int ComponentOf(const ComponentOptions& o, const Picture& pic)
+// K as a component of a picture of comp components.
+inline unsigned int ComponentOf(const ComponentOptions& o, int comp)
 {
-    return static_cast<unsigned int>(ParseInteger(o.comp, "--comp", 0, pic.Comp() - 1));
+    return static_cast<unsigned int>(ParseInteger(o.comp, "--comp", 0, comp - 1));
 }
 
 }  // namespace bxpic

@@ -33,6 +33,21 @@ struct Options
     int comp = 0;
 };
 
+Shape OutShape(const Options& o, const Shape& in)
+{
+    return Shape{in.width, in.height, o.comp != 0 ? o.comp : in.comp,
+                 o.bpc != 0 ? static_cast<unsigned int>(o.bpc) : in.bpc};
+}
+
+void Convert(const Options& o, Picture& pic, const std::string& in)
+{
+    const auto bpc = o.bpc != 0 ? static_cast<unsigned int>(o.bpc) : pic.Bpc();
+    const auto comp = static_cast<unsigned int>(o.comp != 0 ? o.comp : pic.Comp());
+    Check(CBxPicBufAPI::ConvertBpcComp(pic.Buf(), bpc, comp), "ConvertBpcComp");
+    if (pic.Empty())
+        throw Error("out of memory while converting " + in);
+}
+
 Runner Define(CLI::App& app)
 {
     auto o = std::make_shared<Options>();
@@ -51,14 +66,19 @@ Runner Define(CLI::App& app)
     return [o]() {
         if (o->bpc == 0 && o->comp == 0)
             throw UsageError("convert needs --bpc, --comp or both (see: bxpic convert --help)");
-        RunPictureCommand("convert", o->batch, [o](Picture& pic, const std::string& in, Pool&) {
-            const auto bpc = o->bpc != 0 ? static_cast<unsigned int>(o->bpc) : pic.Bpc();
-            const auto comp = static_cast<unsigned int>(o->comp != 0 ? o->comp : pic.Comp());
-            Check(CBxPicBufAPI::ConvertBpcComp(pic.Buf(), bpc, comp), "ConvertBpcComp");
-            if (pic.Empty())
-                throw Error("out of memory while converting " + in);
+        PictureCommand command;
+        command.work = [o](Picture& pic, const std::string& in, Pool&) {
+            Convert(*o, pic, in);
             return std::move(pic);
-        });
+        };
+        command.need = [o](const Shape& in) { return in.Bytes() + OutShape(*o, in).Bytes(); };
+        command.stream = [o](RegionSource& in, const std::string& path, const StreamContext&) {
+            return PerPixelJob(in, OutShape(*o, in.GetShape()), [o, path](Picture& part, SBxPicBuf& into) {
+                Convert(*o, part, path);
+                CopyPixels(part.Buf(), into);
+            });
+        };
+        RunPictureCommand("convert", o->batch, command);
     };
 }
 

@@ -27,12 +27,21 @@ Runner Define(CLI::App& app)
     AddComponentOptions(app, o.get(), "the component to take out");
     return [o]() {
         CheckComponent(*o);
-        RunPictureCommand("extract", o->batch, [o](Picture& src, const std::string&, Pool&) {
-            const unsigned int k = ComponentOf(*o, src);
+        PictureCommand command;
+        command.work = [o](Picture& src, const std::string&, Pool&) {
+            const unsigned int k = ComponentOf(*o, src.Comp());
             Picture plane(src.Width(), src.Height(), 1, static_cast<int>(src.Bpc()));
             Check(CBxPicBufAPI::ExtractComponent(plane.Buf(), k, src.Buf()), "ExtractComponent");
             return plane;
-        });
+        };
+        command.stream = [o](RegionSource& in, const std::string&, const StreamContext&) {
+            const Shape& s = in.GetShape();
+            const unsigned int k = ComponentOf(*o, s.comp);
+            return PerPixelJob(in, Shape{s.width, s.height, 1, s.bpc}, [k](Picture& part, SBxPicBuf& into) {
+                Check(CBxPicBufAPI::ExtractComponent(into, k, part.Buf()), "ExtractComponent");
+            });
+        };
+        RunPictureCommand("extract", o->batch, command);
     };
 }
 

@@ -3,6 +3,7 @@
 #include "commands/CommandList.h"
 #include "commands/ComponentOption.h"
 #include "commands/TwoPictures.h"
+#include "formats/SampleOrder.h"
 
 #include <memory>
 
@@ -28,25 +29,41 @@ Runner Define(CLI::App& app)
     AddComponentOptions(app, o.get(), "the component to replace");
     return [o]() {
         CheckComponent(*o);
-        RunTwoPictureCommand("insert", "BASE PLANE OUT", o->batch,
-                             [o](Picture& base, const std::string& basePath, const Picture& plane,
-                                 const std::string& planePath) {
-                                 const unsigned int k = ComponentOf(*o, base);
-                                 if (plane.Comp() != 1)
-                                     throw Error("the plane " + planePath + " must be grey; it is " +
-                                                 FormatName(plane.Buf()));
-                                 if (plane.Width() != base.Width() || plane.Height() != base.Height())
-                                     throw Error("the plane " + planePath + " is " +
-                                                 SizeText(plane.Width(), plane.Height()) + " but " + basePath +
-                                                 " is " + SizeText(base.Width(), base.Height()));
-                                 if (plane.Bpc() != base.Bpc())
-                                     throw Error("the plane " + planePath + " has " + std::to_string(plane.Bpc()) +
-                                                 " bits but " + basePath + " has " + std::to_string(base.Bpc()));
-                                 // The library only reads the plane.
-                                 SBxPicBuf source = plane.Buf();
-                                 Check(CBxPicBufAPI::InsertComponent(base.Buf(), k, source), "InsertComponent");
-                                 return std::move(base);
-                             });
+        const auto check = [o](const SBxPicBuf& base, const std::string& basePath, const SBxPicBuf& plane,
+                               const std::string& planePath) {
+            ComponentOf(*o, base.nComp);
+            if (plane.nComp != 1)
+                throw Error("the plane " + planePath + " must be grey; it is " + FormatName(plane));
+            if (plane.nWidth != base.nWidth || plane.nHeight != base.nHeight)
+                throw Error("the plane " + planePath + " is " + SizeText(plane.nWidth, plane.nHeight) + " but " +
+                            basePath + " is " + SizeText(base.nWidth, base.nHeight));
+            if (plane.nBpc != base.nBpc)
+                throw Error("the plane " + planePath + " has " + std::to_string(plane.nBpc) + " bits but " +
+                            basePath + " has " + std::to_string(base.nBpc));
+        };
+        RunTwoPictureCommand(
+            "insert", "BASE PLANE OUT", o->batch,
+            [o, check](Picture& base, const std::string& basePath, const Picture& plane, const std::string& planePath) {
+                check(base.Buf(), basePath, plane.Buf(), planePath);
+                // The library only reads the plane.
+                SBxPicBuf source = plane.Buf();
+                Check(CBxPicBufAPI::InsertComponent(base.Buf(), ComponentOf(*o, base.Comp()), source),
+                      "InsertComponent");
+                return std::move(base);
+            },
+            [o, check](RegionSource& base, const std::string& basePath, RegionSource& plane,
+                       const std::string& planePath, const StreamContext&) {
+                check(ShapeRecord(base.GetShape()), basePath, ShapeRecord(plane.GetShape()), planePath);
+                const unsigned int k = ComponentOf(*o, base.GetShape().comp);
+                StreamJob job;
+                job.out = base.GetShape();
+                job.make = [&base, &plane, k](const CBxRect<int>& rect, SBxPicBuf& into) {
+                    base.Read(rect, into);
+                    Picture part = ReadRect(plane, rect);
+                    Check(CBxPicBufAPI::InsertComponent(into, k, part.Buf()), "InsertComponent");
+                };
+                return job;
+            });
     };
 }
 

@@ -5,11 +5,15 @@
 #include "Batch.h"
 #include "Checks.h"
 #include "Values.h"
+#include "Regions.h"
+#include "Streaming.h"
 #include "commands/CommandList.h"
+#include "formats/SampleOrder.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace bxpic {
@@ -115,31 +119,69 @@ Plan MakePlan(const Options& o)
     return p;
 }
 
-Picture Run(const Plan& p, const SBxPicBuf& s, const std::string& in, Pool& pool)
+// Where and how the picture is resampled, from the plan and the source's
+// shape; the checks that refuse a source or a rectangle.
+struct Geometry
 {
-    if (s.nBpc > 16)
-        throw Error("transform works on 8- and 16-bit pictures; " + in + " is " + FormatName(s));
-    if (p.fast && s.nBpc != 8)
-        throw Error("--fast serves 8-bit pictures; " + in + " is " + FormatName(s));
-    if (p.fast && (s.nWidth > kFastMaxSide || s.nHeight > kFastMaxSide))
+    int width, height;
+    CBxRect<int> outer;
+    bool frame;
+    CBxRect<int> inner;
+    CBxPicMap map;
+};
+
+Geometry MakeGeometry(const Plan& p, const Shape& s, const std::string& in)
+{
+    const SBxPicBuf shape = ShapeRecord(s);
+    if (s.bpc > 16)
+        throw Error("transform works on 8- and 16-bit pictures; " + in + " is " + FormatName(shape));
+    if (p.fast && s.bpc != 8)
+        throw Error("--fast serves 8-bit pictures; " + in + " is " + FormatName(shape));
+    if (p.fast && (s.width > kFastMaxSide || s.height > kFastMaxSide))
         throw Error("--fast serves sources of up to " + std::to_string(kFastMaxSide) + " pixels a side; " + in +
-                    " is " + SizeText(s.nWidth, s.nHeight));
-    const int w = p.hasSize ? p.size.cx : s.nWidth;
-    const int h = p.hasSize ? p.size.cy : s.nHeight;
-    const CBxRect<int> outer = p.hasRect || p.hasFrame ? p.outer : CBxRect<int>(0, 0, w, h);
-    RequireInside(outer, w, h, p.hasFrame ? "--frame outer" : "--rect", "destination");
-    const CBxRect<int>& inner = p.inner;
+                    " is " + SizeText(s.width, s.height));
+    Geometry g;
+    g.width = p.hasSize ? p.size.cx : s.width;
+    g.height = p.hasSize ? p.size.cy : s.height;
+    const int w = g.width, h = g.height;
+    g.outer = p.hasRect || p.hasFrame ? p.outer : CBxRect<int>(0, 0, w, h);
+    RequireInside(g.outer, w, h, p.hasFrame ? "--frame outer" : "--rect", "destination");
+    g.frame = p.hasFrame;
+    g.inner = p.hasFrame ? p.inner : CBxRect<int>(0, 0, 0, 0);
+    const CBxRect<int>& inner = g.inner;
+    const CBxRect<int>& outer = g.outer;
     if (p.hasFrame && (inner.left < outer.left || inner.top < outer.top || inner.right > outer.right ||
                        inner.bottom > outer.bottom))
         throw Error("--frame inner " + RectText(inner) + " reaches outside the outer rectangle " + RectText(outer));
     // Centre to centre unless anchors are given: destination pixel indices
     // against continuous source coordinates.
     const double dstX = p.hasDst ? p.dstX : (w - 1) / 2.0, dstY = p.hasDst ? p.dstY : (h - 1) / 2.0;
-    const double srcX = p.hasSrc ? p.srcX : s.nWidth / 2.0, srcY = p.hasSrc ? p.srcY : s.nHeight / 2.0;
-    CBxPicMap map;
-    map.Compute(dstX, dstY, srcX, srcY, p.angle, p.scale);
-    return TransformPicture(s, w, h, map, p.interp, p.fast, p.fill, outer, p.hasFrame ? &inner : nullptr, pool);
+    const double srcX = p.hasSrc ? p.srcX : s.width / 2.0, srcY = p.hasSrc ? p.srcY : s.height / 2.0;
+    g.map.Compute(dstX, dstY, srcX, srcY, p.angle, p.scale);
+    return g;
 }
+
+Picture Run(const Plan& p, const SBxPicBuf& s, const std::string& in, Pool& pool)
+{
+    const Geometry g = MakeGeometry(p, ShapeOf(s), in);
+    return TransformPicture(s, g.width, g.height, g.map, p.interp, p.fast, p.fill, g.outer,
+                            g.frame ? &g.inner : nullptr, pool);
+}
+
+// What the whole work holds: the source and the destination, and for a
+// 16-bit picture one plane of each as double samples.
+std::int64_t MemoryNeed(const Plan& p, const Shape& s)
+{
+    const Shape out{p.hasSize ? p.size.cx : s.width, p.hasSize ? p.size.cy : s.height, s.comp, s.bpc};
+    if (out.Bytes() > kMaxPictureBytes)
+        return std::numeric_limits<std::int64_t>::max();
+    std::int64_t need = s.Bytes() + out.Bytes();
+    if (s.bpc > 8)
+        need += 8 * (static_cast<std::int64_t>(s.width) * s.height + static_cast<std::int64_t>(out.width) * out.height);
+    return need;
+}
+
+StreamJob Stream(const Plan& p, RegionSource& in, const std::string& path, const StreamContext& context);
 
 Runner Define(CLI::App& app)
 {
@@ -158,33 +200,42 @@ Runner Define(CLI::App& app)
     AddInteger(app, "--fill", &o->fill, 0, 255, "first value of OUT's pixels", "V");
     return [o]() {
         const Plan plan = MakePlan(*o);
-        RunPictureCommand("transform", o->batch, [&plan](Picture& in, const std::string& path, Pool& pool) {
+        PictureCommand command;
+        command.work = [&plan](Picture& in, const std::string& path, Pool& pool) {
             return Run(plan, in.Buf(), path, pool);
-        });
+        };
+        command.need = [&plan](const Shape& in) { return MemoryNeed(plan, in); };
+        command.stream = [&plan](RegionSource& in, const std::string& path, const StreamContext& context) {
+            return Stream(plan, in, path, context);
+        };
+        RunPictureCommand("transform", o->batch, command);
     };
 }
 
 // ---- 16-bit pictures through double samples --------------------------------
 
-void WordsToDoubles(const SBxPicBuf& words, SBxPicBuf& doubles)
+// Component k of words (16-bit samples) as the double samples of one plane.
+void PlaneToDoubles(const SBxPicBuf& words, int k, SBxPicBuf& doubles)
 {
+    const int comp = words.nComp;
     for (int y = 0; y < words.nHeight; ++y) {
         const unsigned char* from = words.pData + static_cast<std::ptrdiff_t>(y) * words.nStride;
         unsigned char* to = doubles.pData + static_cast<std::ptrdiff_t>(y) * doubles.nStride;
         for (int x = 0; x < words.nWidth; ++x) {
             std::uint16_t w;
-            std::memcpy(&w, from + 2 * x, 2);
+            std::memcpy(&w, from + 2 * (comp * x + k), 2);
             const double d = w;
             std::memcpy(to + 8 * x, &d, 8);
         }
     }
 }
 
-// Rounds to the nearest word (halves up) within [0, max]; the interpolation
-// can overshoot the range, and a NaN cannot arise from finite samples but
-// would give 0.
-void DoublesToWords(const SBxPicBuf& doubles, SBxPicBuf& words, double max)
+// Rounds to the nearest word (halves up) within [0, max] into component k
+// of words; the interpolation can overshoot the range, and a NaN cannot
+// arise from finite samples but would give 0.
+void DoublesToPlane(const SBxPicBuf& doubles, SBxPicBuf& words, int k, double max)
 {
+    const int comp = words.nComp;
     for (int y = 0; y < words.nHeight; ++y) {
         const unsigned char* from = doubles.pData + static_cast<std::ptrdiff_t>(y) * doubles.nStride;
         unsigned char* to = words.pData + static_cast<std::ptrdiff_t>(y) * words.nStride;
@@ -193,7 +244,7 @@ void DoublesToWords(const SBxPicBuf& doubles, SBxPicBuf& words, double max)
             std::memcpy(&d, from + 8 * x, 8);
             const double r = d >= max ? max : d > 0.0 ? std::floor(d + 0.5) : 0.0;
             const auto w = static_cast<std::uint16_t>(r);
-            std::memcpy(to + 2 * x, &w, 2);
+            std::memcpy(to + 2 * (comp * x + k), &w, 2);
         }
     }
 }
@@ -203,6 +254,126 @@ void FillDoubles(SBxPicBuf& pic, double value)
     for (int y = 0; y < pic.nHeight; ++y)
         for (int x = 0; x < pic.nWidth; ++x)
             std::memcpy(pic.pData + static_cast<std::ptrdiff_t>(y) * pic.nStride + 8 * x, &value, 8);
+}
+
+// The largest sample and the fill of a picture of bpc bits.
+double MaxSample(unsigned int bpc) { return static_cast<double>((1u << bpc) - 1); }
+double FillSample(unsigned char fill, unsigned int bpc) { return std::floor(fill * MaxSample(bpc) / 255.0 + 0.5); }
+
+// Every sample of pic set to the fill.
+void Fill(SBxPicBuf& pic, unsigned char fill)
+{
+    const std::size_t samples = static_cast<std::size_t>(pic.nWidth) * static_cast<std::size_t>(pic.nComp);
+    if (pic.nBpc == 8) {
+        for (int y = 0; y < pic.nHeight; ++y)
+            std::memset(pic.pData + static_cast<std::ptrdiff_t>(y) * pic.nStride, fill, samples);
+        return;
+    }
+    const auto word = static_cast<std::uint16_t>(FillSample(fill, pic.nBpc));
+    for (int y = 0; y < pic.nHeight; ++y)
+        for (std::size_t i = 0; i < samples; ++i)
+            std::memcpy(pic.pData + static_cast<std::ptrdiff_t>(y) * pic.nStride + 2 * i, &word, 2);
+}
+
+// ---- Streaming --------------------------------------------------------------
+
+// One streamed resampling: each part of the destination is made from the
+// window of the source its pixels read, which TransformSourceRect gives; a
+// part whose window would pass a thread's share of the budget is halved
+// until it fits (every cut gives the whole call's bytes).
+class StreamedTransform
+{
+public:
+    StreamedTransform(const Plan& p, RegionSource& in, const std::string& path, const StreamContext& context)
+        : plan_(p), in_(in), shape_(in.GetShape()), geometry_(MakeGeometry(p, shape_, path)),
+          workBytes_(context.workBytes)
+    {
+    }
+
+    Shape Out() const { return Shape{geometry_.width, geometry_.height, shape_.comp, shape_.bpc}; }
+
+    CBxRect<int> SourceRect(const CBxRect<int>& rect) const
+    {
+        return CBxPicBufAPI::TransformSourceRect(rect, CBxSize<int>(geometry_.width, geometry_.height),
+                                                 CBxSize<int>(shape_.width, shape_.height), geometry_.map,
+                                                 plan_.interp, plan_.fast);
+    }
+
+    void Make(const CBxRect<int>& rect, SBxPicBuf& into) const
+    {
+        Fill(into, plan_.fill);
+        for (const CBxRect<int>& part : ResampledParts(rect, geometry_.outer, geometry_.frame, geometry_.inner)) {
+            SBxPicBuf dst = SubRecord(into, part.left - rect.left, part.top - rect.top, part.Width(), part.Height());
+            Resample(part, dst);
+        }
+    }
+
+private:
+    void Resample(const CBxRect<int>& part, SBxPicBuf& dst) const
+    {
+        const CBxRect<int> src = SourceRect(part);
+        if (src.left >= src.right || src.top >= src.bottom)
+            return;  // nothing read, nothing written
+        const std::int64_t area = static_cast<std::int64_t>(src.Width()) * src.Height();
+        const std::int64_t partArea = static_cast<std::int64_t>(part.Width()) * part.Height();
+        std::int64_t bytes = area * shape_.PixelBytes();
+        if (shape_.bpc > 8)
+            bytes += 8 * (area + partArea);
+        if (bytes > workBytes_ && partArea > 1) {
+            // Halve the longer side.
+            const bool across = part.Width() >= part.Height();
+            const int mid = across ? part.left + part.Width() / 2 : part.top + part.Height() / 2;
+            const CBxRect<int> a = across ? CBxRect<int>(part.left, part.top, mid, part.bottom)
+                                          : CBxRect<int>(part.left, part.top, part.right, mid);
+            const CBxRect<int> b = across ? CBxRect<int>(mid, part.top, part.right, part.bottom)
+                                          : CBxRect<int>(part.left, mid, part.right, part.bottom);
+            for (const CBxRect<int>& half : {a, b}) {
+                SBxPicBuf sub = SubRecord(dst, half.left - part.left, half.top - part.top, half.Width(), half.Height());
+                Resample(half, sub);
+            }
+            return;
+        }
+        const Picture window = ReadRect(in_, src);
+        const SBxPicWindow srcAt{src.left, src.top, shape_.width, shape_.height};
+        const SBxPicWindow dstAt{part.left, part.top, geometry_.width, geometry_.height};
+        if (shape_.bpc == 8) {
+            Check(CBxPicBufAPI::TransformWindow(dst, dstAt, window.Buf(), srcAt, geometry_.map, plan_.interp,
+                                                plan_.fast),
+                  "TransformWindow");
+            return;
+        }
+        Picture samples(src.Width(), src.Height(), 1, 64);
+        Picture result(part.Width(), part.Height(), 1, 64);
+        for (int k = 0; k < shape_.comp; ++k) {
+            PlaneToDoubles(window.Buf(), k, samples.Buf());
+            FillDoubles(result.Buf(), FillSample(plan_.fill, shape_.bpc));
+            Check(CBxPicBufAPI::TransformWindow(result.Buf(), dstAt, samples.Buf(), srcAt, geometry_.map,
+                                                plan_.interp, false),
+                  "TransformWindow");
+            DoublesToPlane(result.Buf(), dst, k, MaxSample(shape_.bpc));
+        }
+    }
+
+    Plan plan_;
+    RegionSource& in_;
+    Shape shape_;
+    Geometry geometry_;
+    std::int64_t workBytes_;
+};
+
+StreamJob Stream(const Plan& p, RegionSource& in, const std::string& path, const StreamContext& context)
+{
+    const auto transform = std::make_shared<StreamedTransform>(p, in, path, context);
+    StreamJob job;
+    job.out = transform->Out();
+    job.make = [transform](const CBxRect<int>& rect, SBxPicBuf& into) { transform->Make(rect, into); };
+    // Parts in the order of the source rows they start reading at, those
+    // that read nothing last.
+    job.order = [transform](const CBxRect<int>& rect) {
+        const CBxRect<int> src = transform->SourceRect(rect);
+        return src.left < src.right ? static_cast<long long>(src.top) : std::numeric_limits<long long>::max();
+    };
+    return job;
 }
 
 }  // namespace
@@ -219,33 +390,22 @@ Picture TransformPicture(const SBxPicBuf& src, int nWidth, int nHeight, const CB
     job.outer = rect;
     job.frame = inner != nullptr;
     job.inner = inner != nullptr ? *inner : CBxRect<int>(0, 0, 0, 0);
+    Fill(dst.Buf(), fill);
     if (src.nBpc == 8) {
-        CBxPicBufAPI::SetConst(dst.Buf(), fill);
         job.dst = &dst.Buf();
         job.src = &src;
         TransformInBands(job, pool);
         return dst;
     }
-    const double max = static_cast<double>((1u << src.nBpc) - 1);
-    const double fillValue = std::floor(fill * max / 255.0 + 0.5);
-    Picture plane(src.nWidth, src.nHeight, 1, static_cast<int>(src.nBpc));
     Picture source(src.nWidth, src.nHeight, 1, 64);
     Picture result(nWidth, nHeight, 1, 64);
-    Picture resultPlane(nWidth, nHeight, 1, static_cast<int>(src.nBpc));
-    SBxPicBuf& from = const_cast<SBxPicBuf&>(src);  // ExtractComponent only reads its source
-    const bool grey = src.nComp == 1;
     for (int k = 0; k < src.nComp; ++k) {
-        const auto index = static_cast<unsigned int>(k);
-        if (!grey)
-            Check(CBxPicBufAPI::ExtractComponent(plane.Buf(), index, from), "ExtractComponent");
-        WordsToDoubles(grey ? src : plane.Buf(), source.Buf());
-        FillDoubles(result.Buf(), fillValue);
+        PlaneToDoubles(src, k, source.Buf());
+        FillDoubles(result.Buf(), FillSample(fill, src.nBpc));
         job.dst = &result.Buf();
         job.src = &source.Buf();
         TransformInBands(job, pool);
-        DoublesToWords(result.Buf(), grey ? dst.Buf() : resultPlane.Buf(), max);
-        if (!grey)
-            Check(CBxPicBufAPI::InsertComponent(dst.Buf(), index, resultPlane.Buf()), "InsertComponent");
+        DoublesToPlane(result.Buf(), dst.Buf(), k, MaxSample(src.nBpc));
     }
     return dst;
 }

@@ -4,12 +4,16 @@
 // are written at the quality asked for. The EXIF orientation is left alone:
 // the pixels come as they are stored.
 #include "formats/PictureFormat.h"
+#include "formats/SampleOrder.h"
 
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace bxpic {
 
@@ -69,6 +73,7 @@ const char* SpaceName(J_COLOR_SPACE space)
 struct ReadJob
 {
     std::FILE* file;
+    RowCopy copy;  // streaming: the rows go into a temporary file
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     bool headerOnly;
@@ -76,6 +81,38 @@ struct ReadJob
     bool tooLarge;
     SBxPicBuf pic;
 };
+
+std::string SizeProblem(const ReadJob& job)
+{
+    const jpeg_decompress_struct& cinfo = job.cinfo;
+    return job.copy.settings != nullptr ? StreamSizeProblem(cinfo.image_width, cinfo.image_height)
+                                   : PictureSizeProblem(cinfo.image_width, cinfo.image_height,
+                                                        cinfo.num_components, 1);
+}
+
+// Decodes the rows in order into a new temporary file, job.copy.raw.
+bool CopyRows(ReadJob& job, int comp)
+{
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    const Shape shape{static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), comp, 8};
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                static_cast<JDIMENSION>(shape.RowBytes()), 1);
+    try {
+        job.copy.raw = new RawRows(shape, job.copy.settings->tempFolder, job.copy.path);
+        job.copy.copying = true;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            jpeg_read_scanlines(&cinfo, row, 1);
+            job.copy.raw->Write(y, 0, row[0], static_cast<std::size_t>(shape.RowBytes()));
+        }
+    } catch (const std::exception& e) {
+        std::snprintf(job.copy.error, sizeof job.copy.error, "%s", e.what());
+        return false;
+    }
+    job.copy.copying = false;
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
 
 bool DecodeJpeg(ReadJob& job)
 {
@@ -93,12 +130,14 @@ bool DecodeJpeg(ReadJob& job)
         job.refused = true;
         return false;
     }
-    if (!PictureSizeProblem(cinfo.image_width, cinfo.image_height, grey ? 1 : 3, 1).empty()) {
+    if (!SizeProblem(job).empty()) {
         job.tooLarge = true;
         return false;
     }
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
+    if (job.copy.settings != nullptr)
+        return CopyRows(job, grey ? 1 : 3);
     CBxPicBufAPI::ReinitHeap(job.pic, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                              grey ? 1 : 3, 8);
     if (job.pic.pData == nullptr) {
@@ -118,30 +157,43 @@ struct WriteJob
     std::FILE* file;
     jpeg_compress_struct cinfo;
     JpegErrors errors;
-    const SBxPicBuf* pic;
+    Shape shape;
     int quality;
 };
 
-bool EncodeJpeg(WriteJob& job)
+bool BeginJpeg(WriteJob& job)
 {
     jpeg_compress_struct& cinfo = job.cinfo;
     if (setjmp(job.errors.jump))
         return false;
-    const SBxPicBuf& pic = *job.pic;
     jpeg_stdio_dest(&cinfo, job.file);
-    cinfo.image_width = static_cast<JDIMENSION>(pic.nWidth);
-    cinfo.image_height = static_cast<JDIMENSION>(pic.nHeight);
-    cinfo.input_components = pic.nComp;
-    cinfo.in_color_space = pic.nComp == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    cinfo.image_width = static_cast<JDIMENSION>(job.shape.width);
+    cinfo.image_height = static_cast<JDIMENSION>(job.shape.height);
+    cinfo.input_components = job.shape.comp;
+    cinfo.in_color_space = job.shape.comp == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, job.quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
+    return true;
+}
+
+bool WriteJpegRows(WriteJob& job, const SBxPicBuf& rows)
+{
+    if (setjmp(job.errors.jump))
+        return false;
+    for (int y = 0; y < rows.nHeight; ++y) {
         // libjpeg only reads the rows it is given.
-        JSAMPROW row = const_cast<JSAMPROW>(pic.pData + static_cast<std::ptrdiff_t>(cinfo.next_scanline) * pic.nStride);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        JSAMPROW row = const_cast<JSAMPROW>(rows.pData + static_cast<std::ptrdiff_t>(y) * rows.nStride);
+        jpeg_write_scanlines(&job.cinfo, &row, 1);
     }
-    jpeg_finish_compress(&cinfo);
+    return true;
+}
+
+bool EndJpeg(WriteJob& job)
+{
+    if (setjmp(job.errors.jump))
+        return false;
+    jpeg_finish_compress(&job.cinfo);
     return true;
 }
 
@@ -172,7 +224,7 @@ public:
             info.readable = false;
             info.change = RefusalText(job);
         } else {
-            info.change = PictureSizeProblem(info.width, info.height, info.components, 1);
+            info.change = StreamSizeProblem(info.width, info.height);
             info.readable = info.change.empty();
             if (info.readable)
                 info.readAs = LibraryFormatName(info.components, 8);
@@ -192,25 +244,43 @@ public:
     void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic,
                const WriteSettings& settings) const override
     {
-        if (pic.nBpc != 8 || (pic.nComp != 1 && pic.nComp != 3))
-            throw Error("cannot write a " + FormatName(pic) + " picture as JPEG (8-bit grey or RGB only; " +
+        RequireWritable(path, ShapeOf(pic), settings);
+        Encode(file, path, ShapeOf(pic), settings,
+               [&pic](const std::function<void(const SBxPicBuf&)>& write) { write(pic); });
+    }
+
+    void WriteMade(std::FILE* file, const std::string& path, const PictureMaker& maker,
+                   const WriteSettings& settings) const override
+    {
+        RequireWritable(path, maker.shape, settings);
+        Encode(file, path, maker.shape, settings,
+               [&maker, &settings](const std::function<void(const SBxPicBuf&)>& write) {
+                   WriteInBands(maker, settings, write);
+               });
+    }
+
+    void RequireWritable(const std::string& path, const Shape& shape, const WriteSettings&) const override
+    {
+        if (shape.bpc != 8 || (shape.comp != 1 && shape.comp != 3))
+            throw Error("cannot write a " + FormatName(ShapeRecord(shape)) + " picture as JPEG (8-bit grey or RGB only; " +
                         "write PNG or TIFF, or make it 8-bit with: bxpic convert IN OUT --bpc 8)");
-        if (pic.nWidth > JPEG_MAX_DIMENSION || pic.nHeight > JPEG_MAX_DIMENSION)
+        if (shape.width > JPEG_MAX_DIMENSION || shape.height > JPEG_MAX_DIMENSION)
             throw Error("cannot write " + path + ": JPEG holds at most " + std::to_string(JPEG_MAX_DIMENSION) +
                         " pixels a side");
-        WriteJob job;
-        std::memset(&job, 0, sizeof job);
-        job.file = file;
-        job.pic = &pic;
-        job.quality = settings.jpegQuality;
-        job.cinfo.err = jpeg_std_error(&job.errors.mgr);
-        job.errors.mgr.error_exit = OnJpegError;
-        job.errors.mgr.emit_message = OnJpegMessage;
-        jpeg_create_compress(&job.cinfo);
-        const bool ok = EncodeJpeg(job);
-        jpeg_destroy_compress(&job.cinfo);
-        if (!ok)
-            throw Error("cannot write " + path + ": " + job.errors.text);
+    }
+
+    std::unique_ptr<RegionSource> OpenRegions(const std::string& path, const RegionSettings& settings,
+                                              std::vector<std::string>*) const override
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        if (!file) {
+            const int err = errno;
+            throw Error("cannot open " + path + ": " + std::strerror(err));
+        }
+        ReadJob job;
+        Run(job, file.get(), path, false, &settings);
+        jpeg_destroy_decompress(&job.cinfo);
+        return std::unique_ptr<RegionSource>(job.copy.raw);
     }
 
 private:
@@ -224,13 +294,44 @@ private:
                " components is not supported (8-bit grey and RGB only)";
     }
 
-    // Decodes the file, or its header only, into job; on failure destroys
-    // the decompressor and throws.
-    static Picture Run(ReadJob& job, std::FILE* file, const std::string& path, bool headerOnly)
+    static void Encode(std::FILE* file, const std::string& path, const Shape& shape, const WriteSettings& settings,
+                       const std::function<void(const std::function<void(const SBxPicBuf&)>&)>& rows)
+    {
+        WriteJob job{};
+        job.file = file;
+        job.shape = shape;
+        job.quality = settings.jpegQuality;
+        job.cinfo.err = jpeg_std_error(&job.errors.mgr);
+        job.errors.mgr.error_exit = OnJpegError;
+        job.errors.mgr.emit_message = OnJpegMessage;
+        jpeg_create_compress(&job.cinfo);
+        struct Destroy
+        {
+            WriteJob& job;
+            ~Destroy() { jpeg_destroy_compress(&job.cinfo); }
+        } destroy{job};
+        const auto fail = [&job, &path]() { throw Error("cannot write " + path + ": " + job.errors.text); };
+        if (!BeginJpeg(job))
+            fail();
+        rows([&job, &fail](const SBxPicBuf& band) {
+            if (!WriteJpegRows(job, band))
+                fail();
+        });
+        if (!EndJpeg(job))
+            fail();
+    }
+
+    // Decodes the file, or its header only, into job (or, streaming, into a
+    // temporary file that job.copy.raw holds); on failure destroys the
+    // decompressor and the temporary file and throws.
+    static Picture Run(ReadJob& job, std::FILE* file, const std::string& path, bool headerOnly,
+                       const RegionSettings* settings = nullptr)
     {
         std::memset(&job, 0, sizeof job);
         job.file = file;
         job.headerOnly = headerOnly;
+        job.copy.settings = settings;
+        job.copy.path = path.c_str();
         CBxPicBufAPI::Init(job.pic);
         job.cinfo.err = jpeg_std_error(&job.errors.mgr);
         job.errors.mgr.error_exit = OnJpegError;
@@ -240,15 +341,17 @@ private:
         Picture picture;
         picture.Buf() = job.pic;  // the picture now owns the block
         if (!ok) {
-            const std::string refusal =
-                job.refused    ? RefusalText(job)
-                : job.tooLarge ? PictureSizeProblem(job.cinfo.image_width, job.cinfo.image_height,
-                                                    job.cinfo.num_components, 1)
-                               : std::string();
+            const std::string refusal = job.refused ? RefusalText(job) : job.tooLarge ? SizeProblem(job) : std::string();
+            const std::string where =
+                job.copy.copying ? " at row " + std::to_string(job.cinfo.output_scanline) : std::string();
             jpeg_destroy_decompress(&job.cinfo);
+            delete job.copy.raw;
+            job.copy.raw = nullptr;
             if (!refusal.empty())
                 throw Error(path + ": " + refusal);
-            throw Error(path + ": damaged or truncated JPEG (" + job.errors.text + ")");
+            if (job.copy.error[0] != '\0')
+                throw Error(job.copy.error);
+            throw Error(path + ": damaged or truncated JPEG" + where + " (" + job.errors.text + ")");
         }
         return picture;
     }

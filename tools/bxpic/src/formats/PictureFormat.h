@@ -11,10 +11,15 @@
 #ifndef BXPIC_FORMATS_PICTUREFORMAT_H
 #define BXPIC_FORMATS_PICTUREFORMAT_H
 
+#include "Memory.h"
 #include "Picture.h"
+#include "Pool.h"
+#include "Regions.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +47,46 @@ inline std::string LibraryFormatName(int comp, int bits)
     return std::string(comp == 1 ? "Gray" : "Rgb") + (bits == 8 ? "8" : "16");
 }
 
+// How TIFF outputs store their pixels (--compression).
+enum class TiffCompression
+{
+    kNone,
+    kDeflate,
+    kLzw,
+    kZstd,
+    kJpeg
+};
+
 struct WriteSettings
 {
     int jpegQuality = 90;  // 1 to 100
+    TiffCompression compression = TiffCompression::kDeflate;
+    int tileWidth = 256;   // TIFF tiles, multiples of 16
+    int tileHeight = 256;
+    int bandRows = 64;     // rows made at once for PNG and JPEG outputs
+    Pool* pool = nullptr;  // the threads that make and compress; none: the caller's
+    // Called once a tile or band is written, with the count done and the
+    // count in all; may be empty.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+};
+
+// A picture made a rectangle at a time, for the writers that stream: make
+// fills into (rect's size, shape's format) with the pixels of rect, and may
+// be called on several threads at once. order, when given, ranks rectangles:
+// a writer free to choose makes them in that order (the row of the input
+// each starts reading at, so that what is read next is close to what was).
+struct PictureMaker
+{
+    Shape shape;
+    std::function<void(const CBxRect<int>& rect, SBxPicBuf& into)> make;
+    std::function<long long(const CBxRect<int>& rect)> order;
+};
+
+// How a reader that streams keeps within the budget.
+struct RegionSettings
+{
+    std::int64_t cacheBytes = 0;  // decoded pieces held at most
+    std::string tempFolder;       // where pictures read in order are copied raw
 };
 
 class PictureFormat
@@ -64,7 +106,42 @@ public:
     // Writes pic (which the format has not checked yet) into file, for path.
     virtual void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic,
                        const WriteSettings& settings) const = 0;
+
+    // Opens path (of this kind) to be read by rectangles within settings'
+    // budget: at random where the file allows, else decoded once in order
+    // into a temporary file of raw rows. Header checks as Read makes them,
+    // but for the size of one block; notes as Read gives them.
+    virtual std::unique_ptr<RegionSource> OpenRegions(const std::string& path, const RegionSettings& settings,
+                                                      std::vector<std::string>* notes) const = 0;
+    // Writes the picture that maker makes into file, for path, a part at a
+    // time on settings' pool: TIFF tile by tile, PNG and JPEG row by row as
+    // each band of rows is made.
+    virtual void WriteMade(std::FILE* file, const std::string& path, const PictureMaker& maker,
+                           const WriteSettings& settings) const = 0;
+    // Refuses, before any of it is made, a picture of this shape that the
+    // kind cannot hold with these settings: the checks Write makes.
+    virtual void RequireWritable(const std::string& path, const Shape& shape, const WriteSettings& settings) const = 0;
 };
+
+// What a reader written against a C library keeps while it decodes rows in
+// order into a temporary file: a plain record, as the frames that the
+// library's error jumps cross may hold only such. A failure of the file is
+// told in error (the reader's own failures are its library's).
+struct RowCopy
+{
+    const RegionSettings* settings;  // null: the reader decodes into memory
+    const char* path;
+    RawRows* raw;                    // made once the rows' shape is known
+    char error[400];
+    bool copying;                    // rows are being copied: a failure names the row
+};
+
+// Writes maker's picture band by band: makes bands of settings.bandRows rows,
+// each cut into pieces made on the pool, and gives each band's rows in order
+// to write (rows of the library's format). Used by the kinds written in
+// order.
+void WriteInBands(const PictureMaker& maker, const WriteSettings& settings,
+                  const std::function<void(const SBxPicBuf& band)>& write);
 
 const PictureFormat& PngFormat();
 const PictureFormat& JpegFormat();
@@ -77,6 +154,9 @@ constexpr long long kMaxSide = 1000000;
 // block can hold), or "" when they take it: the one check that reading and
 // describing share, so that info says what reading will do.
 std::string PictureSizeProblem(long long width, long long height, int comp, int bytesPerSample);
+// The same for a picture read by rectangles, which may be larger than one
+// block: no pixels, or more than kMaxSide a side.
+std::string StreamSizeProblem(long long width, long long height);
 
 }  // namespace bxpic
 

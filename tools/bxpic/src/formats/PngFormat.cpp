@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace bxpic {
 
@@ -42,6 +44,9 @@ extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 struct ReadJob
 {
     std::FILE* file;
+    RowCopy copy;  // streaming: the rows go into a temporary file
+    png_uint_32 row;
+    int pass, passes;
     png_structp png;
     png_infop info;
     png_bytep* rows;
@@ -56,6 +61,43 @@ struct ReadJob
     png_uint_32 width, height;
     int colorType, bitDepth;
 };
+
+// Decodes the rows in order into a new temporary file, job.copy.raw: each pass
+// of an interlaced file adds its pixels to the rows the earlier ones wrote.
+bool CopyRows(ReadJob& job, int channels, int depth)
+{
+    const Shape shape{static_cast<int>(job.width), static_cast<int>(job.height), channels,
+                      static_cast<unsigned int>(depth)};
+    job.rows = static_cast<png_bytep*>(std::malloc(static_cast<std::size_t>(shape.RowBytes())));
+    if (job.rows == nullptr) {
+        std::snprintf(job.error.text, sizeof job.error.text, "out of memory");
+        return false;
+    }
+    auto* row = reinterpret_cast<unsigned char*>(job.rows);
+    SBxPicBuf rowPic = ShapeRecord(Shape{shape.width, 1, channels, shape.bpc});
+    rowPic.pData = row;
+    rowPic.nStride = static_cast<int>(shape.RowBytes());
+    job.passes = png_set_interlace_handling(job.png);
+    try {
+        job.copy.raw = new RawRows(shape, job.copy.settings->tempFolder, job.copy.path);
+        job.copy.copying = true;
+        for (job.pass = 0; job.pass < job.passes; ++job.pass) {
+            for (job.row = 0; job.row < job.height; ++job.row) {
+                const int y = static_cast<int>(job.row);
+                if (job.pass > 0)
+                    job.copy.raw->Read(CBxRect<int>(0, y, shape.width, y + 1), rowPic);
+                png_read_row(job.png, row, nullptr);
+                job.copy.raw->Write(y, 0, row, static_cast<std::size_t>(shape.RowBytes()));
+            }
+        }
+    } catch (const std::exception& e) {
+        std::snprintf(job.copy.error, sizeof job.copy.error, "%s", e.what());
+        return false;
+    }
+    job.copy.copying = false;
+    png_read_end(job.png, nullptr);
+    return true;
+}
 
 // Decodes the file (or its header only) into job.pic. Returns false with
 // job.error set, or with job.tooLarge, when the file cannot be decoded.
@@ -93,7 +135,10 @@ bool DecodePng(ReadJob& job)
     const long long rowBytes = static_cast<long long>(job.width) * channels * (depth / 8);
     job.readComp = channels;
     job.readBytes = depth / 8;
-    if (!PictureSizeProblem(job.width, job.height, job.readComp, job.readBytes).empty()) {
+    const std::string sizeProblem = job.copy.settings != nullptr ? StreamSizeProblem(job.width, job.height)
+                                                            : PictureSizeProblem(job.width, job.height, job.readComp,
+                                                                                 job.readBytes);
+    if (!sizeProblem.empty()) {
         job.tooLarge = true;
         return false;
     }
@@ -103,6 +148,8 @@ bool DecodePng(ReadJob& job)
         return false;
     }
 
+    if (job.copy.settings != nullptr)
+        return CopyRows(job, channels, depth);
     CBxPicBufAPI::ReinitHeap(job.pic, static_cast<int>(job.width), static_cast<int>(job.height), channels, depth);
     job.rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job.height));
     if (job.pic.pData == nullptr || job.rows == nullptr) {
@@ -121,25 +168,26 @@ struct WriteJob
     std::FILE* file;
     png_structp png;
     png_infop info;
-    const SBxPicBuf* pic;
+    Shape shape;
     PngErrorText error;
 };
 
-bool EncodePng(WriteJob& job)
+// The header, and the transforms that take the library's rows to the file's.
+bool BeginPng(WriteJob& job)
 {
     if (setjmp(png_jmpbuf(job.png)))
         return false;
-    const SBxPicBuf& pic = *job.pic;
+    const Shape& shape = job.shape;
     png_init_io(job.png, job.file);
-    const int depth = pic.nBpc == 8 ? 8 : 16;
-    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(pic.nWidth), static_cast<png_uint_32>(pic.nHeight),
-                 depth, pic.nComp == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    const int depth = shape.bpc == 8 ? 8 : 16;
+    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(shape.width), static_cast<png_uint_32>(shape.height),
+                 depth, shape.comp == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_8 significant;
     std::memset(&significant, 0, sizeof significant);
-    const bool scaled = pic.nBpc > 8 && pic.nBpc < 16;
+    const bool scaled = shape.bpc > 8 && shape.bpc < 16;
     if (scaled) {
-        const auto bits = static_cast<png_byte>(pic.nBpc);
+        const auto bits = static_cast<png_byte>(shape.bpc);
         significant.red = significant.green = significant.blue = significant.gray = bits;
         png_set_sBIT(job.png, job.info, &significant);
     }
@@ -149,8 +197,22 @@ bool EncodePng(WriteJob& job)
     if (depth == 16 && MachineIsLittleEndian())
         png_set_swap(job.png);
     png_set_bgr(job.png);
-    for (int y = 0; y < pic.nHeight; ++y)
-        png_write_row(job.png, pic.pData + static_cast<std::ptrdiff_t>(y) * pic.nStride);
+    return true;
+}
+
+bool WritePngRows(WriteJob& job, const SBxPicBuf& rows)
+{
+    if (setjmp(png_jmpbuf(job.png)))
+        return false;
+    for (int y = 0; y < rows.nHeight; ++y)
+        png_write_row(job.png, rows.pData + static_cast<std::ptrdiff_t>(y) * rows.nStride);
+    return true;
+}
+
+bool EndPng(WriteJob& job)
+{
+    if (setjmp(png_jmpbuf(job.png)))
+        return false;
     png_write_end(job.png, nullptr);
     return true;
 }
@@ -188,7 +250,7 @@ public:
             info.change += std::string(info.change.empty() ? "" : ", ") + "transparency dropped";
         const int comp = job.palette || type == PNG_COLOR_TYPE_RGB ? 3 : 1;
         info.readAs = LibraryFormatName(comp, job.bitDepth == 16 ? 16 : 8);
-        const std::string sizeProblem = PictureSizeProblem(job.width, job.height, comp, job.bitDepth == 16 ? 2 : 1);
+        const std::string sizeProblem = StreamSizeProblem(job.width, job.height);
         if (!sizeProblem.empty()) {
             info.readable = false;
             info.change = sizeProblem;
@@ -205,39 +267,101 @@ public:
         picture.Buf() = job.pic;  // the picture now owns the block
         if (!ok)
             Fail(job, path);
-        if (notes != nullptr) {
-            if (job.palette)
-                notes->push_back(path + ": palette colours expanded to RGB");
-            if (job.lowDepth)
-                notes->push_back(path + ": grey of fewer than 8 bits expanded to 8 bits");
-            if (job.alpha)
-                notes->push_back(path + ": transparency dropped");
-        }
+        AddNotes(job, path, notes);
         return picture;
     }
 
-    void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic, const WriteSettings&) const override
+    void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic,
+               const WriteSettings& settings) const override
     {
-        RequireGreyOrRgb8To16(pic, "PNG");
-        WriteJob job;
-        std::memset(&job, 0, sizeof job);
-        job.file = file;
-        job.pic = &pic;
-        job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.error, OnPngError, OnPngWarning);
-        if (job.png != nullptr)
-            job.info = png_create_info_struct(job.png);
-        const bool ok = job.png != nullptr && job.info != nullptr && EncodePng(job);
-        png_destroy_write_struct(job.png != nullptr ? &job.png : nullptr, job.info != nullptr ? &job.info : nullptr);
+        RequireWritable(path, ShapeOf(pic), settings);
+        Encode(file, path, ShapeOf(pic), [&pic](const std::function<void(const SBxPicBuf&)>& write) { write(pic); });
+    }
+
+    void WriteMade(std::FILE* file, const std::string& path, const PictureMaker& maker,
+                   const WriteSettings& settings) const override
+    {
+        RequireWritable(path, maker.shape, settings);
+        Encode(file, path, maker.shape, [&maker, &settings](const std::function<void(const SBxPicBuf&)>& write) {
+            WriteInBands(maker, settings, write);
+        });
+    }
+
+    void RequireWritable(const std::string&, const Shape& shape, const WriteSettings&) const override
+    {
+        RequireGreyOrRgb8To16(shape, "PNG");
+    }
+
+    std::unique_ptr<RegionSource> OpenRegions(const std::string& path, const RegionSettings& settings,
+                                              std::vector<std::string>* notes) const override
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+        if (!file) {
+            const int err = errno;
+            throw Error("cannot open " + path + ": " + std::strerror(err));
+        }
+        ReadJob job;
+        const bool ok = Run(job, file.get(), false, &settings, path.c_str());
+        std::unique_ptr<RegionSource> raw(job.copy.raw);
         if (!ok)
-            throw Error("cannot write " + path + ": " + (job.error.text[0] ? job.error.text : "out of memory"));
+            Fail(job, path);
+        AddNotes(job, path, notes);
+        return raw;
     }
 
 private:
-    static bool Run(ReadJob& job, std::FILE* file, bool headerOnly)
+    // Runs the encoder over the rows that rows gives to its write, a band at a time.
+    static void Encode(std::FILE* file, const std::string& path, const Shape& shape,
+                       const std::function<void(const std::function<void(const SBxPicBuf&)>&)>& rows)
+    {
+        WriteJob job{};
+        job.file = file;
+        job.shape = shape;
+        job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.error, OnPngError, OnPngWarning);
+        if (job.png != nullptr)
+            job.info = png_create_info_struct(job.png);
+        struct Destroy
+        {
+            WriteJob& job;
+            ~Destroy()
+            {
+                png_destroy_write_struct(job.png != nullptr ? &job.png : nullptr,
+                                         job.info != nullptr ? &job.info : nullptr);
+            }
+        } destroy{job};
+        const auto fail = [&job, &path]() {
+            throw Error("cannot write " + path + ": " + (job.error.text[0] ? job.error.text : "out of memory"));
+        };
+        if (job.png == nullptr || job.info == nullptr || !BeginPng(job))
+            fail();
+        rows([&job, &fail](const SBxPicBuf& band) {
+            if (!WritePngRows(job, band))
+                fail();
+        });
+        if (!EndPng(job))
+            fail();
+    }
+
+    static void AddNotes(const ReadJob& job, const std::string& path, std::vector<std::string>* notes)
+    {
+        if (notes == nullptr)
+            return;
+        if (job.palette)
+            notes->push_back(path + ": palette colours expanded to RGB");
+        if (job.lowDepth)
+            notes->push_back(path + ": grey of fewer than 8 bits expanded to 8 bits");
+        if (job.alpha)
+            notes->push_back(path + ": transparency dropped");
+    }
+
+    static bool Run(ReadJob& job, std::FILE* file, bool headerOnly, const RegionSettings* settings = nullptr,
+                    const char* path = nullptr)
     {
         std::memset(&job, 0, sizeof job);
         job.file = file;
         job.headerOnly = headerOnly;
+        job.copy.settings = settings;
+        job.copy.path = path;
         CBxPicBufAPI::Init(job.pic);
         job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job.error, OnPngError, OnPngWarning);
         if (job.png != nullptr)
@@ -253,10 +377,18 @@ private:
     [[noreturn]] static void Fail(const ReadJob& job, const std::string& path)
     {
         if (job.tooLarge)
-            throw Error(path + ": " + PictureSizeProblem(job.width, job.height, job.readComp, job.readBytes));
+            throw Error(path + ": " + (job.copy.settings != nullptr
+                                           ? StreamSizeProblem(job.width, job.height)
+                                           : PictureSizeProblem(job.width, job.height, job.readComp, job.readBytes)));
+        if (job.copy.error[0] != '\0')
+            throw Error(job.copy.error);
         if (job.error.text[0] == '\0')
             throw Error(path + ": out of memory");
-        throw Error(path + ": damaged or truncated PNG (" + std::string(job.error.text) + ")");
+        std::string where;
+        if (job.copy.copying)
+            where = " at row " + std::to_string(job.row) +
+                    (job.passes > 1 ? " of pass " + std::to_string(job.pass + 1) + " of 7" : std::string());
+        throw Error(path + ": damaged or truncated PNG" + where + " (" + std::string(job.error.text) + ")");
     }
 };
 

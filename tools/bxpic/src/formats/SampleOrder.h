@@ -12,13 +12,28 @@
 
 namespace bxpic {
 
+// A record with shape's geometry and no pixels, for messages.
+inline SBxPicBuf ShapeRecord(const Shape& shape)
+{
+    SBxPicBuf pic;
+    CBxPicBufAPI::Init(pic);
+    pic.nWidth = shape.width;
+    pic.nHeight = shape.height;
+    pic.nComp = shape.comp;
+    pic.nBpc = shape.bpc;
+    return pic;
+}
+
+inline Shape ShapeOf(const SBxPicBuf& pic) { return Shape{pic.nWidth, pic.nHeight, pic.nComp, pic.nBpc}; }
+
 // Refuses to write, as a file of the named format, a picture that PNG and
 // TIFF cannot hold: they take grey or RGB of 8 to 16 bits.
-inline void RequireGreyOrRgb8To16(const SBxPicBuf& pic, const char* format)
+inline void RequireGreyOrRgb8To16(const Shape& shape, const char* format)
 {
-    const bool supported = (pic.nComp == 1 || pic.nComp == 3) && pic.nBpc >= 8 && pic.nBpc <= 16;
+    const bool supported = (shape.comp == 1 || shape.comp == 3) && shape.bpc >= 8 && shape.bpc <= 16;
     if (!supported)
-        throw Error("cannot write a " + FormatName(pic) + " picture as " + format + " (8 to 16 bits, grey or RGB)");
+        throw Error("cannot write a " + FormatName(ShapeRecord(shape)) + " picture as " + format +
+                    " (8 to 16 bits, grey or RGB)");
 }
 
 inline bool MachineIsLittleEndian()

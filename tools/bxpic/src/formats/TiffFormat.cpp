@@ -1,11 +1,18 @@
 // TIFF through libtiff: the first picture of a file with 8 or 16 bits per
 // sample, unsigned, grey (black as 0) or RGB with no extra channel, the
-// samples of a pixel together, in strips or tiles, uncompressed, LZW or
-// Deflate. Anything else is refused with what the file holds, and so is a
-// header whose strips or tiles need more than the bytes the file stores for
-// them can give, before anything is allocated. Written files are Deflate
-// with horizontal prediction; pictures of 9 to 15 bits are written as 16-bit
-// samples scaled up. A failed write names the system's cause.
+// samples of a pixel together, in strips or tiles, with any compression this
+// libtiff decodes. Anything else is refused with what the file holds, and so
+// is a header whose strips or tiles need more than the bytes the file stores
+// for them can give, before anything is allocated. A picture too large to
+// hold is read by rectangles: its tiles or strips are decoded as they are
+// asked for, through a cache; one whose pieces are too large for the cache
+// is decoded once in order into a temporary file of raw rows.
+//
+// Written files are tiled (--tile, default 256 x 256), each tile compressed
+// on the pool (--compression, default Deflate with horizontal prediction)
+// and written as it is done; BigTIFF when the file may pass 4 GiB. Pictures
+// of 9 to 15 bits are written as 16-bit samples scaled up. A failed write
+// names the system's cause.
 #include "formats/PictureFormat.h"
 #include "formats/SampleOrder.h"
 
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -163,7 +171,7 @@ std::string PhotometricName(std::uint16_t p)
 // Empty when bxpic reads the layout, else why not.
 std::string Refusal(const Layout& l)
 {
-    const char* supported = " (bxpic reads 8- and 16-bit grey and RGB, uncompressed, LZW or Deflate)";
+    const char* supported = " (bxpic reads 8- and 16-bit grey and RGB, with any compression libtiff decodes)";
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK && l.samples == 1;
     const bool rgb = l.photometric == PHOTOMETRIC_RGB && l.samples == 3;
     if (l.extra != 0)
@@ -178,8 +186,7 @@ std::string Refusal(const Layout& l)
                " samples is not supported" + supported;
     if (l.planar != PLANARCONFIG_CONTIG)
         return std::string("a TIFF with each colour in its own plane is not supported") + supported;
-    if (l.compression != COMPRESSION_NONE && l.compression != COMPRESSION_LZW &&
-        l.compression != COMPRESSION_ADOBE_DEFLATE && l.compression != COMPRESSION_DEFLATE) {
+    if (l.compression != COMPRESSION_NONE && TIFFIsCODECConfigured(l.compression) != 1) {
         const TIFFCodec* codec = TIFFFindCODEC(l.compression);
         return "a TIFF compressed with " +
                (codec != nullptr ? std::string(codec->name) : "scheme " + std::to_string(l.compression)) +
@@ -216,13 +223,18 @@ struct TiffReader
 // The most bytes that one stored byte of a strip or tile decodes to:
 // itself when uncompressed; under Deflate 1032 (a match of 258 bytes coded
 // in two bits); under LZW at most 4096, since each code has at least 9 bits
-// and gives at most as many bytes as its table has entries.
+// and gives at most as many bytes as its table has entries; under PackBits
+// 64 (two bytes repeat one 128 times). For the other codecs no such bound is
+// kept: 2^20, which a stored byte does not reach in practice.
 std::uint64_t MostDecodedPerByte(std::uint16_t compression)
 {
     switch (compression) {
     case COMPRESSION_NONE: return 1;
     case COMPRESSION_LZW: return 4096;
-    default: return 1032;  // Deflate, the only other kind read
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_PACKBITS: return 64;
+    default: return std::uint64_t(1) << 20;
     }
 }
 
@@ -269,12 +281,14 @@ std::string PieceRefusal(TIFF* tif, const Layout& l, std::uint64_t fileSize)
 }
 
 // Why bxpic cannot read the first picture of a file, or "": its layout, its
-// size and its pieces, the checks that Read and Describe share.
-std::string Unreadable(TIFF* tif, const Layout& l, std::uint64_t fileSize)
+// size and its pieces, the checks that Read, OpenRegions and Describe
+// share; whole: the picture must fit one block.
+std::string Unreadable(TIFF* tif, const Layout& l, std::uint64_t fileSize, bool whole)
 {
     std::string why = Refusal(l);
     if (why.empty())
-        why = PictureSizeProblem(l.width, l.height, l.samples, l.bits / 8);
+        why = whole ? PictureSizeProblem(l.width, l.height, l.samples, l.bits / 8)
+                    : StreamSizeProblem(l.width, l.height);
     if (why.empty())
         why = PieceRefusal(tif, l, fileSize);
     return why;
@@ -311,6 +325,395 @@ void ReadTiles(TIFF* tif, Picture& pic, std::size_t pixelBytes, const std::strin
     }
 }
 
+// ---- Reading by rectangles ---------------------------------------------------
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// One open handle on the file: libtiff's handles serve one thread at a time.
+struct TiffHandle
+{
+    std::unique_ptr<std::FILE, FileCloser> file;
+    std::unique_ptr<TiffReader> reader;
+
+    explicit TiffHandle(const std::string& path) : file(std::fopen(path.c_str(), "rb"))
+    {
+        if (!file) {
+            const int err = errno;
+            throw Error("cannot open " + path + ": " + std::strerror(err));
+        }
+        reader.reset(new TiffReader(file.get(), path));
+    }
+};
+
+// The pieces of a TIFF: tiles, or strips as pieces of the picture's width.
+struct Pieces
+{
+    std::uint32_t width = 0, rows = 0;  // a piece's sides
+    std::uint32_t across = 0, down = 0;
+    std::size_t pixel = 0;
+
+    Pieces(TIFF* tif, const Layout& l)
+    {
+        pixel = static_cast<std::size_t>(l.samples) * (l.bits / 8);
+        width = l.width;
+        if (l.tiled) {
+            TIFFGetField(tif, TIFFTAG_TILEWIDTH, &width);
+            TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+        } else {
+            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+            rows = std::min(rows, l.height);
+        }
+        across = static_cast<std::uint32_t>((static_cast<std::uint64_t>(l.width) + width - 1) / width);
+        down = static_cast<std::uint32_t>((static_cast<std::uint64_t>(l.height) + rows - 1) / rows);
+    }
+    // The bytes of the largest piece as decoded: no more rows than the picture's.
+    std::uint64_t LargestBytes(const Layout& l) const
+    {
+        return static_cast<std::uint64_t>(width) * std::min(rows, l.height) * pixel;
+    }
+};
+
+// "tile 12 (columns 256 to 511, rows 0 to 255)" or "strip 3 (rows 48 to 63)".
+std::string PieceText(const Layout& l, const Pieces& p, std::uint32_t index)
+{
+    const std::uint64_t top = static_cast<std::uint64_t>(index / p.across) * p.rows;
+    const std::uint64_t bottom = std::min<std::uint64_t>(top + p.rows, l.height) - 1;
+    if (!l.tiled)
+        return "strip " + std::to_string(index) + " (rows " + std::to_string(top) + " to " + std::to_string(bottom) + ")";
+    const std::uint64_t left = static_cast<std::uint64_t>(index % p.across) * p.width;
+    const std::uint64_t right = std::min<std::uint64_t>(left + p.width, l.width) - 1;
+    return "tile " + std::to_string(index) + " (columns " + std::to_string(left) + " to " + std::to_string(right) +
+           ", rows " + std::to_string(top) + " to " + std::to_string(bottom) + ")";
+}
+
+[[noreturn]] void BrokeAt(const std::string& path, const std::string& where, const TiffErrors& errors)
+{
+    throw Error(path + ": damaged or truncated TIFF at " + where + " (" +
+                (errors.text[0] ? errors.text : "unreadable data") + ")");
+}
+
+class TiffRegions final : public RegionSource
+{
+public:
+    TiffRegions(const std::string& path, std::unique_ptr<TiffHandle> first, std::int64_t cacheBytes)
+        : path_(path), layout_(first->reader->layout), pieces_(first->reader->tif.get(), layout_), cache_(cacheBytes)
+    {
+        shape_ = Shape{static_cast<int>(layout_.width), static_cast<int>(layout_.height), layout_.samples,
+                       layout_.bits};
+        free_.push_back(std::move(first));
+    }
+
+    void Read(const CBxRect<int>& rect, SBxPicBuf& into) override
+    {
+        const std::uint32_t c0 = static_cast<std::uint32_t>(rect.left) / pieces_.width;
+        const std::uint32_t c1 = static_cast<std::uint32_t>(rect.right - 1) / pieces_.width;
+        const std::uint32_t r0 = static_cast<std::uint32_t>(rect.top) / pieces_.rows;
+        const std::uint32_t r1 = static_cast<std::uint32_t>(rect.bottom - 1) / pieces_.rows;
+        const std::size_t pixel = pieces_.pixel;
+        for (std::uint32_t r = r0; r <= r1; ++r) {
+            for (std::uint32_t c = c0; c <= c1; ++c) {
+                const std::uint32_t index = r * pieces_.across + c;
+                const PieceCache::Piece piece = cache_.Get(index, [this, index]() { return Decode(index); });
+                const long long left = static_cast<long long>(c) * pieces_.width;
+                const long long top = static_cast<long long>(r) * pieces_.rows;
+                const long long x0 = std::max<long long>(left, rect.left);
+                const long long x1 = std::min<long long>(left + pieces_.width, rect.right);
+                const long long y0 = std::max<long long>(top, rect.top);
+                const long long y1 = std::min<long long>(top + pieces_.rows, rect.bottom);
+                const std::size_t pieceRow = pieces_.width * pixel;
+                for (long long y = y0; y < y1; ++y)
+                    std::memcpy(into.pData + static_cast<std::ptrdiff_t>(y - rect.top) * into.nStride +
+                                    static_cast<std::size_t>(x0 - rect.left) * pixel,
+                                piece->data() + static_cast<std::size_t>(y - top) * pieceRow +
+                                    static_cast<std::size_t>(x0 - left) * pixel,
+                                static_cast<std::size_t>(x1 - x0) * pixel);
+            }
+        }
+    }
+
+private:
+    // A handle for this thread: a free one, or a new one.
+    std::unique_ptr<TiffHandle> TakeHandle()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<TiffHandle> h = std::move(free_.back());
+                free_.pop_back();
+                return h;
+            }
+        }
+        return std::unique_ptr<TiffHandle>(new TiffHandle(path_));
+    }
+    void GiveHandle(std::unique_ptr<TiffHandle> h)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(h));
+    }
+
+    PieceCache::Piece Decode(std::uint32_t index)
+    {
+        const std::uint64_t top = static_cast<std::uint64_t>(index / pieces_.across) * pieces_.rows;
+        const std::uint64_t rows = std::min<std::uint64_t>(pieces_.rows, layout_.height - top);
+        auto bytes = std::make_shared<std::vector<unsigned char>>(rows * pieces_.width * pieces_.pixel);
+        std::unique_ptr<TiffHandle> h = TakeHandle();
+        TIFF* tif = h->reader->tif.get();
+        h->reader->errors.text[0] = '\0';
+        const auto size = static_cast<tmsize_t>(bytes->size());
+        const tmsize_t got = layout_.tiled ? TIFFReadEncodedTile(tif, index, bytes->data(), size)
+                                           : TIFFReadEncodedStrip(tif, index, bytes->data(), size);
+        if (got < size)
+            BrokeAt(path_, PieceText(layout_, pieces_, index), h->reader->errors);
+        GiveHandle(std::move(h));
+        if (layout_.samples == 3)
+            SwapRedBlue(bytes->data(), bytes->size() / pieces_.pixel, layout_.bits / 8);
+        return bytes;
+    }
+
+    std::string path_;
+    Layout layout_;
+    Pieces pieces_;
+    PieceCache cache_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TiffHandle>> free_;
+};
+
+// Decodes a file whose pieces are too large for the cache once, in order,
+// into raw rows: strips scanline by scanline (which libtiff decodes in turn
+// whatever their size), tiles one at a time.
+std::unique_ptr<RegionSource> CopyToRawRows(const std::string& path, TiffReader& reader, const Shape& shape,
+                                            const std::string& folder)
+{
+    std::unique_ptr<RawRows> raw(new RawRows(shape, folder, path));
+    TIFF* tif = reader.tif.get();
+    const Layout& l = reader.layout;
+    const Pieces pieces(tif, l);
+    const int bytes = l.bits / 8;
+    if (!l.tiled) {
+        std::vector<unsigned char> row(static_cast<std::size_t>(shape.RowBytes()));
+        for (std::uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tif, row.data(), y, 0) < 0)
+                BrokeAt(path, "row " + std::to_string(y) + " (" + PieceText(l, pieces, y / pieces.rows) + ")",
+                        reader.errors);
+            if (l.samples == 3)
+                SwapRedBlue(row.data(), l.width, bytes);
+            raw->Write(static_cast<int>(y), 0, row.data(), row.size());
+        }
+        return raw;
+    }
+    std::vector<unsigned char> tile(pieces.LargestBytes(l));
+    const std::size_t tileRow = pieces.width * pieces.pixel;
+    for (std::uint32_t index = 0; index < pieces.across * pieces.down; ++index) {
+        const std::uint32_t left = index % pieces.across * pieces.width, top = index / pieces.across * pieces.rows;
+        const std::uint32_t rows = std::min(pieces.rows, l.height - top), cols = std::min(pieces.width, l.width - left);
+        if (TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(rows * tileRow)) < 0)
+            BrokeAt(path, PieceText(l, pieces, index), reader.errors);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            unsigned char* p = tile.data() + r * tileRow;
+            if (l.samples == 3)
+                SwapRedBlue(p, cols, bytes);
+            raw->Write(static_cast<int>(top + r), static_cast<int>(left), p, cols * pieces.pixel);
+        }
+    }
+    return raw;
+}
+
+// ---- Writing tile by tile --------------------------------------------------
+
+// A file in memory that keeps what is written while recording, in order:
+// one tile's compressed bytes as libtiff writes them, whatever it seeks.
+struct TileBytes
+{
+    std::vector<unsigned char> bytes;
+    bool recording = false;
+    toff_t at = 0, end = 0;
+};
+
+extern "C" tmsize_t TileRead(thandle_t, void*, tmsize_t) { return 0; }
+extern "C" tmsize_t TileWrite(thandle_t h, void* buf, tmsize_t n)
+{
+    auto* t = static_cast<TileBytes*>(h);
+    if (t->recording) {
+        const auto* p = static_cast<const unsigned char*>(buf);
+        t->bytes.insert(t->bytes.end(), p, p + n);
+    }
+    t->at += static_cast<toff_t>(n);
+    t->end = std::max(t->end, t->at);
+    return n;
+}
+extern "C" toff_t TileSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* t = static_cast<TileBytes*>(h);
+    t->at = whence == SEEK_SET ? off : whence == SEEK_CUR ? t->at + off : t->end + off;
+    return t->at;
+}
+extern "C" toff_t TileSize(thandle_t h) { return static_cast<TileBytes*>(h)->end; }
+
+std::uint16_t CompressionTag(TiffCompression c)
+{
+    switch (c) {
+    case TiffCompression::kNone: return COMPRESSION_NONE;
+    case TiffCompression::kLzw: return COMPRESSION_LZW;
+    case TiffCompression::kZstd: return COMPRESSION_ZSTD;
+    case TiffCompression::kJpeg: return COMPRESSION_JPEG;
+    default: return COMPRESSION_ADOBE_DEFLATE;
+    }
+}
+
+// The fields of a written picture (or of one tile of it, as a picture of its
+// own for the encoder).
+void SetFields(TIFF* t, std::uint32_t width, std::uint32_t height, const Shape& shape, const WriteSettings& settings)
+{
+    const std::uint16_t compression = CompressionTag(settings.compression);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(settings.tileWidth));
+    TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(settings.tileHeight));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(shape.comp));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(shape.bpc == 8 ? 8 : 16));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, static_cast<std::uint16_t>(SAMPLEFORMAT_UINT));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                 static_cast<std::uint16_t>(shape.comp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_LZW || compression == COMPRESSION_ZSTD)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, static_cast<std::uint16_t>(PREDICTOR_HORIZONTAL));
+    if (compression == COMPRESSION_JPEG) {
+        // Each tile a whole JPEG stream with its own tables: tiles are
+        // encoded apart, so no tables are shared through the directory.
+        TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
+        TIFFSetField(t, TIFFTAG_JPEGQUALITY, settings.jpegQuality);
+    }
+}
+
+// Compresses one tile (the file's sample order, tile sized) as libtiff does
+// for the written file, through a picture of one tile in memory.
+std::vector<unsigned char> EncodeTile(unsigned char* tile, std::size_t size, const Shape& shape,
+                                      const WriteSettings& settings, const std::string& path)
+{
+    if (settings.compression == TiffCompression::kNone)
+        return std::vector<unsigned char>(tile, tile + size);
+    TileBytes out;
+    TiffErrors errors;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        throw Error("cannot write " + path + ": out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, &errors);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, nullptr);
+    TiffPtr t(TIFFClientOpenExt("tile", "w", &out, TileRead, TileWrite, TileSeek, StreamClose, TileSize, StreamMap,
+                                StreamUnmap, options));
+    TIFFOpenOptionsFree(options);
+    if (!t)
+        throw Error("cannot write " + path + ": " + (errors.text[0] ? errors.text : "libtiff failed"));
+    SetFields(t.get(), static_cast<std::uint32_t>(settings.tileWidth), static_cast<std::uint32_t>(settings.tileHeight),
+              shape, settings);
+    out.recording = true;
+    const bool ok = TIFFWriteEncodedTile(t.get(), 0, tile, static_cast<tmsize_t>(size)) >= 0;
+    out.recording = false;
+    if (!ok)
+        throw Error("cannot write " + path + ": " + (errors.text[0] ? errors.text : "libtiff failed"));
+    return std::move(out.bytes);
+}
+
+// Whether a file of this picture may pass the 4 GiB that classic TIFF
+// offsets reach: the pixels as they are (which compression seldom exceeds by
+// much) with room to spare.
+bool NeedsBigTiff(const Shape& shape, std::int64_t tiles)
+{
+    const double bytes = static_cast<double>(shape.Bytes()) * 1.05 + static_cast<double>(tiles) * 32 + (1 << 20);
+    return bytes >= 4294967296.0 - 67108864.0;
+}
+
+void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& maker, const WriteSettings& settings)
+{
+    const Shape& shape = maker.shape;
+    const int tw = settings.tileWidth, th = settings.tileHeight;
+    const std::int64_t across = (shape.width + static_cast<std::int64_t>(tw) - 1) / tw;
+    const std::int64_t down = (shape.height + static_cast<std::int64_t>(th) - 1) / th;
+    const std::int64_t count = across * down;
+    if (count > 0x7fffffff)
+        throw Error("cannot write " + path + ": more than 2^31 tiles; give a larger --tile");
+    TiffErrors errors;
+    TiffStream stream{file};
+    TiffPtr tif = OpenTiff(&stream, path, NeedsBigTiff(shape, count) ? "w8" : "w", &errors);
+    const auto fail = [&path, &errors, &stream]() {
+        throw Error("cannot write " + path + ": " +
+                    (stream.error != 0 ? std::strerror(stream.error) : errors.text[0] ? errors.text : "libtiff failed"));
+    };
+    if (!tif)
+        fail();
+    TIFF* t = tif.get();
+    SetFields(t, static_cast<std::uint32_t>(shape.width), static_cast<std::uint32_t>(shape.height), shape, settings);
+
+    const auto rectOf = [&](std::int64_t i) {
+        const int x = static_cast<int>(i % across * tw), y = static_cast<int>(i / across * th);
+        return CBxRect<int>(x, y, std::min(x + tw, shape.width), std::min(y + th, shape.height));
+    };
+    std::vector<std::pair<long long, std::int64_t>> order(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        order[static_cast<std::size_t>(i)] = {maker.order ? maker.order(rectOf(i)) : 0, i};
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<long long, std::int64_t>& a, const std::pair<long long, std::int64_t>& b) {
+                         return a.first < b.first;
+                     });
+
+    const int bytes = shape.bpc == 8 ? 1 : 2;
+    const std::size_t tileRow = static_cast<std::size_t>(tw) * static_cast<std::size_t>(shape.comp) * bytes;
+    std::mutex mutex;
+    std::int64_t done = 0;
+    bool failed = false;
+    const auto writeTile = [&](int k) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failed)
+                return;
+        }
+        try {
+            const std::int64_t i = order[static_cast<std::size_t>(k)].second;
+            const CBxRect<int> rect = rectOf(i);
+            Picture tile(tw, th, shape.comp, static_cast<int>(shape.bpc));
+            CBxPicBufAPI::Zero(tile.Buf());
+            SBxPicBuf part = SubRecord(tile.Buf(), 0, 0, rect.Width(), rect.Height());
+            maker.make(rect, part);
+            // The file's order, over the tile's rows as the library laid them.
+            std::vector<unsigned char> raw(tileRow * static_cast<std::size_t>(th));
+            for (int r = 0; r < th; ++r) {
+                unsigned char* row = raw.data() + static_cast<std::size_t>(r) * tileRow;
+                std::memcpy(row, tile.Row(r), tileRow);
+                if (shape.bpc > 8 && shape.bpc < 16)
+                    ScaleWordsTo16(row, tileRow / 2, shape.bpc);
+                if (shape.comp == 3)
+                    SwapRedBlue(row, static_cast<std::size_t>(tw), bytes);
+            }
+            const std::vector<unsigned char> encoded = EncodeTile(raw.data(), raw.size(), shape, settings, path);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failed)
+                return;
+            if (TIFFWriteRawTile(t, static_cast<std::uint32_t>(i), const_cast<unsigned char*>(encoded.data()),
+                                 static_cast<tmsize_t>(encoded.size())) < 0)
+                fail();
+            ++done;
+            if (settings.progress)
+                settings.progress(done, count);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed = true;
+            throw;
+        }
+    };
+    if (settings.pool != nullptr) {
+        settings.pool->ForEach(static_cast<int>(count), writeTile);
+    } else {
+        for (std::int64_t k = 0; k < count; ++k)
+            writeTile(static_cast<int>(k));
+    }
+    if (TIFFWriteDirectory(t) != 1 || TIFFFlush(t) != 1)
+        fail();
+}
+
 class Tiff final : public PictureFormat
 {
 public:
@@ -342,7 +745,7 @@ public:
         info.layout += l.tiled ? ", tiles" : ", strips";
         const TIFFCodec* codec = TIFFFindCODEC(l.compression);
         info.layout += ", " + (codec != nullptr ? std::string(codec->name) : "compression " + std::to_string(l.compression));
-        info.change = Unreadable(tif, l, FileSize(file));
+        info.change = Unreadable(tif, l, FileSize(file), false);
         info.readable = info.change.empty();
         if (info.readable)
             info.readAs = LibraryFormatName(l.samples, l.bits);
@@ -354,7 +757,7 @@ public:
         TiffReader reader(file, path);
         TIFF* tif = reader.tif.get();
         const Layout& l = reader.layout;
-        const std::string why = Unreadable(tif, l, FileSize(file));
+        const std::string why = Unreadable(tif, l, FileSize(file), true);
         if (!why.empty())
             throw Error(path + ": " + why);
         const int bytes = l.bits / 8;
@@ -372,47 +775,55 @@ public:
         return pic;
     }
 
-    void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic, const WriteSettings&) const override
+    void Write(std::FILE* file, const std::string& path, const SBxPicBuf& pic,
+               const WriteSettings& settings) const override
     {
-        RequireGreyOrRgb8To16(pic, "TIFF");
-        TiffErrors errors;
-        TiffStream stream{file};
-        TiffPtr tif = OpenTiff(&stream, path, "w", &errors);
-        // A failed write or seek on the file is the cause of what libtiff reports.
-        const auto fail = [&path, &errors, &stream]() {
-            throw Error("cannot write " + path + ": " +
-                        (stream.error != 0 ? std::strerror(stream.error)
-                                           : errors.text[0] ? errors.text : "libtiff failed"));
+        RequireWritable(path, ShapeOf(pic), settings);
+        PictureMaker maker;
+        maker.shape = ShapeOf(pic);
+        const std::size_t pixel = static_cast<std::size_t>(pic.nComp) * ((pic.nBpc + 7) / 8);
+        maker.make = [&pic, pixel](const CBxRect<int>& rect, SBxPicBuf& into) {
+            for (int y = rect.top; y < rect.bottom; ++y)
+                std::memcpy(into.pData + static_cast<std::ptrdiff_t>(y - rect.top) * into.nStride,
+                            pic.pData + static_cast<std::ptrdiff_t>(y) * pic.nStride + rect.left * pixel,
+                            static_cast<std::size_t>(rect.Width()) * pixel);
         };
-        if (!tif)
-            fail();
-        const std::uint16_t bits = pic.nBpc == 8 ? 8 : 16;
-        TIFF* t = tif.get();
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(pic.nWidth));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(pic.nHeight));
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(pic.nComp));
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, static_cast<std::uint16_t>(SAMPLEFORMAT_UINT));
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-                     static_cast<std::uint16_t>(pic.nComp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(PLANARCONFIG_CONTIG));
-        TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(COMPRESSION_ADOBE_DEFLATE));
-        TIFFSetField(t, TIFFTAG_PREDICTOR, static_cast<std::uint16_t>(PREDICTOR_HORIZONTAL));
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-        // The row is copied: prediction works in place on what it is given.
-        const std::size_t rowBytes = static_cast<std::size_t>(pic.nWidth) * static_cast<std::size_t>(pic.nComp) * (bits / 8);
-        std::vector<unsigned char> row(rowBytes);
-        for (int y = 0; y < pic.nHeight; ++y) {
-            std::memcpy(row.data(), pic.pData + static_cast<std::ptrdiff_t>(y) * pic.nStride, rowBytes);
-            if (pic.nBpc > 8 && pic.nBpc < 16)
-                ScaleWordsTo16(row.data(), rowBytes / 2, pic.nBpc);
-            if (pic.nComp == 3)
-                SwapRedBlue(row.data(), static_cast<std::size_t>(pic.nWidth), bits / 8);
-            if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
-                fail();
-        }
-        if (TIFFWriteDirectory(t) != 1 || TIFFFlush(t) != 1)
-            fail();
+        WriteTiled(file, path, maker, settings);
+    }
+
+    void WriteMade(std::FILE* file, const std::string& path, const PictureMaker& maker,
+                   const WriteSettings& settings) const override
+    {
+        RequireWritable(path, maker.shape, settings);
+        WriteTiled(file, path, maker, settings);
+    }
+
+    void RequireWritable(const std::string& path, const Shape& shape, const WriteSettings& settings) const override
+    {
+        RequireGreyOrRgb8To16(shape, "TIFF");
+        if (settings.compression == TiffCompression::kJpeg && shape.bpc != 8)
+            throw Error("cannot write " + path + " with --compression jpeg: it holds 8-bit pictures only; " +
+                        FormatName(ShapeRecord(shape)) + " needs none, deflate, lzw or zstd");
+    }
+
+    std::unique_ptr<RegionSource> OpenRegions(const std::string& path, const RegionSettings& settings,
+                                              std::vector<std::string>* notes) const override
+    {
+        std::unique_ptr<TiffHandle> first(new TiffHandle(path));
+        TiffReader& reader = *first->reader;
+        TIFF* tif = reader.tif.get();
+        const Layout& l = reader.layout;
+        const std::string why = Unreadable(tif, l, FileSize(first->file.get()), false);
+        if (!why.empty())
+            throw Error(path + ": " + why);
+        if (notes != nullptr && TIFFNumberOfDirectories(tif) > 1)
+            notes->push_back(path + ": only the first of its " + std::to_string(TIFFNumberOfDirectories(tif)) +
+                             " pictures read");
+        const Shape shape{static_cast<int>(l.width), static_cast<int>(l.height), l.samples, l.bits};
+        // A piece that would take more than a quarter of the cache is read once, in order.
+        if (static_cast<double>(Pieces(tif, l).LargestBytes(l)) * 4 > static_cast<double>(settings.cacheBytes))
+            return CopyToRawRows(path, reader, shape, settings.tempFolder);
+        return std::unique_ptr<RegionSource>(new TiffRegions(path, std::move(first), settings.cacheBytes));
     }
 };
 
