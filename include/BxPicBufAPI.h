@@ -293,7 +293,9 @@ public:
     // result is 1 and nothing is written when src does not hold all of
     // TransformSourceRect for dst's rectangle (nothing outside src is ever
     // read), when a rectangle passes its whole picture, or when the formats
-    // differ or have no such kernel; 0 otherwise.
+    // differ or have no such kernel; 0 otherwise. As in Transform, a fast
+    // call runs in double precision for Gray64 and for a whole source wider
+    // or taller than 32768 pixels.
     BXPICBUF_API static char TransformWindow(SBxPicBuf& dst, const SBxPicWindow& dstAt, const SBxPicBuf& src,
                                              const SBxPicWindow& srcAt, const CBxPicMap& map,
                                              EBxInterpolation eInterp, bool bFast);
