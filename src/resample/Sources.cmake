@@ -20,5 +20,6 @@ set(BXPICBUF_SOURCES_SSE41
   simd/ResampleSse41.cpp)
 set(BXPICBUF_SOURCES_AVX2
   simd/BilinearAvx2.cpp
+  simd/BilinearRowPairAvx2.cpp
   simd/NearestAvx2.cpp
   simd/ResampleAvx2.cpp)

@@ -3,15 +3,14 @@
 // for its column, in the same order.
 //
 // Runs that stay on one pair of source rows (dSin exactly 0, as in a pure
-// zoom or shift) take a loop of their own: the positions of a chunk of
-// columns are stepped first, the source bytes that the chunk reads are
-// turned into doubles once, and the columns then read their taps from
-// those doubles. Every other run samples eight columns per step: their
-// positions from the chain of additions in vector lanes (Chain), their
-// taps read two rows at a time and turned into doubles by their bits.
+// zoom or shift) take a loop of their own (BilinearRowPairAvx2.cpp). Every
+// other run samples eight columns per step: their positions from the chain
+// of additions in vector lanes (Chain), their taps read two rows at a time
+// and turned into doubles by their bits.
 #include "resample/simd/SimdRows.h"
 
 #include "resample/ExactSteps.h"
+#include "resample/simd/BilinearLanesAvx2.h"
 #include "resample/simd/ChainLanesAvx2.h"
 #include "resample/simd/DoubleLanesAvx2.h"
 
@@ -26,217 +25,6 @@
 namespace bxpicbuf {
 namespace avx2 {
 namespace {
-
-// value = top * gy + bottom * fy, with top = p01 * fx + p00 * gx and
-// bottom = p11 * fx + p10 * gx.
-inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d fx, __m256d gx, __m256d fy, __m256d gy)
-{
-    const __m256d top = _mm256_add_pd(_mm256_mul_pd(p01, fx), _mm256_mul_pd(p00, gx));
-    const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(p11, fx), _mm256_mul_pd(p10, gx));
-    return _mm256_add_pd(_mm256_mul_pd(top, gy), _mm256_mul_pd(bottom, fy));
-}
-
-// (int)(value + 0.5) per lane.
-inline __m128i Rounded(__m256d value) { return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5))); }
-
-// The chain of additions of one coordinate, eight columns a step, without
-// its latency: along a stretch of the chain that adds one exact step r per
-// column (ExactSteps.h), the columns are x + k r, computed exactly in any
-// order; elsewhere (binade edges, ties, zero, tiny, huge or special values)
-// the eight columns are stepped by the additions themselves and the next
-// stretch is looked for from the column after them. The lanes hold the
-// columns 0, 1, 4, 5 (a) and 2, 3, 6, 7 (b): each half of a vector of taps
-// holds two columns of a and two of b.
-class Chain
-{
-public:
-    Chain(double start, double step) : base_(start), step_(step) { Rebase(); }
-
-    // The next eight columns.
-    void Next8(__m256d& a, __m256d& b)
-    {
-        if (left_ >= 8) {
-            const __m256d base = _mm256_set1_pd(base_);
-            a = _mm256_add_pd(base, k0_);
-            b = _mm256_add_pd(base, k2_);
-            base_ += d8_;  // column 8 of the stretch: exact
-            left_ -= 8;
-            return;
-        }
-        double c[8];
-        double u = base_;
-        for (int k = 0; k < 8; ++k) {
-            c[k] = u;
-            u += step_;
-        }
-        a = _mm256_setr_pd(c[0], c[1], c[4], c[5]);
-        b = _mm256_setr_pd(c[2], c[3], c[6], c[7]);
-        base_ = u;
-        Rebase();
-    }
-    // The position of the next column.
-    double Next() const { return base_; }
-
-private:
-    void Rebase()
-    {
-        const ExactStretch s = ExactStretchInline(base_, step_, INT64_MAX);
-        left_ = s.steps;
-        const __m256d r = _mm256_set1_pd(s.step);
-        k0_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), r);
-        k2_ = _mm256_mul_pd(_mm256_setr_pd(2, 3, 6, 7), r);
-        d8_ = 8 * s.step;
-    }
-
-    double base_, step_;
-    double d8_;
-    std::int64_t left_;  // steps of the stretch from base_
-    __m256d k0_, k2_;
-};
-
-// One coordinate of four columns, limited (LimitPosition per lane: (v > 0 ?
-// v : 0), then (low < hi ? low : hi)) and split into its integer part (as
-// a double: the limited position is below 2^31, where truncation and the
-// conversion to int agree) and fraction.
-struct Split
-{
-    __m256d whole, fraction;
-};
-inline Split SplitPosition(__m256d p, __m256d hi)
-{
-    const __m256d limited = _mm256_min_pd(_mm256_max_pd(p, _mm256_setzero_pd()), hi);
-    const __m256d whole = _mm256_round_pd(limited, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    return Split{whole, _mm256_sub_pd(limited, whole)};
-}
-
-// Columns per chunk of a run along one row pair, and the source pixels
-// whose taps one chunk may read (a chunk that spans more, a strong
-// reduction, goes to the general loop).
-constexpr int kChunkColumns = 64;
-constexpr int kChunkPixels = 160;
-
-// n source bytes from in, as doubles.
-void BytesToDoubles(const unsigned char* in, int n, double* out)
-{
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
-        _mm256_storeu_pd(out + i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(w)));
-        _mm256_storeu_pd(out + i + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)));
-    }
-    for (; i < n; ++i)
-        out[i] = in[i];
-}
-
-// The run along one row pair, as long as its chunks stay narrow enough.
-// The positions are the plain loop's chain of additions (by Chain); v does
-// not move (adding a zero dSin leaves it, or turns -0 into +0, which limits
-// alike), so the tap rows and fy hold for the whole run.
-template <int kBytes> void RowPairRun(DoubleRun& run)
-{
-    // LimitPosition, written out here: this file's code must not stand in
-    // for the header's inline function in the baseline files.
-    const double vLow = run.v > 0.0 ? run.v : 0.0;
-    const double vl = vLow < run.vHi ? vLow : run.vHi;
-    const int iy = static_cast<int>(vl);
-    const __m256d fy = _mm256_set1_pd(vl - iy);
-    const __m256d gy = _mm256_set1_pd(1.0 - (vl - iy));
-    const unsigned char* const topRow = run.src + (static_cast<std::ptrdiff_t>(iy) * run.srcStep - run.origin);
-    const unsigned char* const bottomRow = topRow + run.srcStep;
-    const __m256d uHi = _mm256_set1_pd(run.uHi);
-
-    alignas(32) double fxs[kChunkColumns];
-    alignas(32) double gxs[kChunkColumns];
-    alignas(16) std::int32_t ixs[kChunkColumns];
-    // One more double than a chunk's taps: the fourth lane of an Rgb8
-    // pixel's right tap reads it, and nothing is stored from that lane.
-    double topTaps[kChunkPixels * kBytes + 1];
-    double bottomTaps[kChunkPixels * kBytes + 1];
-
-    unsigned char* out = run.out;
-    std::int64_t count = run.count;
-    Chain chain(run.u, run.dCos);
-    double u = run.u;  // position of the first column not yet written
-    while (count >= 8) {
-        const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count & ~std::int64_t{7});
-        // The positions in order, limited and split into index and fraction.
-        __m128i lo = _mm_set1_epi32(INT_MAX), hi = _mm_set1_epi32(INT_MIN);
-        const auto split = [&](int k, __m256d p) {
-            const Split x = SplitPosition(p, uHi);
-            const __m128i ix = _mm256_cvttpd_epi32(x.whole);
-            _mm256_store_pd(fxs + k, x.fraction);
-            _mm256_store_pd(gxs + k, _mm256_sub_pd(_mm256_set1_pd(1.0), x.fraction));
-            _mm_store_si128(reinterpret_cast<__m128i*>(ixs + k), ix);
-            lo = _mm_min_epi32(lo, ix);
-            hi = _mm_max_epi32(hi, ix);
-        };
-        for (int k = 0; k < n; k += 8) {
-            __m256d a, b;
-            chain.Next8(a, b);
-            split(k, _mm256_permute2f128_pd(a, b, 0x20));
-            split(k + 4, _mm256_permute2f128_pd(a, b, 0x31));
-        }
-        lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0x4e));
-        lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, 0xb1));
-        hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0x4e));
-        hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, 0xb1));
-        const int first = _mm_cvtsi128_si32(lo);
-        const int pixels = _mm_cvtsi128_si32(hi) - first + 2;  // both taps of the rightmost column
-        if (pixels > kChunkPixels)
-            break;
-        const int taps = pixels * kBytes;
-        BytesToDoubles(topRow + static_cast<std::ptrdiff_t>(first) * kBytes, taps, topTaps);
-        BytesToDoubles(bottomRow + static_cast<std::ptrdiff_t>(first) * kBytes, taps, bottomTaps);
-        topTaps[taps] = 0.0;
-        bottomTaps[taps] = 0.0;
-        if (kBytes == 1) {
-            for (int k = 0; k < n; k += 4) {
-                const int i0 = ixs[k] - first, i1 = ixs[k + 1] - first;
-                const int i2 = ixs[k + 2] - first, i3 = ixs[k + 3] - first;
-                // (p00, p01) of columns 0 and 2 beside those of columns 1 and 3.
-                const __m256d t02 = _mm256_loadu2_m128d(topTaps + i2, topTaps + i0);
-                const __m256d t13 = _mm256_loadu2_m128d(topTaps + i3, topTaps + i1);
-                const __m256d b02 = _mm256_loadu2_m128d(bottomTaps + i2, bottomTaps + i0);
-                const __m256d b13 = _mm256_loadu2_m128d(bottomTaps + i3, bottomTaps + i1);
-                const __m256d value =
-                    Blend(_mm256_unpacklo_pd(t02, t13), _mm256_unpackhi_pd(t02, t13), _mm256_unpacklo_pd(b02, b13),
-                          _mm256_unpackhi_pd(b02, b13), _mm256_load_pd(fxs + k), _mm256_load_pd(gxs + k), fy, gy);
-                StoreFourBytes(out + k, Rounded(value));
-            }
-        } else {
-            // The components of one pixel in the lanes, two pixels a step.
-            const auto pixel = [&](int k) {
-                const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(ixs[k] - first) * 3;
-                return Rounded(Blend(_mm256_loadu_pd(topTaps + at), _mm256_loadu_pd(topTaps + at + 3),
-                                     _mm256_loadu_pd(bottomTaps + at), _mm256_loadu_pd(bottomTaps + at + 3),
-                                     _mm256_broadcast_sd(fxs + k), _mm256_broadcast_sd(gxs + k), fy, gy));
-            };
-            const __m128i six = _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-            for (int k = 0; k < n; k += 2) {
-                const __m128i w = _mm_packs_epi32(pixel(k), pixel(k + 1));
-                const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(w, w), six);
-                if (k + 2 < n) {
-                    // Eight bytes, the last two the next pixel's, which the
-                    // next step rewrites.
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * k), bytes);
-                } else {
-                    const std::int32_t head = _mm_cvtsi128_si32(bytes);
-                    const std::uint16_t tail = static_cast<std::uint16_t>(_mm_extract_epi16(bytes, 2));
-                    std::memcpy(out + 3 * k, &head, 4);
-                    std::memcpy(out + 3 * k + 4, &tail, 2);
-                }
-            }
-        }
-        u = chain.Next();
-        out += static_cast<std::ptrdiff_t>(n) * kBytes;
-        count -= n;
-    }
-    if (count != run.count)
-        run.v = run.v + run.dSin;
-    run.u = u;
-    run.out = out;
-    run.count = count;
-}
 
 // Eight columns of a run: fractions of the lanes {0, 1, 4, 5} (a) and
 // {2, 3, 6, 7} (b), and the byte offsets of their first taps, those of a
@@ -406,8 +194,12 @@ struct Offsets
 
 template <int kBytes> void Row(DoubleRun& run)
 {
-    if (run.dSin == 0.0)
-        RowPairRun<kBytes>(run);
+    if (run.dSin == 0.0) {
+        if (kBytes == 1)
+            RowPairRunGray8(run);
+        else
+            RowPairRunRgb8(run);
+    }
     // Each sample reads the taps of its top row and the bytes after them
     // (the top row is never the last), and the taps of its bottom row and
     // the two bytes before them (the bottom row is never the first).
