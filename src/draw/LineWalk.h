@@ -1,7 +1,7 @@
 // The pixel path of the straight lines, an integer Bresenham walk, and its
 // cut to a box. Kept in a header as templates over the painting steps so
-// that the order of the points, walked one by one or as runs of equal
-// steps, can be observed.
+// that the points, walked one by one, as runs of equal steps or in pieces
+// side by side, can be observed.
 //
 // The path runs from (x0, y0) to (x1, y1) along its major axis (x when
 // |dx| >= |dy|), one step per major coordinate; the error term decides at
@@ -224,6 +224,51 @@ template <class Emit> void WalkRunsOfEqualSteps(const LinePath& p, const PathRun
                  b += p.sb * j;
                  return jLeast + (e >= jLeast * diagonal ? 1 : 0);
              });
+}
+
+// Walks a run as K pieces of consecutive points side by side: the first
+// point of every piece, then the second of every piece, and so on; piece j
+// holds points j L .. j L + L - 1 of the run (L = count / K) and the last
+// piece the rest as well, which it walks alone after the others. paint(j, o)
+// receives the position o of a point of piece j, moved by majorStep per step
+// and by minorStep more on each minor move, from the first point's position
+// first. Every point of the run is painted once; only the order differs from
+// WalkRun's. Runs shorter than K points are one piece.
+template <int K, class Paint>
+void WalkPieces(const LinePath& p, const PathRun& run, std::int64_t first, std::int64_t majorStep,
+                std::int64_t minorStep, Paint paint)
+{
+    const std::int64_t straight = 2 * p.db;
+    const std::int64_t diagonal = 2 * (p.db - p.da);
+    const std::int64_t pieces = run.count >= K ? K : 1;
+    const std::int64_t length = run.count / pieces;
+    // The run's first point is step i0 of the path.
+    const std::int64_t i0 = (run.a - p.a0) * p.sa;
+    const std::int64_t k0 = p.da == 0 ? 0 : StepAt(p, i0).k;
+    std::int64_t o[K], e[K];
+    for (std::int64_t j = 0; j < pieces; ++j) {
+        const std::int64_t i = i0 + j * length;
+        const PathStep s = p.da == 0 ? PathStep{0, run.e} : StepAt(p, i);
+        o[j] = first + majorStep * (i - i0) + minorStep * (s.k - k0);
+        e[j] = s.e;
+    }
+    auto step = [&](std::int64_t j) {
+        const bool minor = e[j] >= 0;
+        o[j] += minor ? majorStep + minorStep : majorStep;
+        e[j] += minor ? diagonal : straight;
+    };
+    if (pieces == K) {
+        for (std::int64_t n = 0; n < length; ++n)
+            for (int j = 0; j < K; ++j) {
+                paint(j, o[j]);
+                step(j);
+            }
+    }
+    const std::int64_t last = pieces - 1;
+    for (std::int64_t n = pieces == K ? length : 0; n < run.count - last * length; ++n) {
+        paint(static_cast<int>(last), o[last]);
+        step(last);
+    }
 }
 
 }  // namespace bxpicbuf

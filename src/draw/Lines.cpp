@@ -40,13 +40,29 @@ inline void FillRun(unsigned char* d, unsigned char value, std::int64_t n)
     }
 }
 
-// Paints the points of a run of the path that lie inside the picture, as
-// runs of equal steps, with pixels of B bytes (px). Every run is `least`
-// points or one more (the first and the last may be shorter): the first
-// `least` points in a loop whose length the processor learns, then the one
-// more either on its point or, with the same bytes again, on the run's last
-// point, chosen without a branch. The runs along x of a flat line of
-// one-byte pixels are byte fills.
+// Paints the points of a run of the path that lie inside the picture, with
+// pixels of B bytes (px). Every point takes the same bytes and no point comes
+// twice, so the order of the points changes no byte.
+//
+// A path that moves to another row at least every second point (steep
+// lines, and flat ones steeper than 1/2) goes in kPieces pieces side by side
+// (WalkPieces): consecutive stores then go to points a piece apart along the
+// path, in other columns and mostly in other sets of the first-level cache
+// (a piece takes 2.6 ns per point of steep lines where the walk in order took
+// 4.9, docs/performance.md). Walked in order,
+// the points of a steep stretch on rows a multiple of 4096 bytes apart all
+// fall in one set, and the stores that the processor starts ahead evict each
+// other's lines before they are written (docs/performance.md, "Measurements
+// behind the code").
+//
+// The other paths go as runs of equal steps along a row: every run is
+// `least` points or one more (the first and the last may be shorter): the
+// first `least` points in a loop whose length the processor learns, then the
+// one more either on its point or, with the same bytes again, on the run's
+// last point, chosen without a branch. The runs of one-byte pixels are byte
+// fills.
+constexpr int kPieces = 4;
+
 template <int B>
 void PaintPath(const SBxPicBuf& pic, const LinePath& p, const PathRun& run, const unsigned char (&px)[B])
 {
@@ -61,10 +77,18 @@ void PaintPath(const SBxPicBuf& pic, const LinePath& p, const PathRun& run, cons
         for (int c = 0; c < B; ++c)
             data[o + c] = px[c];
     };
+    if (!p.xMajor || !StraightRuns(p)) {
+        WalkPieces<kPieces>(p, run, offset(run.a, run.b), majorStep, minorStep,
+                            [&](int, std::int64_t o) { put(static_cast<std::ptrdiff_t>(o)); });
+        return;
+    }
     const std::int64_t least = LeastRunLength(p);
-    volatile unsigned char spare = 0;  // see below
-    const bool spaced = stride % 4096 == 0;
-    if (B == 1 && StraightRuns(p) && p.xMajor) {
+    if (B == 1) {
+        // On rows a multiple of 4096 bytes apart, a store to a local after
+        // each run, which changes no byte of the picture, keeps fewer stores
+        // to one cache set waiting.
+        volatile unsigned char spare = 0;
+        const bool spaced = stride % 4096 == 0;
         WalkRunsOfEqualSteps(p, run, [&](std::int64_t a, std::int64_t b, std::int64_t n) {
             const std::int64_t fixed = std::min(n, least);
             const std::ptrdiff_t o = offset(a, b);
@@ -76,30 +100,14 @@ void PaintPath(const SBxPicBuf& pic, const LinePath& p, const PathRun& run, cons
         });
         return;
     }
-    // Along a row of multi-byte pixels, down a column, or diagonally.
-    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(StraightRuns(p) ? majorStep : majorStep + minorStep);
-    auto walk = [&](auto between) {
-        WalkRunsOfEqualSteps(p, run, [&](std::int64_t a, std::int64_t b, std::int64_t n) {
-            const std::int64_t fixed = std::min(n, least);
-            std::ptrdiff_t o = offset(a, b);
-            for (std::int64_t k = 0; k < fixed; ++k, o += step) {
-                put(o);
-                between();
-            }
-            put(n > fixed ? o : o - step);
-        });
-    };
-    // On rows a multiple of 4096 bytes apart, the points of a steep stretch
-    // all fall in one set of the first-level cache, and stores that the
-    // processor starts far ahead evict each other's lines before they are
-    // written. A store to a local between two points, which changes no byte
-    // of the picture, keeps fewer of them waiting (docs/performance.md,
-    // "Measurements behind the code"); other strides gain nothing from it.
-    // Flat lines take one such store per run.
-    if ((StraightRuns(p) && p.xMajor) || !spaced)
-        walk([] {});
-    else
-        walk([&] { spare = px[0]; });
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(majorStep);
+    WalkRunsOfEqualSteps(p, run, [&](std::int64_t a, std::int64_t b, std::int64_t n) {
+        const std::int64_t fixed = std::min(n, least);
+        std::ptrdiff_t o = offset(a, b);
+        for (std::int64_t k = 0; k < fixed; ++k, o += step)
+            put(o);
+        put(n > fixed ? o : o - step);
+    });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,43 @@ TEST(LineRuns, RunsGiveThePointsOfThePointByPointWalkInItsOrder)
             walked += want.empty() ? 0 : 1;
         }
     EXPECT_GT(walked, 12000);
+}
+
+// The pieces side by side paint each point of the run once: positions
+// a * kRow + b decoded back to points, against the point-by-point walk, with
+// four pieces (the painting's) and three (other remainders), on the end
+// points of the test above.
+TEST(LineRuns, PiecesPaintEveryPointOfTheRunOnce)
+{
+    constexpr std::int64_t kRow = 1 << 20;  // above every coordinate of the pictures below
+    std::mt19937_64 rng(41);
+    const int sizes[][2] = {{1, 1}, {7, 5}, {300, 9}, {9, 300}, {517, 383}, {64, 2000}};
+    for (const auto& size : sizes)
+        for (int trial = 0; trial < 2000; ++trial) {
+            const int W = size[0], H = size[1];
+            int x0 = Coordinate(rng, W), y0 = Coordinate(rng, H), x1 = Coordinate(rng, W), y1 = Coordinate(rng, H);
+            if (trial % 2 == 0) {
+                x0 = static_cast<int>(rng() % static_cast<unsigned>(W));
+                y0 = static_cast<int>(rng() % static_cast<unsigned>(H));
+            }
+            if (trial % 3 == 0)  // near a column
+                x1 = Clamped(std::int64_t{x0} + static_cast<std::int64_t>(rng() % 9) - 4);
+            const LinePath p = MakeLinePath(x0, y0, x1, y1);
+            const PathRun run = p.xMajor ? ClipPath(p, 0, W, 0, H) : ClipPath(p, 0, H, 0, W);
+            Points want = PointByPoint(p, run);
+            std::sort(want.begin(), want.end());
+            const auto walk = [&](auto pieces) {
+                Points got;
+                WalkPieces<decltype(pieces)::value>(p, run, run.a * kRow + run.b, p.sa * kRow, p.sb,
+                                                    [&](int, std::int64_t o) { got.push_back({o / kRow, o % kRow}); });
+                std::sort(got.begin(), got.end());
+                return got;
+            };
+            SCOPED_TRACE(testing::Message() << W << " x " << H << ": " << x0 << "," << y0 << " -> " << x1 << ","
+                                            << y1);
+            ASSERT_EQ(walk(std::integral_constant<int, 4>{}), want);
+            ASSERT_EQ(walk(std::integral_constant<int, 3>{}), want);
+        }
 }
 
 // The bytes of the whole block (the margins included) after many lines over
