@@ -193,8 +193,9 @@ TEST(ExactSteps, JumpsLandWhereTheAdditionsDo)
             std::uint64_t a, b;
             std::memcpy(&a, &chain, sizeof a);
             std::memcpy(&b, &jumped, sizeof b);
-            if (!(std::isnan(chain) && std::isnan(jumped)))
+            if (!(std::isnan(chain) && std::isnan(jumped))) {
                 ASSERT_EQ(a, b) << "x " << c.x << " d " << c.d << " n " << n;
+            }
         }
     }
     // Long jumps: the additions leave 10^300 alone, and a turned map's row

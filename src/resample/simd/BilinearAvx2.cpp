@@ -5,7 +5,7 @@
 // Runs that stay on one pair of source rows (dSin exactly 0, as in a pure
 // zoom or shift) take a loop of their own (BilinearRowPairAvx2.cpp). Every
 // other run samples eight columns per step: their positions from the chain
-// of additions in vector lanes (Chain), their taps read two rows at a time
+// of additions in vector lanes (ChainLane), their taps read two rows at a time
 // and turned into doubles by their bits.
 #include "resample/simd/SimdRows.h"
 
@@ -47,7 +47,7 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
     const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
     const __m256d rowStep = _mm256_set1_pd(static_cast<double>(run.srcStep));
     const __m256d origin = _mm256_set1_pd(static_cast<double>(run.origin));
-    Chain u(run.u, run.dCos), v(run.v, run.dSin);
+    ChainLane u(run.u, run.dCos), v(run.v, run.dSin);
     const auto positions = [&]() {
         __m256d ua, ub, va, vb;
         u.Next8(ua, ub);
@@ -85,7 +85,7 @@ template <int kBytes, class Load, class Finish> void EightColumnsLoop(DoubleRun&
         out += 8 * kBytes;
     }
     ahead.Rest();
-    double nextU = u.Next(), nextV = v.Next();
+    double nextU = u.Value(), nextV = v.Value();
     if (count >= kLeastTail && count < 8 && !run.window) {
         // The last columns as a whole step into a buffer, of which the run's
         // columns are copied out: the columns past the run are sampled at

@@ -1,7 +1,7 @@
 // The lane arithmetic that the double-precision bilinear rows for AVX2
 // share (BilinearAvx2.cpp, BilinearRowPairAvx2.cpp): the interpolation of
-// four columns, their rounding, the chain of additions eight columns a
-// step, and the split of a position into index and fraction. Only files
+// four columns, their rounding and the split of a position into index and
+// fraction; the chains of positions come from ChainLanesAvx2.h. Only files
 // compiled for AVX2 include this; its functions have internal linkage, so
 // that no copy is shared with a file built for another instruction set.
 #ifndef BXPICBUF_RESAMPLE_BILINEARLANESAVX2_H
@@ -9,6 +9,7 @@
 
 #include "resample/ExactSteps.h"
 #include "resample/ResampleRows.h"
+#include "resample/simd/ChainLanesAvx2.h"
 
 #include <immintrin.h>
 
@@ -29,61 +30,6 @@ inline __m256d Blend(__m256d p00, __m256d p01, __m256d p10, __m256d p11, __m256d
 
 // (int)(value + 0.5) per lane.
 inline __m128i Rounded(__m256d value) { return _mm256_cvttpd_epi32(_mm256_add_pd(value, _mm256_set1_pd(0.5))); }
-
-// The chain of additions of one coordinate, eight columns a step, without
-// its latency: along a stretch of the chain that adds one exact step r per
-// column (ExactSteps.h), the columns are x + k r, computed exactly in any
-// order; elsewhere (binade edges, ties, zero, tiny, huge or special values)
-// the eight columns are stepped by the additions themselves and the next
-// stretch is looked for from the column after them. The lanes hold the
-// columns 0, 1, 4, 5 (a) and 2, 3, 6, 7 (b): each half of a vector of taps
-// holds two columns of a and two of b.
-class Chain
-{
-public:
-    Chain(double start, double step) : base_(start), step_(step) { Rebase(); }
-
-    // The next eight columns.
-    void Next8(__m256d& a, __m256d& b)
-    {
-        if (left_ >= 8) {
-            const __m256d base = _mm256_set1_pd(base_);
-            a = _mm256_add_pd(base, k0_);
-            b = _mm256_add_pd(base, k2_);
-            base_ += d8_;  // column 8 of the stretch: exact
-            left_ -= 8;
-            return;
-        }
-        double c[8];
-        double u = base_;
-        for (int k = 0; k < 8; ++k) {
-            c[k] = u;
-            u += step_;
-        }
-        a = _mm256_setr_pd(c[0], c[1], c[4], c[5]);
-        b = _mm256_setr_pd(c[2], c[3], c[6], c[7]);
-        base_ = u;
-        Rebase();
-    }
-    // The position of the next column.
-    double Next() const { return base_; }
-
-private:
-    void Rebase()
-    {
-        const ExactStretch s = ExactStretchInline(base_, step_, INT64_MAX);
-        left_ = s.steps;
-        const __m256d r = _mm256_set1_pd(s.step);
-        k0_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), r);
-        k2_ = _mm256_mul_pd(_mm256_setr_pd(2, 3, 6, 7), r);
-        d8_ = 8 * s.step;
-    }
-
-    double base_, step_;
-    double d8_;
-    std::int64_t left_;  // steps of the stretch from base_
-    __m256d k0_, k2_;
-};
 
 // One coordinate of four columns, limited (LimitPosition per lane: (v > 0 ?
 // v : 0), then (low < hi ? low : hi)) and split into its integer part (as

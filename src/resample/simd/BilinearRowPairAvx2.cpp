@@ -101,7 +101,7 @@ void PairChunkRgb8(const PairChunk& c, unsigned char* out)
 }
 
 // The run along one row pair, as long as its chunks stay narrow enough.
-// The positions are the plain loop's chain of additions (by Chain); v does
+// The positions are the plain loop's chain of additions (by ChainLane); v does
 // not move (adding a zero dSin leaves it, or turns -0 into +0, which limits
 // alike), so the tap rows and fy hold for the whole run.
 template <int kBytes> void RowPairRun(DoubleRun& run)
@@ -127,7 +127,7 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
 
     unsigned char* out = run.out;
     std::int64_t count = run.count;
-    Chain chain(run.u, run.dCos);
+    ChainLane chain(run.u, run.dCos);
     double u = run.u;  // position of the first column not yet written
     while (count >= 8) {
         const int n = count >= kChunkColumns ? kChunkColumns : static_cast<int>(count & ~std::int64_t{7});
@@ -166,7 +166,7 @@ template <int kBytes> void RowPairRun(DoubleRun& run)
             PairChunkGray8(c, out);
         else
             PairChunkRgb8(c, out);
-        u = chain.Next();
+        u = chain.Value();
         out += static_cast<std::ptrdiff_t>(n) * kBytes;
         count -= n;
     }

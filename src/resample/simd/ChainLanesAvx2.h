@@ -1,10 +1,10 @@
-// The positions of a double run, four columns at a time, as AVX2 vectors:
-// exactly the values of the chains of additions u + dCos and v + dSin that
-// the plain loop steps, column after column. Each coordinate goes its own
-// way: where its chain runs inside one binade for a while (ExactSteps.h) its
-// lanes come from x(0) + k * r and then x(k) + 4 * r, with no rounding and no
+// The positions of a double run, four or eight columns at a time, as AVX2
+// vectors: exactly the values of the chains of additions u + dCos and
+// v + dSin that the plain loop steps, column after column. Each coordinate
+// goes its own way: where its chain runs inside one binade for a while
+// (ExactSteps.h) its lanes come from x(0) + k * r, with no rounding and no
 // serial chain; elsewhere (near binade edges, at zero, for ties and special
-// values) the four sums are done one after the other, as in the plain loop.
+// values) the sums are done one after the other, as in the plain loop.
 // Also the positions a row asks the caches for ahead of its next tile
 // (AheadLines). Only files compiled for AVX2 include this.
 #ifndef BXPICBUF_RESAMPLE_CHAINLANESAVX2_H
@@ -21,80 +21,89 @@
 namespace bxpicbuf {
 namespace avx2 {
 
-// One coordinate.
+// One coordinate, four or eight columns a step. Along a stretch of the
+// chain that adds one exact step r per column (ExactSteps.h) the columns
+// are x + k r, computed exactly in any order and with no serial chain;
+// elsewhere (binade edges, ties, zero, tiny, huge or special values) the
+// columns of a step are the additions themselves, and the next stretch is
+// looked for from the column after them.
 class ChainLane
 {
 public:
-    ChainLane(double x, double d) : x_(x), d_(d) {}
+    ChainLane(double x, double d) : base_(x), step_(d) { Rebase(); }
 
-    // The values of the next four columns (lane k: column k); `columns`
-    // counts the columns from the first of them to the end of the run.
-    __m256d Next(std::int64_t columns)
+    // The next four columns (lane k: column k).
+    __m256d Next4()
     {
-        if (groups_ == 0)
-            Refill(columns);
-        if (groups_ > 0) {
-            const __m256d now = lanes_;
-            lanes_ = _mm256_add_pd(lanes_, four_);
-            if (--groups_ == 0) {
-                // The column after the stretch: one rounded sum from its
-                // last column, as the chain takes it.
-                x_ = _mm_cvtsd_f64(_mm_unpackhi_pd(_mm256_extractf128_pd(now, 1), _mm_setzero_pd())) + d_;
-            }
+        if (left_ >= 4) {
+            const __m256d now = _mm256_add_pd(_mm256_set1_pd(base_), k0123_);
+            base_ += d4_;  // column 4 of the stretch: exact
+            left_ -= 4;
             return now;
         }
-        const double x0 = x_, x1 = x0 + d_, x2 = x1 + d_, x3 = x2 + d_;
-        x_ = x3 + d_;
-        return _mm256_set_pd(x3, x2, x1, x0);
+        const double x0 = base_, x1 = x0 + step_, x2 = x1 + step_, x3 = x2 + step_;
+        base_ = x3 + step_;
+        Rebase();
+        return _mm256_setr_pd(x0, x1, x2, x3);
+    }
+
+    // The next eight columns: columns 0, 1, 4, 5 in a and 2, 3, 6, 7 in b,
+    // so that each half of a vector of taps holds two columns of each.
+    void Next8(__m256d& a, __m256d& b)
+    {
+        if (left_ >= 8) {
+            const __m256d base = _mm256_set1_pd(base_);
+            a = _mm256_add_pd(base, k0145_);
+            b = _mm256_add_pd(base, k2367_);
+            base_ += d8_;  // column 8 of the stretch: exact
+            left_ -= 8;
+            return;
+        }
+        double c[8];
+        double x = base_;
+        for (int k = 0; k < 8; ++k) {
+            c[k] = x;
+            x += step_;
+        }
+        a = _mm256_setr_pd(c[0], c[1], c[4], c[5]);
+        b = _mm256_setr_pd(c[2], c[3], c[6], c[7]);
+        base_ = x;
+        Rebase();
     }
 
     // The value of the next column.
-    double Value() const { return groups_ > 0 ? _mm256_cvtsd_f64(lanes_) : x_; }
+    double Value() const { return base_; }
 
 private:
-    // Looks for a stretch of at least two groups from the next column; after
-    // a miss the next tries wait for 1, 2, 4, ... 16 groups of the chain.
-    void Refill(std::int64_t columns)
+    void Rebase()
     {
-        if (wait_ > 0) {
-            --wait_;
-            return;
-        }
-        const ExactStretch s = ExactStretchOf(x_, d_, columns - 1);
-        const std::int64_t groups = (s.steps + 1) / 4;
-        if (groups < 2) {
-            wait_ = backoff_;
-            backoff_ = backoff_ < 16 ? 2 * backoff_ : 16;
-            return;
-        }
-        backoff_ = 1;
-        groups_ = groups;
-        lanes_ =
-            _mm256_add_pd(_mm256_set1_pd(x_), _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(s.step)));
-        four_ = _mm256_set1_pd(4.0 * s.step);
+        const ExactStretch s = ExactStretchInline(base_, step_, INT64_MAX);
+        left_ = s.steps;
+        const __m256d r = _mm256_set1_pd(s.step);
+        k0123_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 2, 3), r);
+        k0145_ = _mm256_mul_pd(_mm256_setr_pd(0, 1, 4, 5), r);
+        k2367_ = _mm256_mul_pd(_mm256_setr_pd(2, 3, 6, 7), r);
+        d4_ = 4 * s.step;
+        d8_ = 8 * s.step;
     }
 
-    double x_;  // the next column's value while no stretch is in use
-    double d_;
-    std::int64_t groups_ = 0;  // groups of four left in the stretch in use
-    int wait_ = 0, backoff_ = 1;
-    __m256d lanes_{}, four_{};
+    double base_, step_;
+    double d4_ = 0, d8_ = 0;
+    std::int64_t left_ = 0;  // steps of the stretch from base_
+    __m256d k0123_{}, k0145_{}, k2367_{};
 };
 
 // Both coordinates of a run of `columns` columns from (u, v).
 class ChainLanes
 {
 public:
-    ChainLanes(double u, double v, double dCos, double dSin, std::int64_t columns)
-        : u_(u, dCos), v_(v, dSin), columns_(columns)
-    {}
+    ChainLanes(double u, double v, double dCos, double dSin) : u_(u, dCos), v_(v, dSin) {}
 
     // The positions of the next four columns (lane k: column k).
     void Next(__m256d& u, __m256d& v)
     {
-        u = u_.Next(columns_);
-        v = v_.Next(columns_);
-        columns_ -= 4;
+        u = u_.Next4();
+        v = v_.Next4();
     }
 
     // The position of the next column, unlimited.
@@ -103,7 +112,6 @@ public:
 
 private:
     ChainLane u_, v_;
-    std::int64_t columns_;
 };
 
 // The source lines of a row's next piece, which the walk of a tile reaches

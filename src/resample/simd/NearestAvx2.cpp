@@ -23,7 +23,7 @@ void Row(DoubleRun& run)
 {
     if (run.count < kLeastColumns)
         return;
-    ChainLanes positions(run.u, run.v, run.dCos, run.dSin, run.count);
+    ChainLanes positions(run.u, run.v, run.dCos, run.dSin);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d uHi = _mm256_set1_pd(run.uHi), vHi = _mm256_set1_pd(run.vHi);
     const __m128i rowStep = _mm_set1_epi32(run.srcStep);
@@ -89,16 +89,24 @@ namespace avx2 {
 
 void ChainPositions(double u, double v, double dCos, double dSin, std::int64_t columns, double* us, double* vs)
 {
-    ChainLanes positions(u, v, dCos, dSin, columns);
+    // u eight columns a step (as the bilinear rows take it), v four (as the
+    // nearest-neighbour row does).
+    ChainLane cu(u, dCos), cv(v, dSin);
     std::int64_t k = 0;
-    for (; k + 4 <= columns; k += 4) {
-        __m256d lu, lv;
-        positions.Next(lu, lv);
-        _mm256_storeu_pd(us + k, lu);
-        _mm256_storeu_pd(vs + k, lv);
+    for (; k + 8 <= columns; k += 8) {
+        __m256d a, b;
+        cu.Next8(a, b);
+        alignas(32) double la[4], lb[4];
+        _mm256_store_pd(la, a);
+        _mm256_store_pd(lb, b);
+        const double ordered[8] = {la[0], la[1], lb[0], lb[1], la[2], la[3], lb[2], lb[3]};
+        for (int c = 0; c < 8; ++c)
+            us[k + c] = ordered[c];
+        _mm256_storeu_pd(vs + k, cv.Next4());
+        _mm256_storeu_pd(vs + k + 4, cv.Next4());
     }
-    // The columns after the last group: the chain from where the lanes left it.
-    double x = positions.U(), y = positions.V();
+    // The columns after the last step: the chain from where the lanes left it.
+    double x = cu.Value(), y = cv.Value();
     for (; k < columns; ++k) {
         us[k] = x;
         vs[k] = y;

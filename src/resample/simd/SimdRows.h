@@ -21,7 +21,8 @@ void BilinearDoubleRowGray64(DoubleRun& run);
 // The double-precision nearest-neighbour rows (NearestAvx2.cpp).
 void NearestDoubleRowGray8(DoubleRun& run);
 // For tests: the positions of `columns` columns from (u, v) as the vector
-// rows step them (ChainLanesAvx2.h), into us and vs.
+// rows step them (ChainLanesAvx2.h: u eight columns a step, v four), into us
+// and vs.
 void ChainPositions(double u, double v, double dCos, double dSin, std::int64_t columns, double* us, double* vs);
 }  // namespace avx2
 
