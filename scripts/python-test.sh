@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh cmake make g++ libpng-dev python3-numpy python3-pytest python3-venv \
-  python3-setuptools python3-wheel python3-build python3-pil
+  python3-setuptools python3-wheel python3-build python3-pil python3-dask python3-distributed python3-zarr
 
 # Debian's interpreter, whatever else comes first on PATH: its numpy and pytest are the ones installed.
 python=/usr/bin/python3

@@ -109,6 +109,23 @@ def _elements_meet(a):
     return False
 
 
+def format_of(dtype, shape, name, formats, bits=None):
+    """The format, component count and nBpc of an array of ``dtype`` and
+    ``shape``, which must be one of ``formats`` (TypeError or ValueError
+    naming the argument otherwise)."""
+    expected = " or ".join(_DTYPE_OF_FORMAT[f] for f in formats)
+    if dtype not in _DTYPES:
+        raise TypeError("%s: expected %s, got dtype %s" % (name, expected, dtype))
+    names, natural = _DTYPES[dtype]
+    comp = 1 if len(shape) == 2 else shape[2] if len(shape) == 3 else 0
+    fmt = names.get(comp)
+    if fmt not in formats:
+        if not any(f in names.values() for f in formats):
+            raise TypeError("%s: expected %s, got dtype %s" % (name, expected, dtype))
+        raise ValueError("%s: expected %s, got %s array of shape %s" % (name, expected, dtype, shape))
+    return fmt, comp, natural if bits is None else check_bits(bits, dtype)
+
+
 def picture(a, name, formats, *, writable=False, bits=None, packed=False):
     """Checks that ``a`` is an array of one of ``formats`` and describes it.
 
@@ -123,22 +140,7 @@ def picture(a, name, formats, *, writable=False, bits=None, packed=False):
         raise TypeError("%s: expected a numpy array without a mask, got a masked array; the library %s every "
                         "pixel whatever the mask: pass %s.filled(value) or %s.data"
                         % (name, "writes" if writable else "reads", name, name))
-    expected = " or ".join(_DTYPE_OF_FORMAT[f] for f in formats)
-    if a.dtype not in _DTYPES:
-        raise TypeError("%s: expected %s, got dtype %s" % (name, expected, a.dtype))
-    names, natural = _DTYPES[a.dtype]
-    if a.ndim == 2:
-        comp = 1
-    elif a.ndim == 3:
-        comp = a.shape[2]
-    else:
-        comp = 0
-    fmt = names.get(comp)
-    if fmt not in formats:
-        if not any(f in names.values() for f in formats):
-            raise TypeError("%s: expected %s, got dtype %s" % (name, expected, a.dtype))
-        raise ValueError("%s: expected %s, got %s array of shape %s" % (name, expected, a.dtype, a.shape))
-    bpc = natural if bits is None else check_bits(bits, a.dtype)
+    fmt, comp, bpc = format_of(a.dtype, a.shape, name, formats, bits)
     h, w = a.shape[0], a.shape[1]
     if h < 1 or w < 1:
         raise ValueError("%s: expected at least one row and one column, got shape %s" % (name, a.shape))
