@@ -7,8 +7,21 @@
 #include <iostream>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // Blocks of 1 MiB and more (pictures, windows, bands) are mapped on their
+    // own and go back to the system when freed. glibc would otherwise raise
+    // that threshold after the first such block is freed and keep later ones
+    // in the arena of the thread that used them: files that ran one after
+    // another on different threads would stay resident together, past the
+    // memory budget.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     CLI::App app("", "bxpic");
     std::vector<std::pair<CLI::App*, bxpic::Runner>> runners;
     bxpic::DefineCommandLine(app, &runners);

@@ -67,6 +67,19 @@ std::vector<std::string> WritePictures(const ScratchDir& dir, int n, int w = 48,
     return names;
 }
 
+// What a run of args shows on a terminal's standard error; its exit code.
+int RunOnATerminal(const std::vector<std::string>& args, std::string* shown)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return -1;
+    const pid_t pid = StartBxpic(args, slave);
+    close(slave);
+    const int exitCode = pid > 0 ? Collect(pid, master, shown) : -1;
+    close(master);
+    return exitCode;
+}
+
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -303,14 +316,8 @@ TEST(Batch, TheProgressLineShowsOnATerminalAndNotOnAPipe)
     const std::vector<std::string> inputs = WritePictures(dir, 3);
     const std::vector<std::string> args = Concat(Concat({"extract"}, inputs), {"--comp", "1", "--out-dir", dir / "o"});
 
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const pid_t onTerminal = StartBxpic(args, slave);
-    close(slave);
-    ASSERT_GT(onTerminal, 0);
     std::string shown;
-    EXPECT_EQ(Collect(onTerminal, master, &shown), 0) << shown;
-    close(master);
+    EXPECT_EQ(RunOnATerminal(args, &shown), 0) << shown;
     EXPECT_NE(shown.find("0/3 files"), std::string::npos) << shown;
     EXPECT_NE(shown.find("3/3 files"), std::string::npos) << shown;
 
@@ -325,7 +332,44 @@ TEST(Batch, TheProgressLineShowsOnATerminalAndNotOnAPipe)
     EXPECT_EQ(piped, "");
 }
 
+// One file that streams shows its tiles as they are written.
+TEST(Batch, TheProgressLineCountsTheTilesOfAFileThatStreams)
+{
+    ScratchDir dir;
+    bxpictest::WriteGreyPng(dir / "in.png", 400, 300, [](int x, int y) { return (x * 3 + y * 7) & 255; });
+    // 25 x 19 tiles of 16 x 16.
+    const std::vector<std::string> args = {"transform", dir / "in.png", dir / "out.tif", "--angle", "10",
+                                           "--memory", "64K", "--tile", "16x16"};
+    std::string shown;
+    EXPECT_EQ(RunOnATerminal(args, &shown), 0) << shown;
+    EXPECT_NE(shown.find("475/475 tiles"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("files"), std::string::npos) << shown;
+}
+
 // ---- Interruption ----------------------------------------------------------
+
+// A file interrupted while it streams leaves neither its output nor the
+// temporary copy of its input, beside the output or in TMPDIR.
+TEST(Batch, AnInterruptedStreamLeavesNothing)
+{
+    ScratchDir dir, tmp;
+    bxpictest::WriteGreyPng(dir / "in.png", 3000, 2000, [](int x, int y) { return (x * x + y * 7) & 255; });
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    const int devNull = open("/dev/null", O_WRONLY);
+    const pid_t pid = StartBxpic({"transform", dir / "in.png", dir / "out.tif", "--angle", "10", "--interp", "bicubic",
+                                  "--memory", "256K", "--threads", "2"},
+                                 devNull);
+    unsetenv("TMPDIR");
+    close(devNull);
+    ASSERT_GT(pid, 0);
+    // Wait for the output's temporary file, then interrupt.
+    for (int i = 0; i < 3000 && dir.Names().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGINT);
+    bxpictest::WaitBxpic(pid);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.png"});
+    EXPECT_TRUE(tmp.Names().empty());
+}
 
 // Whenever the signal lands, what is in the folder is complete outputs only:
 // no temporary file and no partial picture.

@@ -122,14 +122,14 @@ inline void WriteRawTiff(const std::string& path, const TiffLayout& l, const std
     TIFFClose(t);
 }
 
-// An 8-bit grey TIFF whose header promises far more than it stores: a
-// width x height picture in tiles of tileSide a side (strips of all its rows
-// when tileSide is 0), each piece stored as the same few bytes.
-inline void WriteHollowTiff(const std::string& path, std::uint32_t width, std::uint32_t height,
-                            std::uint32_t tileSide, std::uint16_t compression)
+// A new little-endian 8-bit grey TIFF of the given size and compression,
+// for the caller to lay out and fill; null when it cannot be made.
+inline TIFF* OpenGreyTiff(const std::string& path, std::uint32_t width, std::uint32_t height,
+                          std::uint16_t compression)
 {
     TIFF* t = TIFFOpen(path.c_str(), "wl");
-    ASSERT_NE(t, nullptr);
+    if (t == nullptr)
+        return nullptr;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
@@ -137,6 +137,17 @@ inline void WriteHollowTiff(const std::string& path, std::uint32_t width, std::u
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(PHOTOMETRIC_MINISBLACK));
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(PLANARCONFIG_CONTIG));
+    return t;
+}
+
+// An 8-bit grey TIFF whose header promises far more than it stores: a
+// width x height picture in tiles of tileSide a side (strips of all its rows
+// when tileSide is 0), each piece stored as the same few bytes.
+inline void WriteHollowTiff(const std::string& path, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t tileSide, std::uint16_t compression)
+{
+    TIFF* t = OpenGreyTiff(path, width, height, compression);
+    ASSERT_NE(t, nullptr);
     unsigned char bytes[16] = {0x78, 0x9c};
     if (tileSide != 0) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, tileSide);
