@@ -238,6 +238,8 @@ template <int K, class Paint>
 void WalkPieces(const LinePath& p, const PathRun& run, std::int64_t first, std::int64_t majorStep,
                 std::int64_t minorStep, Paint paint)
 {
+    if (run.count <= 0)
+        return;
     const std::int64_t straight = 2 * p.db;
     const std::int64_t diagonal = 2 * (p.db - p.da);
     const std::int64_t pieces = run.count >= K ? K : 1;
