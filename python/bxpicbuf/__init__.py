@@ -330,21 +330,22 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
                  (outer.left, inner.top, inner.left, inner.bottom), (inner.right, inner.top, outer.right, inner.bottom)]
     else:
         parts = [(outer.left, outer.top, outer.right, outer.bottom)]
-    src_at = _lib.Window(0, 0, s.width, s.height)
-    kind, fast = _INTERP[interp], int(fast)
-
-    def band(r):
-        left, top, right, bottom = r
-        piece = _pictures.Picture(d.array[top:bottom, left:right], d.format, d.bpc, d.comp)
-        dst_at = _lib.Window(left, top, width, height)
-        _refused(_c.bxpicbuf_transform_window(piece.ref(), ctypes.byref(dst_at), s.ref(), ctypes.byref(src_at),
-                                              ctypes.byref(m._rec), kind, fast), "TransformWindow")
-
+    # Each band's records are made here, so that the threads do little
+    # more than the call itself while they hold the interpreter lock.
     jobs = []
     for left, top, right, bottom in parts:
         if left < right and top < bottom:
             cut = _bands.cuts(bottom - top, threads, right - left)
-            jobs += [(left, top + y0, right, top + y1) for y0, y1 in zip(cut, cut[1:])]
+            for y0, y1 in zip(cut, cut[1:]):
+                piece = _pictures.Picture(d.array[top + y0:top + y1, left:right], d.format, d.bpc, d.comp)
+                jobs.append((piece.ref(), ctypes.byref(_lib.Window(left, top + y0, width, height))))
+    common = (s.ref(), ctypes.byref(_lib.Window(0, 0, s.width, s.height)), ctypes.byref(m._rec), _INTERP[interp],
+              int(fast))
+    call = _c.bxpicbuf_transform_window
+
+    def band(job):
+        _refused(call(*job, *common), "TransformWindow")
+
     _bands.run(band, jobs, threads)
     return d.array
 
@@ -542,16 +543,16 @@ def convert_bpc_comp(pic: np.ndarray, bpc: int, comp: int, *, bits: Optional[int
         finally:
             _c.bxpicbuf_done_heap(ctypes.byref(heap))
 
-    _row_bands(band, p, threads)
+    _bands.run(band, _row_bands(p, threads), threads)
     if reverse and p.comp == 3 and comp == 3:
         _reverse_components(result)
     return result
 
 
-def _row_bands(work, p, threads):
-    """``work((y0, y1))`` for bands of rows that cover picture ``p``, on ``threads`` threads."""
+def _row_bands(p, threads):
+    """The bands of rows (y0, y1) that cover picture ``p`` for ``threads`` threads."""
     cut = _bands.cuts(p.height, threads, p.width)
-    _bands.run(work, list(zip(cut, cut[1:])), threads)
+    return list(zip(cut, cut[1:]))
 
 
 def _rows(p, y0, y1):
@@ -563,13 +564,13 @@ def _banded(call, name, pics, threads):
     """``call(*records)`` on the same rows of every picture of ``pics`` (of
     one size), band by band; RefusedError when any band is refused."""
 
-    def band(rows):
-        parts = [_rows(p, *rows) for p in pics]
-        result = call(*(q.ref() for q in parts))
+    def band(refs):
+        result = call(*refs)
         if result is not None:  # the calls without a result refuse nothing
             _refused(result, name)
 
-    _row_bands(band, pics[0], threads)
+    # The records are made here, so that the threads do little more than the call while they hold the lock.
+    _bands.run(band, [tuple(_rows(p, *rows).ref() for p in pics) for rows in _row_bands(pics[0], threads)], threads)
 
 
 def _colour_space(src, out, bits, order, colour, fn, call, threads):
@@ -703,13 +704,14 @@ def transparent_copy(dst: np.ndarray, src: np.ndarray, alpha: float, rect: Optio
     _rect_inside(r, "rect", s.width, s.height, "src")
     _no_partial_overlap(dst, src, "dst", "src")
     cut = _bands.cuts(r.bottom - r.top, threads, r.right - r.left)
+    parts = [ctypes.byref(_lib.Rect(r.left, r.top + y0, r.right, r.top + y1)) for y0, y1 in zip(cut, cut[1:])]
+    common = (d.ref(), s.ref())
 
-    def band(rows):
-        part = _lib.Rect(r.left, r.top + rows[0], r.right, r.top + rows[1])
-        _c.bxpicbuf_transparent_copy(d.ref(), s.ref(), ctypes.byref(part), alpha)
+    def band(part):
+        _c.bxpicbuf_transparent_copy(*common, part, alpha)
 
     if r.left < r.right and r.top < r.bottom:
-        _bands.run(band, list(zip(cut, cut[1:])), threads)
+        _bands.run(band, parts, threads)
     return d.array
 
 

@@ -24,8 +24,12 @@ MAX_THREADS = 4096
 # The fewest pixels a band gets, so that a small picture is not cut into
 # bands that cost more to hand out than to compute.
 MIN_BAND_PIXELS = 1 << 15
-# Bands per thread: enough for threads that finish early to take over work.
-BANDS_PER_THREAD = 4
+# Bands per thread: two, for threads that finish early to take over work
+# (rows of a turned picture carry unequal work); with more, the threads' turns
+# at the interpreter lock between the calls cost more than they balance
+# (2048 x 2048 Rgb8 turned 30 degrees on 15 threads: fixed-point nearest
+# 1.1 ms in 30 bands, 2.3 ms in 120).
+BANDS_PER_THREAD = 2
 
 _lock = threading.Lock()
 _pool = None
