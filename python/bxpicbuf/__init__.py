@@ -45,6 +45,15 @@ float32 sum runs in memory order) and the drawing calls that paint an
 default, the library's) or ``order="rgb"``, which gives the bytes of the
 same call on the array with its components reversed (``a[..., ::-1]``).
 
+Threads: transform and the per-pixel calls (the conversions, the component
+calls, plus, transparent_copy) take ``threads=``, by default one thread per
+core: their rows are cut into bands that the calling thread and a pool the
+package keeps compute at once, and the bytes are the same for any count.
+transform computes each band through the window call
+(:func:`transform_window`, with :func:`transform_source_rect` the pieces of a
+call too large to run whole); :mod:`bxpicbuf.dask` runs the calls over dask
+arrays, on one machine or a cluster.
+
 The library is found through ``BXPICBUF_LIBRARY`` (a path), then beside this
 package (where ``pip install`` puts the library it builds), then the system
 loader; see ``bxpicbuf._lib``.

@@ -1,11 +1,13 @@
 """bxpicbuf.dask against the calls on whole numpy arrays: on a real
 LocalCluster (worker processes on 127.0.0.1, which pickle every task), on
-dask's own schedulers, and from zarr stores on disk larger than a worker's
-memory limit."""
+dask's own schedulers, from zarr stores on disk larger than a worker's
+memory limit, and against the pictures bxpic streams (when BXPICBUF_BXPIC
+names it)."""
 
 import logging
 import os
 import resource
+import subprocess
 
 import numpy as np
 import pytest
@@ -178,3 +180,29 @@ def test_per_pixel_calls_over_blocks_are_the_whole_calls(client, rng):
     for k, ((_, want), got, remote) in enumerate(zip(pairs, threaded, on(client, *(p[0] for p in pairs)))):
         assert got.dtype == want.dtype and got.shape == want.shape, k
         assert got.tobytes() == want.tobytes() and remote.tobytes() == want.tobytes(), k
+
+
+BXPIC = os.environ.get("BXPICBUF_BXPIC")
+
+
+@pytest.mark.skipif(not BXPIC or not os.path.isfile(BXPIC), reason="BXPICBUF_BXPIC is not set")
+@pytest.mark.parametrize("shape,options,kwargs", [
+    ((1500, 1700), ["--angle", "30", "--interp", "bilinear", "--fast"], dict(angle=30.0, fast=True)),
+    ((1100, 1300, 3), ["--angle", "-47", "--scale", "1.3", "--interp", "bicubic", "--size", "1400x900"],
+     dict(angle=-47.0, scale=1.3, interp="bicubic", size=(1400, 900))),
+    ((1500, 1700), ["--scale", "0.6", "--interp", "nearest", "--fill", "9"], dict(scale=0.6, interp="nearest", fill=9)),
+])
+def test_the_chunks_are_the_bytes_bxpic_streams(client, tmp_path, rng, shape, options, kwargs):
+    Image = pytest.importorskip("PIL.Image")
+    src = random_picture(rng, shape, np.uint8)
+    # PNG keeps red, green, blue; the library's Rgb8 is blue, green, red.
+    Image.fromarray(src[..., ::-1] if src.ndim == 3 else src).save(tmp_path / "in.png")
+    budget = ["--memory", "2M"]  # less than the picture: bxpic makes it band by band
+    info = subprocess.run([BXPIC, "info", str(tmp_path / "in.png")] + budget, check=True, capture_output=True,
+                          text=True, timeout=TIMEOUT).stdout
+    assert "streams under the budget" in info
+    subprocess.run([BXPIC, "transform", str(tmp_path / "in.png"), str(tmp_path / "out.png")] + budget + options,
+                   check=True, timeout=TIMEOUT)
+    want = np.asarray(Image.open(tmp_path / "out.png"))
+    got, = on(client, bd.transform(da.from_array(src, chunks=(300, 400) + shape[2:]), **kwargs))
+    assert got.tobytes() == np.ascontiguousarray(want[..., ::-1] if want.ndim == 3 else want).tobytes()
