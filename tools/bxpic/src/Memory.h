@@ -15,7 +15,7 @@ namespace bxpic {
 
 // 64 MiB: the pixels a run holds at once. With the program and its libraries
 // (about 10 MB) a run stays near 70-80 MB on all cores, the footprint of the
-// streaming tools bxpic is measured against, while a 12-megapixel RGB photo
+// streaming tools bxpic is measured against, while a 10-megapixel RGB photo
 // and its result still go through memory whole.
 constexpr std::int64_t kDefaultMemory = std::int64_t(64) << 20;
 

@@ -19,8 +19,11 @@ int main(int argc, char** argv)
     // that threshold after the first such block is freed and keep later ones
     // in the arena of the thread that used them: files that ran one after
     // another on different threads would stay resident together, past the
-    // memory budget.
+    // memory budget. An arena keeps up to twice that free at its top, as
+    // glibc's own rule has it, so that the small blocks of each tile do not
+    // go back and forth to the system (that cost 15 % of a streamed turn).
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
 #endif
     CLI::App app("", "bxpic");
     std::vector<std::pair<CLI::App*, bxpic::Runner>> runners;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 using bxpictest::ScratchDir;
 
@@ -63,20 +64,38 @@ std::vector<unsigned char> BlueFirst(std::vector<unsigned char> samples, int com
 TEST(FormatRoundTrip, PngAndTiffKeepEveryFormatExactly)
 {
     ScratchDir dir;
+    // TIFF with each lossless compression, in tiles that reach past the
+    // picture's edges.
+    const bxpic::TiffCompression lossless[] = {bxpic::TiffCompression::kDeflate, bxpic::TiffCompression::kNone,
+                                               bxpic::TiffCompression::kLzw, bxpic::TiffCompression::kZstd};
     for (const char* ext : {".png", ".tif"}) {
         for (int comp : {1, 3}) {
             for (int bpc : {8, 16}) {
-                bxpic::Picture pic(29, 17, comp, bpc);
-                const std::vector<unsigned char> noise = Noise(static_cast<std::size_t>(pic.Buf().nSize), 7u + comp + bpc);
-                std::memcpy(pic.Buf().pData, noise.data(), noise.size());
-                const std::string path = dir / ("p" + std::to_string(comp) + "_" + std::to_string(bpc) + ext);
-                bxpic::SavePicture(path, pic.Buf());
-                const bxpic::Picture back = bxpic::ReadPicture(path, nullptr);
-                EXPECT_TRUE(SamePixels(back, pic)) << path;
-                EXPECT_STREQ(bxpic::DescribePicture(path).format->Name(), ext == std::string(".png") ? "PNG" : "TIFF");
+                for (const bxpic::TiffCompression compression : lossless) {
+                    if (ext == std::string(".png") && compression != bxpic::TiffCompression::kDeflate)
+                        continue;
+                    bxpic::Picture pic(29, 17, comp, bpc);
+                    const std::vector<unsigned char> noise = Noise(static_cast<std::size_t>(pic.Buf().nSize), 7u + comp + bpc);
+                    std::memcpy(pic.Buf().pData, noise.data(), noise.size());
+                    const std::string path = dir / ("p" + std::to_string(comp) + "_" + std::to_string(bpc) + "_" +
+                                                    std::to_string(static_cast<int>(compression)) + ext);
+                    bxpic::WriteSettings settings;
+                    settings.compression = compression;
+                    settings.tileWidth = 16;
+                    settings.tileHeight = 32;
+                    bxpic::SavePicture(path, pic.Buf(), settings);
+                    const bxpic::Picture back = bxpic::ReadPicture(path, nullptr);
+                    EXPECT_TRUE(SamePixels(back, pic)) << path;
+                    EXPECT_STREQ(bxpic::DescribePicture(path).format->Name(), ext == std::string(".png") ? "PNG" : "TIFF");
+                }
             }
         }
     }
+    // JPEG tiles hold 8-bit pictures only.
+    bxpic::WriteSettings jpegTiles;
+    jpegTiles.compression = bxpic::TiffCompression::kJpeg;
+    EXPECT_THROW(bxpic::SavePicture(dir / "deep.tif", bxpic::Picture(4, 4, 1, 16).Buf(), jpegTiles), bxpic::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "deep.tif"));
     // Twelve significant bits are written as 16-bit samples with the top bits repeated below.
     bxpic::Picture deep(3, 1, 1, 12);
     const std::uint16_t words[3] = {0, 4095, 0x0800};
@@ -107,19 +126,26 @@ TEST(FormatRoundTrip, JpegStaysWithinItsErrorAndHonoursTheQuality)
         coarse.jpegQuality = 20;
         bxpic::SavePicture(dir / "fine.jpg", pic.Buf(), fine);
         bxpic::SavePicture(dir / "coarse.JPEG", pic.Buf(), coarse);
-        const bxpic::Picture back = bxpic::ReadPicture(dir / "fine.jpg", nullptr);
-        ASSERT_EQ(back.Comp(), comp);
-        ASSERT_EQ(back.Buf().nSize, pic.Buf().nSize);
-        long long sum = 0;
-        int worst = 0;
-        for (int i = 0; i < pic.Buf().nSize; ++i) {
-            const int d = std::abs(back.Buf().pData[i] - pic.Buf().pData[i]);
-            sum += d;
-            worst = std::max(worst, d);
+        // JPEG tiles of a TIFF (each tile a whole JPEG stream) likewise.
+        fine.compression = coarse.compression = bxpic::TiffCompression::kJpeg;
+        bxpic::SavePicture(dir / "fine.tif", pic.Buf(), fine);
+        bxpic::SavePicture(dir / "coarse.tif", pic.Buf(), coarse);
+        for (const char* name : {"fine.jpg", "fine.tif"}) {
+            const bxpic::Picture back = bxpic::ReadPicture(dir / name, nullptr);
+            ASSERT_EQ(back.Comp(), comp);
+            ASSERT_EQ(back.Buf().nSize, pic.Buf().nSize);
+            long long sum = 0;
+            int worst = 0;
+            for (int i = 0; i < pic.Buf().nSize; ++i) {
+                const int d = std::abs(back.Buf().pData[i] - pic.Buf().pData[i]);
+                sum += d;
+                worst = std::max(worst, d);
+            }
+            EXPECT_LE(worst, 6) << comp << " " << name;
+            EXPECT_LE(static_cast<double>(sum) / pic.Buf().nSize, 1.0) << comp << " " << name;
         }
-        EXPECT_LE(worst, 6) << comp;
-        EXPECT_LE(static_cast<double>(sum) / pic.Buf().nSize, 1.0) << comp;
         EXPECT_LT(bxpictest::ReadAll(dir / "coarse.JPEG").size(), bxpictest::ReadAll(dir / "fine.jpg").size());
+        EXPECT_LT(bxpictest::ReadAll(dir / "coarse.tif").size(), bxpictest::ReadAll(dir / "fine.tif").size());
     }
 }
 

@@ -106,6 +106,20 @@ void ExpectStreamedLikeWhole(const ScratchDir& dir, const std::vector<std::strin
     std::remove(streamed.c_str());
 }
 
+// Whether the program's resident memory is its own: under AddressSanitizer
+// it is the sanitizer allocator's, with its quarantine and shadow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnMemory = false;
+#else
+constexpr bool kOwnMemory = true;
+#endif
+#else
+constexpr bool kOwnMemory = true;
+#endif
+
 // A w x h picture at path made by bxpic from a small pattern, so that the
 // tests' own process stays small: a program started from it begins with its
 // resident memory, which would hide the program's own peak.
@@ -218,6 +232,8 @@ TEST(Streaming, EveryCommandGivesTheInMemoryPixels)
 // stays near the program's own size and leaves only its output.
 TEST(Streaming, APictureOverTheBudgetStaysWithinIt)
 {
+    if (!kOwnMemory)
+        GTEST_SKIP() << "resident memory is the sanitizer's";
     ScratchDir dir;
     MakeLarge(dir, dir / "in.png", 2400, 2000, 1, 3);
     const std::vector<std::string> turn = {"transform", dir / "in.png", dir / "out.tif", "--angle", "30"};
@@ -236,6 +252,8 @@ TEST(Streaming, APictureOverTheBudgetStaysWithinIt)
 // whole, but one at a time.
 TEST(Streaming, ABatchKeepsWithinTheBudget)
 {
+    if (!kOwnMemory)
+        GTEST_SKIP() << "resident memory is the sanitizer's";
     ScratchDir dir;
     std::vector<std::string> inputs;
     for (int i = 0; i < 8; ++i) {
