@@ -149,18 +149,20 @@ bxpic_cmd() { # THREADS COMPRESSION
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-rows=()   # one line per row: label|bx wall|vips wall|bx KB|vips KB|pixels|judge wall|failed
+# One line per row: label|bxpic wall|vips wall|bxpic KB|vips KB|output pixels|
+# wall judged (0: bxpic could not write what vips did)|bxpic failed|vips failed
+rows=()
 # row LABEL THREADS COMPRESSION COUNT: COUNT alternating timed runs of both commands.
 row() {
-  local label=$1 threads=$2 comp=$3 count=$4 big=${5:-} i bw=() bk=() vw=() vk=() bad=0
+  local label=$1 threads=$2 comp=$3 count=$4 i bw=() bk=() vw=() vk=() bfail=0 vfail=0
   for ((i = 1; i <= count; i++)); do
-    bxpic_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || bad=1; bw+=("$wall"); bk+=("$rss")
-    vips_cmd "$threads" "$comp" $big; measure "${cmd[@]}"; [ "$ok" = 1 ] || bad=1; vw+=("$wall"); vk+=("$rss")
+    bxpic_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || bfail=1; bw+=("$wall"); bk+=("$rss")
+    vips_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || vfail=1; vw+=("$wall"); vk+=("$rss")
     say "  $label, run $i: bxpic ${bw[-1]} s ${bk[-1]} KB, vips ${vw[-1]} s ${vk[-1]} KB"
   done
   local judge=1
   [ "$comp" != deflate ] && [ "$has_compression" = 0 ] && judge=0
-  rows+=("$label|$(median "${bw[@]}")|$(median "${vw[@]}")|$(median "${bk[@]}")|$(median "${vk[@]}")|$((W * H))|$judge|$bad")
+  rows+=("$label|$(median "${bw[@]}")|$(median "${vw[@]}")|$(median "${bk[@]}")|$(median "${vk[@]}")|$((W * H))|$judge|$bfail|$vfail")
 }
 
 # picture NAME KIND WIDTH HEIGHT CHANNELS: every row of one picture.
@@ -215,9 +217,8 @@ if [ "$huge" = 1 ]; then
   sizes+=("Gray8 $hg x $hg to $W x $H")
   vips_wall=$wall vips_rss=$rss
   bxpic_cmd "$cores" deflate; measure "${cmd[@]}"
-  bad=$((1 - ok))
   say "  bxpic $wall s $rss KB, vips $vips_wall s $vips_rss KB"
-  rows+=("Gray8 ${hg}x${hg}, deflate, $cores threads|$wall|$vips_wall|$rss|$vips_rss|$((W * H))|1|$bad")
+  rows+=("Gray8 ${hg}x${hg}, deflate, $cores threads|$wall|$vips_wall|$rss|$vips_rss|$((W * H))|1|$((1 - ok))|0")
 fi
 
 # The table.
@@ -232,40 +233,47 @@ echo
 echo "| row | bxpic wall | vips wall | ratio | bxpic RSS | vips RSS | difference | targets |"
 echo "|---|---|---|---|---|---|---|---|"
 all=1
-ref_ppx="" huge_ppx=""
+ppx() { awk -v t="$1" -v p="$2" 'BEGIN {printf "%.3f", t / p * 1e9}'; }
+ref="" big=""   # bxpic's and vips' ns per output pixel on the two rows that the growth compares
 for r in "${rows[@]}"; do
-  IFS='|' read -r label bw vw bk vk px judge bad <<<"$r"
+  IFS='|' read -r label bw vw bk vk px judge bfail vfail <<<"$r"
   ratio=$(awk -v a="$bw" -v b="$vw" 'BEGIN {printf "%.2f", a / b}')
-  diff=$(( $(mb "$bk") - $(mb "$vk") ))
-  if [ "$bad" = 1 ]; then
-    verdict="not met (a run failed)"; all=0
+  diff=$(printf '%+d MB' $(( $(mb "$bk") - $(mb "$vk") )))
+  bwall=$(printf '%.2f s' "$bw") vwall=$(printf '%.2f s' "$vw") brss="$(mb "$bk") MB" vrss="$(mb "$vk") MB"
+  if [ "$bfail" = 1 ] || [ "$vfail" = 1 ]; then
+    [ "$bfail" = 1 ] && bwall=failed brss=failed
+    [ "$vfail" = 1 ] && vwall=failed vrss=failed
+    ratio=- diff=-
+    verdict="not met ($([ "$bfail" = 1 ] && echo bxpic || echo vips) failed)"; all=0
   else
     if [ "$judge" = 0 ]; then
       wall_v="wall not judged (bxpic wrote deflate)"
     elif awk -v r="$ratio" 'BEGIN {exit !(r <= 0.5)}'; then wall_v="wall met"
     else wall_v="wall not met"; all=0
     fi
-    if [ "$diff" -le 32 ]; then rss_v="RSS met"; else rss_v="RSS not met"; all=0; fi
+    if [ "${diff% MB}" -le 32 ]; then rss_v="RSS met"; else rss_v="RSS not met"; all=0; fi
     verdict="$wall_v, $rss_v"
   fi
-  printf '| %s | %.2f s | %.2f s | %s | %s MB | %s MB | %+d MB | %s |\n' \
-    "$label" "$bw" "$vw" "$ratio" "$(mb "$bk")" "$(mb "$vk")" "$diff" "$verdict"
+  echo "| $label | $bwall | $vwall | $ratio | $brss | $vrss | $diff | $verdict |"
   case $label in
-    "Gray8 ${g}x${g}, deflate, $cores threads") ref_ppx=$(awk -v t="$bw" -v p="$px" 'BEGIN {print t / p * 1e9}') ;;
-    "Gray8 ${hg}x${hg},"*) [ "$bad" = 0 ] && huge_ppx=$(awk -v t="$bw" -v p="$px" 'BEGIN {print t / p * 1e9}') ;;
+    "Gray8 ${g}x${g}, deflate, $cores threads") ref="$(ppx "$bw" "$px") $(ppx "$vw" "$px")" ;;
+    "Gray8 ${hg}x${hg},"*) big="$([ "$bfail" = 1 ] && echo - || ppx "$bw" "$px") $(ppx "$vw" "$px")" ;;
   esac
 done
 echo
 echo "Targets: bxpic's wall at most 0.5 of vips' and its peak RSS at most vips' + 32 MB on every row."
 if [ "$huge" = 1 ]; then
-  if [ -n "$huge_ppx" ]; then
-    growth=$(awk -v a="$huge_ppx" -v b="$ref_ppx" 'BEGIN {printf "%.2f", a / b}')
+  read -r ref_b ref_v <<<"$ref"
+  read -r big_b big_v <<<"$big"
+  vips_growth=$(awk -v a="$big_v" -v b="$ref_v" 'BEGIN {printf "%.2f", a / b}')
+  line="Time per output pixel, ${hg}x${hg} against ${g}x${g} (deflate, $cores threads), at most 1.3:"
+  if [ "$big_b" != - ]; then
+    growth=$(awk -v a="$big_b" -v b="$ref_b" 'BEGIN {printf "%.2f", a / b}')
     met=$(awk -v g="$growth" 'BEGIN {print (g <= 1.3) ? "met" : "not met"}')
     [ "$met" = met ] || all=0
-    printf 'Time per output pixel, %sx%s against %sx%s (deflate, %s threads): %.3f / %.3f ns = %s (at most 1.3): %s\n' \
-      "$hg" "$hg" "$g" "$g" "$cores" "$huge_ppx" "$ref_ppx" "$growth" "$met"
+    echo "$line bxpic $big_b / $ref_b ns = $growth: $met (vips $big_v / $ref_v ns = $vips_growth)"
   else
-    echo "Time per output pixel of the ${hg}x${hg} picture: not met (bxpic failed on it)"; all=0
+    echo "$line not met: bxpic failed (vips $big_v / $ref_v ns = $vips_growth)"; all=0
   fi
 else
   echo "Time per output pixel of the ${hg}x${hg} picture: not measured (needs --huge)"
