@@ -258,9 +258,10 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
               fill: int = 0, threads: Optional[int] = None) -> np.ndarray:
     """Turns, scales and shifts ``src`` into a new picture (or into ``out``).
 
-    Calls bxpicbuf_transform_rect (CBxPicBufAPI::Transform into a rectangle),
-    or bxpicbuf_transform_frame with ``frame``. Formats: Gray8, Rgb8 and
-    Gray64; ``fast=True`` (the 16.16 fixed-point kernels) Gray8 and Rgb8.
+    Calls bxpicbuf_transform_window (CBxPicBufAPI::TransformWindow) on bands
+    of the rectangle or frame: the bytes of one CBxPicBufAPI::Transform over
+    all of the destination, there. Formats: Gray8, Rgb8 and Gray64;
+    ``fast=True`` (the 16.16 fixed-point kernels) Gray8 and Rgb8.
 
     - ``angle`` degrees anticlockwise, from -1e6 to 1e6; ``scale`` the
       enlargement (below 1 shrinks), from 1e-6 to 1e6: the ranges of
@@ -334,7 +335,7 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
     if d is None:
         d = _picture(_filled((height, width) + s.array.shape[2:], s.array.dtype, fill), "out", formats,
                      writable=True)
-    if frame is not None:  # the four sides of the frame, as the library cuts it
+    if frame is not None:  # the rows above and below the inner rectangle, then its sides
         parts = [(outer.left, outer.top, outer.right, inner.top), (outer.left, inner.bottom, outer.right, outer.bottom),
                  (outer.left, inner.top, inner.left, inner.bottom), (inner.right, inner.top, outer.right, inner.bottom)]
     else:
