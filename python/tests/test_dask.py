@@ -23,7 +23,9 @@ from conftest import random_picture  # noqa: E402
 pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 
 TIMEOUT = 120  # seconds for any one computation on the cluster
-WORKER_MEMORY = 128 * 2**20  # each worker's limit in the zarr test
+# Each worker's limit: a worker holds about 65 MiB before its first task,
+# and pauses at 80 % of its limit.
+WORKER_MEMORY = 160 * 2**20
 
 
 @pytest.fixture(scope="module")
@@ -88,12 +90,11 @@ def test_each_chunk_depends_on_the_source_chunks_it_reads_only(rng):
     assert small.compute()[:20, :20].tobytes() == bytes([4]) * 400
 
 
-def test_zarr_store_larger_than_a_worker_memory_in_and_out(client, tmp_path):
+def test_zarr_store_larger_than_a_worker_memory_in_and_out(client, rng, tmp_path):
     zarr = pytest.importorskip("zarr")
-    side = 12288  # 144 MiB of Gray8, more than a worker may hold
+    side = 13312  # 169 MiB of Gray8, more than a worker may hold
     assert side * side > WORKER_MEMORY
-    rows = np.arange(side, dtype=np.uint32)[:, None]
-    src = ((rows * 7 + np.arange(side, dtype=np.uint32) * 13 + (rows >> 5)) & 255).astype(np.uint8)
+    src = rng.integers(0, 256, size=(side, side), dtype=np.uint8)
     store = zarr.open(str(tmp_path / "in.zarr"), mode="w", shape=src.shape, chunks=(1024, 1024), dtype=np.uint8,
                       compressor=None)
     store[:] = src
