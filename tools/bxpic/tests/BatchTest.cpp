@@ -507,6 +507,20 @@ TEST(InfoCommand, SaysWhatReadingWillDo)
             << std::string("\0\0\0\4IDAT\x78\x9c\0\0\0\0\0\0", 16);
     }
     bxpictest::WriteHollowTiff(dir / "hollow.tif", 64, 64, 46336, COMPRESSION_ADOBE_DEFLATE);
+    // JPEGs of 64 x 64 pixels whose frame header declares 46000 x 46000.
+    for (const bool progressive : {false, true}) {
+        const std::string path = dir / (progressive ? "huge-progressive.jpg" : "huge.jpg");
+        std::vector<unsigned char> samples(64 * 64);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<unsigned char>(i * 7);
+        bxpictest::WriteRawJpeg(path, 64, 64, 1, JCS_GRAYSCALE, samples, 90, 0, progressive);
+        std::string bytes = bxpictest::ReadAll(path);
+        const std::string::size_type frame = bytes.find(progressive ? "\xff\xc2" : "\xff\xc0");
+        ASSERT_NE(frame, std::string::npos);
+        bytes[frame + 5] = bytes[frame + 7] = static_cast<char>(46000 >> 8);
+        bytes[frame + 6] = bytes[frame + 8] = static_cast<char>(46000 & 255);
+        bxpictest::WriteAll(path, bytes);
+    }
     const struct
     {
         std::string file;
@@ -519,6 +533,11 @@ TEST(InfoCommand, SaysWhatReadingWillDo)
          "damaged or truncated PNG at row 0"},
         {dir / "hollow.tif", "; not readable: damaged or truncated TIFF (tile 0 needs",
          "damaged or truncated TIFF (tile 0 needs"},
+        {dir / "huge.jpg", "; taken as it is, as Gray8; streams under the budget of 64 MiB (2.0 GiB of pixels)",
+         "damaged or truncated JPEG at row "},
+        // Its coefficients, held whole while it decodes, would take 4 GB.
+        {dir / "huge-progressive.jpg", "streams under the budget",
+         "a progressive JPEG of 46000x46000 needs more than 1 GiB to decode"},
     };
     for (const auto& c : cases) {
         const bxpictest::RunResult info = RunBxpic(dir, {"info", c.file});
@@ -530,7 +549,8 @@ TEST(InfoCommand, SaysWhatReadingWillDo)
         EXPECT_EQ(turn.exitCode, 1) << turn.err;
         EXPECT_NE(turn.err.find(c.file + ": " + c.error), std::string::npos) << turn.err;
         EXPECT_LT(peakKiB, 128 * 1024) << c.file;
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hollow.tif", "huge.png"})) << c.file;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hollow.tif", "huge-progressive.jpg", "huge.jpg", "huge.png"}))
+            << c.file;
     }
 }
 

@@ -23,7 +23,8 @@ namespace bxpictest {
 // A JPEG of components samples per pixel in the given colour space, from
 // rows as they lie in the file (red first).
 inline void WriteRawJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
-                         const std::vector<unsigned char>& samples, int quality = 95, unsigned int restartRows = 0)
+                         const std::vector<unsigned char>& samples, int quality = 95, unsigned int restartRows = 0,
+                         bool progressive = false)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -39,6 +40,8 @@ inline void WriteRawJpeg(const std::string& path, int width, int height, int com
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.restart_in_rows = static_cast<int>(restartRows);  // a restart marker every so many MCU rows
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(width * components));
     while (cinfo.next_scanline < cinfo.image_height) {

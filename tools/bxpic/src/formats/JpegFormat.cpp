@@ -9,7 +9,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <functional>
@@ -135,6 +137,14 @@ bool DecodeJpeg(ReadJob& job)
         return false;
     }
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    // A progressive file keeps the coefficients of the whole picture while
+    // it decodes (two bytes a sample), which no budget can avoid: streaming,
+    // they may take up to 1 GiB (or the cache's share of the budget, if
+    // larger), and a file that needs more is refused before they are
+    // allocated.
+    if (job.copy.settings != nullptr)
+        cinfo.mem->max_memory_to_use = static_cast<long>(
+            std::min<std::int64_t>(std::max<std::int64_t>(job.copy.settings->cacheBytes, std::int64_t(1) << 30), LONG_MAX));
     jpeg_start_decompress(&cinfo);
     if (job.copy.settings != nullptr)
         return CopyRows(job, grey ? 1 : 3);
@@ -341,7 +351,16 @@ private:
         Picture picture;
         picture.Buf() = job.pic;  // the picture now owns the block
         if (!ok) {
-            const std::string refusal = job.refused ? RefusalText(job) : job.tooLarge ? SizeProblem(job) : std::string();
+            const int code = job.errors.mgr.msg_code;
+            const bool overBudget = job.copy.settings != nullptr && !job.copy.copying &&
+                                    (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY);
+            const std::string refusal =
+                job.refused     ? RefusalText(job)
+                : job.tooLarge  ? SizeProblem(job)
+                : overBudget    ? "a progressive JPEG of " + SizeText(static_cast<int>(job.cinfo.image_width),
+                                                                      static_cast<int>(job.cinfo.image_height)) +
+                                   " needs more than 1 GiB to decode (its coefficients are held whole); give a --memory twice the size needed"
+                                : std::string();
             const std::string where =
                 job.copy.copying ? " at row " + std::to_string(job.cinfo.output_scanline) : std::string();
             jpeg_destroy_decompress(&job.cinfo);

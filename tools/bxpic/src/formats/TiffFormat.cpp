@@ -210,7 +210,10 @@ struct TiffReader
     TiffPtr tif;
     Layout layout;
 
-    TiffReader(std::FILE* file, const std::string& path) : stream{file}, tif(OpenTiff(&stream, path, "rm", &errors))
+    // mode: "rm", or "rmO" to load the pieces' offsets and sizes only as
+    // they are asked for.
+    TiffReader(std::FILE* file, const std::string& path, const char* mode = "rm")
+        : stream{file}, tif(OpenTiff(&stream, path, mode, &errors))
     {
         if (!tif)
             Damaged(path, errors);
@@ -338,13 +341,16 @@ struct TiffHandle
     std::unique_ptr<std::FILE, FileCloser> file;
     std::unique_ptr<TiffReader> reader;
 
-    explicit TiffHandle(const std::string& path) : file(std::fopen(path.c_str(), "rb"))
+    // lazy: the pieces' offsets and sizes are read as they are asked for, so
+    // that each thread's handle on a file of a million tiles does not hold
+    // all of them (the first handle, which checks every piece, does).
+    TiffHandle(const std::string& path, bool lazy) : file(std::fopen(path.c_str(), "rb"))
     {
         if (!file) {
             const int err = errno;
             throw Error("cannot open " + path + ": " + std::strerror(err));
         }
-        reader.reset(new TiffReader(file.get(), path));
+        reader.reset(new TiffReader(file.get(), path, lazy ? "rmO" : "rm"));
     }
 };
 
@@ -446,7 +452,7 @@ private:
                 return h;
             }
         }
-        return std::unique_ptr<TiffHandle>(new TiffHandle(path_));
+        return std::unique_ptr<TiffHandle>(new TiffHandle(path_, true));
     }
     void GiveHandle(std::unique_ptr<TiffHandle> h)
     {
@@ -809,7 +815,7 @@ public:
     std::unique_ptr<RegionSource> OpenRegions(const std::string& path, const RegionSettings& settings,
                                               std::vector<std::string>* notes) const override
     {
-        std::unique_ptr<TiffHandle> first(new TiffHandle(path));
+        std::unique_ptr<TiffHandle> first(new TiffHandle(path, false));
         TiffReader& reader = *first->reader;
         TIFF* tif = reader.tif.get();
         const Layout& l = reader.layout;
