@@ -7,7 +7,9 @@ import pytest
 import bxpicbuf
 from conftest import random_picture
 
-FORMATS = [((45, 52), np.uint8), ((45, 52, 3), np.uint8), ((45, 52), np.float64)]
+# The last source is too small for the bicubic taps: the whole call falls to
+# bilinear by the whole source's size, which each piece must do as well.
+FORMATS = [((45, 52), np.uint8), ((45, 52, 3), np.uint8), ((45, 52), np.float64), ((3, 7, 3), np.uint8)]
 KERNELS = [(shape, dtype, interp, fast) for shape, dtype in FORMATS for interp in ("nearest", "bilinear", "bicubic")
            for fast in (False, True) if not (fast and dtype == np.float64)]
 MAPS = [  # angle, scale, size (width, height), fill
