@@ -187,6 +187,35 @@ TEST(ConvertRowLevels, EveryLevelGivesThePlainBytes)
     }
 }
 
+// Rows long enough for the sums of bytes to run as two halves side by side
+// (the second half's start, the steps left after both and the plain tail at
+// several lengths and starts), apart and in place.
+TEST(ConvertRowLevels, LongRowsOfByteSumsGiveThePlainBytes)
+{
+    const ConvertRowTable& plain = ConvertRowsAt(SimdLevel::kPlain);
+    std::mt19937 rng(20270104);
+    const std::int64_t lengths[] = {(1 << 20) - 1, 1 << 20, (1 << 20) + 4095 + 37, (3 << 20) + 2111};
+    for (std::int64_t n : lengths)
+        for (std::size_t offset : {0u, 7u, 16u}) {
+            const auto count = static_cast<std::size_t>(n);
+            const Row sum(count, offset, rng), addend(count, 31 - offset, rng);
+            Row work(count, offset, rng), expected(count, 0, rng), expectedSame(count, 0, rng);
+            CopyBytes(expected.p, sum.p, count);
+            plain.plusGray8(expected.p, addend.p, n);
+            CopyBytes(expectedSame.p, addend.p, count);
+            plain.plusGray8(expectedSame.p, expectedSame.p, n);
+            for (SimdLevel level : bxpicbuf::test::VectorLevelsToTest()) {
+                SCOPED_TRACE(::testing::Message() << LevelName(level) << ", length " << n << ", offset " << offset);
+                CopyBytes(work.p, sum.p, count);
+                ConvertRowsAt(level).plusGray8(work.p, addend.p, n);
+                ASSERT_EQ(work.Bytes(), expected.Bytes());
+                CopyBytes(work.p, addend.p, count);
+                ConvertRowsAt(level).plusGray8(work.p, work.p, n);
+                ASSERT_EQ(work.Bytes(), expectedSame.Bytes());
+            }
+        }
+}
+
 // Pictures whose rows overlap with a shift (a window of the same block) are
 // converted as the plain loops convert them, reading values that earlier
 // pixels of the same call have already written.

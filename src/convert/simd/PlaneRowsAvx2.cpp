@@ -148,19 +148,44 @@ inline __m256i DivideBy3(__m256i s) { return _mm256_srli_epi16(_mm256_mulhi_epu1
 
 // ---- Addition ----
 
+// Rows from which PlusGray8 walks two halves side by side: about where they
+// leave the second-level cache.
+constexpr std::int64_t kPlusHalvesBytes = std::int64_t{1} << 20;
+
+// 64 bytes of both rows from x on.
+inline void PlusGray8Step(unsigned char* a, const unsigned char* b, std::int64_t x)
+{
+    const __m256i s0 = _mm256_adds_epu8(Load32(a + x), Load32(b + x));
+    const __m256i s1 = _mm256_adds_epu8(Load32(a + x + 32), Load32(b + x + 32));
+    Store32(a + x, s0);
+    Store32(a + x + 32, s1);
+}
+
 // Saturating byte addition is exactly min(a + b, 255). Each step loads from
 // both rows before it stores, as the plain loop reads each element before it
 // writes it, so a and b may be the same row.
+//
+// A long row (a whole picture whose rows lie back to back) is walked as two
+// halves side by side, a step of each in turn: four streams of lines instead
+// of two keep more of them on their way from the last-level cache at once
+// (a 4096 x 4096 picture, 33.5 MB of both, against a 32 MB cache: 0.81 to
+// 0.73 of the time of cv::add, docs/performance.md). The second half starts
+// 2112 bytes (mod 4096) after the first, so that the halves' lines fall in
+// other cache sets: halves a multiple of 4096 bytes apart gained less (0.76).
 std::int64_t PlusGray8(unsigned char* a, const unsigned char* b, std::int64_t n)
 {
     std::int64_t x = HeadToBoundary(a, 1, n);
     PlusGray8Plain(a, b, x);
-    for (; x + 64 <= n; x += 64) {
-        const __m256i s0 = _mm256_adds_epu8(Load32(a + x), Load32(b + x));
-        const __m256i s1 = _mm256_adds_epu8(Load32(a + x + 32), Load32(b + x + 32));
-        Store32(a + x, s0);
-        Store32(a + x + 32, s1);
+    if (n - x >= kPlusHalvesBytes) {
+        const std::int64_t half = (((n - x) / 2) & ~std::int64_t{4095}) - 4096 + 2112;
+        for (std::int64_t k = x; k < x + half; k += 64) {
+            PlusGray8Step(a, b, k);
+            PlusGray8Step(a, b, k + half);
+        }
+        x += 2 * half;
     }
+    for (; x + 64 <= n; x += 64)
+        PlusGray8Step(a, b, x);
     for (; x + 32 <= n; x += 32)
         Store32(a + x, _mm256_adds_epu8(Load32(a + x), Load32(b + x)));
     return x;
