@@ -269,9 +269,9 @@ void RunOne(const std::string& in, const std::string& out, const BatchArgs& args
     const BudgetShare share(budget, budget.Total());
     // The output's shape is not known before the job is made: the band's
     // share is set from the input's, which it seldom passes by much.
-    const StreamShares shares = ShareStreamBudget(share.Bytes(), command.sources, pool.Threads(), shape);
+    const StreamShares shares = ShareStreamBudget(share.Bytes(), pool.Threads(), shape);
     RegionSettings regions;
-    regions.cacheBytes = shares.cachePerSource;
+    regions.cacheBytes = shares.cache;
     regions.tempFolder = TemporaryFolder(out);
     std::unique_ptr<RegionSource> source = OpenPictureRegions(in, regions, &notes);
     for (const std::string& n : notes)
@@ -282,7 +282,7 @@ void RunOne(const std::string& in, const std::string& out, const BatchArgs& args
     maker.shape = job.out;
     maker.make = job.make;
     maker.order = job.order;
-    settings.bandRows = ShareStreamBudget(share.Bytes(), command.sources, pool.Threads(), job.out).bandRows;
+    settings.bandRows = ShareStreamBudget(share.Bytes(), pool.Threads(), job.out).bandRows;
     Progress::FileParts parts(progress);
     settings.progress = std::ref(parts);
     SaveMade(out, maker, settings);

@@ -64,7 +64,6 @@ struct PictureCommand
     PictureWork work;
     StreamWork stream;  // empty: the command always works on whole pictures
     MemoryNeed need;
-    int sources = 1;    // inputs read by rectangles at once, which share the cache
 };
 
 // Runs the command on every input and writes the outputs that PlanOutputs

@@ -32,12 +32,12 @@ Shape ShapeOfInfo(const PictureInfo& info)
     return Shape{info.width, info.height, rgb ? 3 : 1, deep ? 16u : 8u};
 }
 
-StreamShares ShareStreamBudget(std::int64_t budget, int sources, int threads, const Shape& out)
+StreamShares ShareStreamBudget(std::int64_t budget, int threads, const Shape& out)
 {
     // Half for the caches, a quarter for the threads' work, a quarter for a
     // band of output rows (as many rows as fit, 1 to 256).
     StreamShares s;
-    s.cachePerSource = budget / 2 / std::max(1, sources);
+    s.cache = budget / 2;
     s.workPerThread = budget / 4 / std::max(1, threads);
     const std::int64_t rows = out.RowBytes() > 0 ? budget / 4 / out.RowBytes() : 256;
     s.bandRows = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(256, rows)));

@@ -50,15 +50,15 @@ Picture ReadRect(RegionSource& in, const CBxRect<int>& rect);
 // The shape the library gives a readable file's pixels, from its header.
 Shape ShapeOfInfo(const PictureInfo& info);
 
-// The memory of a file that streams: the cache of each of sources inputs,
-// each thread's work, and the rows of a band of a PNG or JPEG output.
+// The memory of a file that streams: the cache of its input, each thread's
+// work, and the rows of a band of a PNG or JPEG output.
 struct StreamShares
 {
-    std::int64_t cachePerSource;
+    std::int64_t cache;
     std::int64_t workPerThread;
     int bandRows;
 };
-StreamShares ShareStreamBudget(std::int64_t budget, int sources, int threads, const Shape& out);
+StreamShares ShareStreamBudget(std::int64_t budget, int threads, const Shape& out);
 
 }  // namespace bxpic
 

@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -404,8 +405,13 @@ std::string PieceText(const Layout& l, const Pieces& p, std::uint32_t index)
 class TiffRegions final : public RegionSource
 {
 public:
+    // Each open handle comes to hold the offset and size of every piece (16
+    // bytes each) as it reads them: a quarter of the cache's share goes to
+    // the handles, which at least one may use, and the rest to the pieces.
     TiffRegions(const std::string& path, std::unique_ptr<TiffHandle> first, std::int64_t cacheBytes)
-        : path_(path), layout_(first->reader->layout), pieces_(first->reader->tif.get(), layout_), cache_(cacheBytes)
+        : path_(path), layout_(first->reader->layout), pieces_(first->reader->tif.get(), layout_),
+          maxHandles_(HandlesFor(cacheBytes, pieces_)),
+          cache_(cacheBytes - static_cast<std::int64_t>(maxHandles_) * TableBytes(pieces_))
     {
         shape_ = Shape{static_cast<int>(layout_.width), static_cast<int>(layout_.height), layout_.samples,
                        layout_.bits};
@@ -441,23 +447,41 @@ public:
     }
 
 private:
-    // A handle for this thread: a free one, or a new one.
+    static std::int64_t TableBytes(const Pieces& p) { return 16 * static_cast<std::int64_t>(p.across) * p.down; }
+    static std::size_t HandlesFor(std::int64_t cacheBytes, const Pieces& p)
+    {
+        return static_cast<std::size_t>(std::max<std::int64_t>(1, cacheBytes / 4 / TableBytes(p)));
+    }
+
+    // A handle for this thread: a free one, a new one while there may be
+    // more, or the next one given back.
     std::unique_ptr<TiffHandle> TakeHandle()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!free_.empty()) {
-                std::unique_ptr<TiffHandle> h = std::move(free_.back());
-                free_.pop_back();
-                return h;
-            }
+        std::unique_lock<std::mutex> lock(mutex_);
+        handleFree_.wait(lock, [this]() { return !free_.empty() || open_ < maxHandles_; });
+        if (!free_.empty()) {
+            std::unique_ptr<TiffHandle> h = std::move(free_.back());
+            free_.pop_back();
+            return h;
         }
-        return std::unique_ptr<TiffHandle>(new TiffHandle(path_, true));
+        ++open_;
+        lock.unlock();
+        try {
+            return std::unique_ptr<TiffHandle>(new TiffHandle(path_, true));
+        } catch (...) {
+            lock.lock();
+            --open_;
+            handleFree_.notify_one();
+            throw;
+        }
     }
     void GiveHandle(std::unique_ptr<TiffHandle> h)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(h));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            free_.push_back(std::move(h));
+        }
+        handleFree_.notify_one();
     }
 
     PieceCache::Piece Decode(std::uint32_t index)
@@ -465,15 +489,20 @@ private:
         const std::uint64_t top = static_cast<std::uint64_t>(index / pieces_.across) * pieces_.rows;
         const std::uint64_t rows = std::min<std::uint64_t>(pieces_.rows, layout_.height - top);
         auto bytes = std::make_shared<std::vector<unsigned char>>(rows * pieces_.width * pieces_.pixel);
-        std::unique_ptr<TiffHandle> h = TakeHandle();
-        TIFF* tif = h->reader->tif.get();
-        h->reader->errors.text[0] = '\0';
+        // The handle goes back whatever happens, damage included.
+        struct Lease
+        {
+            TiffRegions& regions;
+            std::unique_ptr<TiffHandle> handle;
+            ~Lease() { regions.GiveHandle(std::move(handle)); }
+        } lease{*this, TakeHandle()};
+        TiffReader& reader = *lease.handle->reader;
+        reader.errors.text[0] = '\0';
         const auto size = static_cast<tmsize_t>(bytes->size());
-        const tmsize_t got = layout_.tiled ? TIFFReadEncodedTile(tif, index, bytes->data(), size)
-                                           : TIFFReadEncodedStrip(tif, index, bytes->data(), size);
+        const tmsize_t got = layout_.tiled ? TIFFReadEncodedTile(reader.tif.get(), index, bytes->data(), size)
+                                           : TIFFReadEncodedStrip(reader.tif.get(), index, bytes->data(), size);
         if (got < size)
-            BrokeAt(path_, PieceText(layout_, pieces_, index), h->reader->errors);
-        GiveHandle(std::move(h));
+            BrokeAt(path_, PieceText(layout_, pieces_, index), reader.errors);
         if (layout_.samples == 3)
             SwapRedBlue(bytes->data(), bytes->size() / pieces_.pixel, layout_.bits / 8);
         return bytes;
@@ -482,8 +511,11 @@ private:
     std::string path_;
     Layout layout_;
     Pieces pieces_;
+    std::size_t maxHandles_;
     PieceCache cache_;
     std::mutex mutex_;
+    std::condition_variable handleFree_;
+    std::size_t open_ = 1;  // the first handle, given at the start
     std::vector<std::unique_ptr<TiffHandle>> free_;
 };
 
