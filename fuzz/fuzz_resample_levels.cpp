@@ -1,7 +1,7 @@
 // Every instruction-set level of the resampling kernels' vector loops against
 // the plain loops, byte for byte, for any map (hostile ones included), sizes
 // and row alignments; pictures own blocks of exactly their size. The kernels
-// take the level explicitly (resample/Kernels.h, resample/FixedPoint.h).
+// take the level in their options (resample/Kernels.h).
 #include "FuzzSupport.h"
 #include "ResampleInputs.h"
 #include "core/CpuFeatures.h"
@@ -13,26 +13,16 @@ using bxpicbuf::SimdLevel;
 
 namespace {
 
-using LevelKernel = void (*)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, SimdLevel);
-
-template <void (*kernel)(SBxPicBuf&, const SBxPicBuf&, const CBxPicMap&, bxpicbuf::IndexLimit, SimdLevel)>
-void WhereNeeded(SBxPicBuf& dst, const SBxPicBuf& src, const CBxPicMap& map, SimdLevel level)
-{
-    kernel(dst, src, map, bxpicbuf::IndexLimit::kWhereNeeded, level);
-}
-
 struct Kernel
 {
-    LevelKernel run;
+    bxpicbuf::ResampleKernel run;
     Format format;
 };
 const Kernel kKernels[] = {
-    {WhereNeeded<bxpicbuf::NearestFastGray8>, {1, 8}},  {WhereNeeded<bxpicbuf::NearestFastRgb8>, {3, 8}},
-    {WhereNeeded<bxpicbuf::BilinearFastGray8>, {1, 8}}, {WhereNeeded<bxpicbuf::BilinearFastRgb8>, {3, 8}},
-    {WhereNeeded<bxpicbuf::BicubicFastGray8>, {1, 8}},  {WhereNeeded<bxpicbuf::BicubicFastRgb8>, {3, 8}},
-    {bxpicbuf::BilinearGray8, {1, 8}},                  {bxpicbuf::BilinearRgb8, {3, 8}},
-    {bxpicbuf::BicubicGray8, {1, 8}},                   {bxpicbuf::BicubicRgb8, {3, 8}},
-    {bxpicbuf::BicubicGray64, {1, 64}},
+    {bxpicbuf::NearestFastGray8, {1, 8}}, {bxpicbuf::NearestFastRgb8, {3, 8}},  {bxpicbuf::BilinearFastGray8, {1, 8}},
+    {bxpicbuf::BilinearFastRgb8, {3, 8}}, {bxpicbuf::BicubicFastGray8, {1, 8}}, {bxpicbuf::BicubicFastRgb8, {3, 8}},
+    {bxpicbuf::BilinearGray8, {1, 8}},    {bxpicbuf::BilinearRgb8, {3, 8}},     {bxpicbuf::BicubicGray8, {1, 8}},
+    {bxpicbuf::BicubicRgb8, {3, 8}},      {bxpicbuf::BicubicGray64, {1, 64}},
 };
 
 }  // namespace
@@ -65,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     const auto run = [&](SimdLevel level) {
         std::fill(d.block, d.block + d.blockSize, 0x3C);
-        k.run(d.rec, s.rec, map, level);
+        k.run(d.rec, bxpicbuf::WholeTarget(d.rec), bxpicbuf::WholeSource(s.rec), map,
+              bxpicbuf::KernelOptions{level, bxpicbuf::IndexLimit::kWhereNeeded});
         return d.Snap();
     };
     const std::vector<unsigned char> plain = run(SimdLevel::kPlain);
@@ -74,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         const std::vector<unsigned char> got = run(level);
         if (got != plain) {
-            std::fprintf(stderr, "level %d differs from the plain loops: src %dx%d dst %dx%d map %.17g %.17g %.17g %.17g\n",
+            std::fprintf(stderr,
+                         "level %d differs from the plain loops: src %dx%d dst %dx%d map %.17g %.17g %.17g %.17g\n",
                          static_cast<int>(level), w, h, wd, hd, map.dX0, map.dY0, map.dCos, map.dSin);
             FUZZ_CHECK(false);
         }
