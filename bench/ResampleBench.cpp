@@ -5,7 +5,7 @@
 // several sizes (families sweep: 512 to 2048, sweep-big: 8192 and 16384), and
 // on every core at 1024, 2048 and 8192: the destination cut into bands, a
 // whole number per thread, that a pool of host threads runs through
-// Transform, against warpAffine on as many threads.
+// TransformWindow, against warpAffine on as many threads.
 #include "BenchSupport.h"
 
 #include "Bands.h"
@@ -209,12 +209,9 @@ void AddGrowth(const Method& m)
 // kBandRows rows (those of bxpic), as many as a whole number of them per
 // thread: a 1024-row picture makes 75 bands of 13 or 14 rows for 15 threads,
 // five each, where 16-row bands made 64 and kept eleven threads waiting while
-// four ran a fifth band. The bands then depend on the number of threads.
-// The table measures time alone; checked on 2027-01-04 for every kernel on
-// the turn by 30 degrees and on one by 33.7 degrees scaled 0.913 (Gray8 and
-// Rgb8 at 1024 a side, Gray8 at 8192), two cuts into full-width bands gave
-// the same bytes, while a cut across the columns did not for the fixed-point
-// kernels.
+// four ran a fifth band. Each band is one TransformWindow call from the
+// whole source, as bxpic makes it, so the bytes are the whole call's
+// whatever the cut.
 using bxpic::kBandRows;
 
 int Cores()
@@ -253,8 +250,12 @@ void AddManyCore(const Method& m, int comp, int side, int threads)
                            pool->ForEach(bands, [&](int b) {
                                const int top = static_cast<int>(std::int64_t{side} * b / bands);
                                const int bottom = static_cast<int>(std::int64_t{side} * (b + 1) / bands);
-                               const CBxRect<int> band(0, top, side, bottom);
-                               CBxPicBufAPI::Transform(d->pic, band, s->pic, map, interp, fast);
+                               SBxPicBuf band;
+                               CBxPicBufAPI::Init(band);
+                               CBxPicBufAPI::SubPic(band, d->pic, CBxRect<int>(0, top, side, bottom));
+                               CBxPicBufAPI::TransformWindow(band, SBxPicWindow{0, top, side, side}, s->pic,
+                                                             SBxPicWindow{0, 0, s->pic.nWidth, s->pic.nHeight}, map,
+                                                             interp, fast);
                            });
                        }};
         },
