@@ -273,10 +273,11 @@ void RunOne(const std::string& in, const std::string& out, const BatchArgs& args
     RegionSettings regions;
     regions.cacheBytes = shares.cache;
     regions.tempFolder = TemporaryFolder(out);
+    regions.threads = pool.Threads();
     std::unique_ptr<RegionSource> source = OpenPictureRegions(in, regions, &notes);
     for (const std::string& n : notes)
         note("bxpic: note: " + n);
-    const StreamContext context{pool, shares.workPerThread};
+    const StreamContext context{pool, shares.workPerThread, args.tileWidth, args.tileHeight};
     const StreamJob job = command.stream(*source, in, context);
     PictureMaker maker;
     maker.shape = job.out;

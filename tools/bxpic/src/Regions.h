@@ -30,6 +30,15 @@ public:
     // pixels of rect, which lies inside the picture. May be called on several
     // threads at once. Throws Error naming the file and where it broke.
     virtual void Read(const CBxRect<int>& rect, SBxPicBuf& into) = 0;
+    // The width of the columns of the picture to read one after another,
+    // each from top to bottom, when each read reaches about windowHeight
+    // rows: what a cache holds the reads of while a column is swept. The
+    // whole width where reading costs the same anywhere.
+    virtual int StripeWidth(int windowHeight) const
+    {
+        (void)windowHeight;
+        return shape_.width;
+    }
 
 protected:
     Shape shape_;

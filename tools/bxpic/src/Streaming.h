@@ -23,6 +23,8 @@ struct StreamContext
     // What the work on one part may hold beside the part itself (the input
     // it reads, its copies): one thread's share of the budget.
     std::int64_t workBytes;
+    // The parts' usual size (a TIFF output's tiles).
+    int partWidth, partHeight;
 };
 
 // The output's shape and how to make any rectangle of it (see PictureMaker).

@@ -10,6 +10,7 @@
 #include "commands/CommandList.h"
 #include "formats/SampleOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -367,11 +368,20 @@ StreamJob Stream(const Plan& p, RegionSource& in, const std::string& path, const
     StreamJob job;
     job.out = transform->Out();
     job.make = [transform](const CBxRect<int>& rect, SBxPicBuf& into) { transform->Make(rect, into); };
-    // Parts in the order of the source rows they start reading at, those
-    // that read nothing last.
-    job.order = [transform](const CBxRect<int>& rect) {
+    // Parts in the order of the source they read: stripe by stripe of the
+    // source's columns as wide as its cache can sweep (the window of a part
+    // at the destination's centre for the reach of one read), and down each
+    // stripe by the row each starts reading at; those that read nothing last.
+    const Shape out = transform->Out();
+    const int cx = std::max(0, out.width / 2 - context.partWidth / 2), cy = std::max(0, out.height / 2 - context.partHeight / 2);
+    const CBxRect<int> centre = transform->SourceRect(
+        CBxRect<int>(cx, cy, std::min(out.width, cx + context.partWidth), std::min(out.height, cy + context.partHeight)));
+    const long long stripe = std::max(1, in.StripeWidth(std::max(1, centre.Height())));
+    job.order = [transform, stripe](const CBxRect<int>& rect) {
         const CBxRect<int> src = transform->SourceRect(rect);
-        return src.left < src.right ? static_cast<long long>(src.top) : std::numeric_limits<long long>::max();
+        if (src.left >= src.right)
+            return std::numeric_limits<long long>::max();
+        return (src.left / stripe) * (1LL << 32) + src.top;
     };
     return job;
 }

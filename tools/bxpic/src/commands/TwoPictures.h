@@ -78,6 +78,7 @@ inline void RunTwoPictureCommand(const std::string& command, const std::string& 
         RegionSettings settings;
         settings.cacheBytes = quarter;
         settings.tempFolder = TemporaryFolder(outputs.front());
+        settings.threads = batch.threads > 0 ? batch.threads : DefaultThreadCount();
         std::vector<std::string> notes;
         otherRegions = OpenPictureRegions(otherPath, settings, &notes);
         for (const std::string& n : notes)

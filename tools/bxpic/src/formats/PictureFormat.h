@@ -87,6 +87,7 @@ struct RegionSettings
 {
     std::int64_t cacheBytes = 0;  // decoded pieces held at most
     std::string tempFolder;       // where pictures read in order are copied raw
+    int threads = 1;              // that read at once
 };
 
 class PictureFormat

@@ -406,12 +406,14 @@ class TiffRegions final : public RegionSource
 {
 public:
     // Each open handle comes to hold the offset and size of every piece (16
-    // bytes each) as it reads them: a quarter of the cache's share goes to
-    // the handles, which at least one may use, and the rest to the pieces.
-    TiffRegions(const std::string& path, std::unique_ptr<TiffHandle> first, std::int64_t cacheBytes)
+    // bytes each) as it reads them: up to a quarter of the cache's share
+    // goes to the handles, one for each reading thread while that lasts (and
+    // always one), and the rest to the pieces.
+    TiffRegions(const std::string& path, std::unique_ptr<TiffHandle> first, std::int64_t cacheBytes, int threads)
         : path_(path), layout_(first->reader->layout), pieces_(first->reader->tif.get(), layout_),
-          maxHandles_(HandlesFor(cacheBytes, pieces_)),
-          cache_(cacheBytes - static_cast<std::int64_t>(maxHandles_) * TableBytes(pieces_))
+          maxHandles_(std::min(static_cast<std::size_t>(std::max(1, threads)), HandlesFor(cacheBytes, pieces_))),
+          cacheLimit_(std::max<std::int64_t>(0, cacheBytes - static_cast<std::int64_t>(maxHandles_) * TableBytes(pieces_))),
+          cache_(cacheLimit_)
     {
         shape_ = Shape{static_cast<int>(layout_.width), static_cast<int>(layout_.height), layout_.samples,
                        layout_.bits};
@@ -444,6 +446,17 @@ public:
                                 static_cast<std::size_t>(x1 - x0) * pixel);
             }
         }
+    }
+
+    // The pieces a sweep holds at once: those of the rows of pieces that a
+    // read reaches, and one more row on either side, across the stripe;
+    // the stripe takes half the cache, so that it holds them with room.
+    int StripeWidth(int windowHeight) const override
+    {
+        const std::int64_t rows = (static_cast<std::int64_t>(windowHeight) + pieces_.rows - 1) / pieces_.rows + 2;
+        const std::int64_t column = rows * static_cast<std::int64_t>(pieces_.LargestBytes(layout_));
+        const std::int64_t columns = std::max<std::int64_t>(2, cacheLimit_ / 2 / column);
+        return static_cast<int>(std::min<std::int64_t>(columns * pieces_.width, layout_.width));
     }
 
 private:
@@ -512,6 +525,7 @@ private:
     Layout layout_;
     Pieces pieces_;
     std::size_t maxHandles_;
+    std::int64_t cacheLimit_;
     PieceCache cache_;
     std::mutex mutex_;
     std::condition_variable handleFree_;
@@ -861,7 +875,8 @@ public:
         // A piece that would take more than a quarter of the cache is read once, in order.
         if (static_cast<double>(Pieces(tif, l).LargestBytes(l)) * 4 > static_cast<double>(settings.cacheBytes))
             return CopyToRawRows(path, reader, shape, settings.tempFolder);
-        return std::unique_ptr<RegionSource>(new TiffRegions(path, std::move(first), settings.cacheBytes));
+        return std::unique_ptr<RegionSource>(
+            new TiffRegions(path, std::move(first), settings.cacheBytes, settings.threads));
     }
 };
 
