@@ -267,8 +267,8 @@ void RunOne(const std::string& in, const std::string& out, const BatchArgs& args
         return;
     }
     const BudgetShare share(budget, budget.Total());
-    // The output's shape is not known before the job is made: the band's
-    // share is set from the input's, which it seldom passes by much.
+    // The cache's and the threads' shares do not depend on the output; the
+    // rows of its bands are set once the job gives its shape.
     const StreamShares shares = ShareStreamBudget(share.Bytes(), pool.Threads(), shape);
     RegionSettings regions;
     regions.cacheBytes = shares.cache;
