@@ -343,9 +343,10 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
     # Each band's records are made here, so that the threads do little
     # more than the call itself while they hold the interpreter lock.
     jobs = []
+    per_thread = 2 if interp == "bicubic" and not fast else 1  # see _bands.BANDS_PER_THREAD
     for left, top, right, bottom in parts:
         if left < right and top < bottom:
-            cut = _bands.cuts(bottom - top, threads, right - left)
+            cut = _bands.cuts(bottom - top, threads, right - left, per_thread)
             for y0, y1 in zip(cut, cut[1:]):
                 piece = _pictures.Picture(d.array[top + y0:top + y1, left:right], d.format, d.bpc, d.comp)
                 jobs.append((piece.ref(), ctypes.byref(_lib.Window(left, top + y0, width, height))))

@@ -24,12 +24,14 @@ MAX_THREADS = 4096
 # The fewest pixels a band gets, so that a small picture is not cut into
 # bands that cost more to hand out than to compute.
 MIN_BAND_PIXELS = 1 << 15
-# Bands per thread: two, for threads that finish early to take over work
-# (rows of a turned picture carry unequal work); with more, the threads' turns
-# at the interpreter lock between the calls cost more than they balance
-# (2048 x 2048 Rgb8 turned 30 degrees on 15 threads: fixed-point nearest
-# 1.1 ms in 30 bands, 2.3 ms in 120).
-BANDS_PER_THREAD = 2
+# Bands per thread: one, since every band costs its thread a turn at the
+# interpreter lock, which the threads take one after another (2048 x 2048
+# Rgb8 turned 30 degrees on 15 threads: fixed-point nearest 0.79 ms in 15
+# bands, 1.03 in 30, 2.3 in 120). Calls whose pixels cost several times more
+# (the double bicubic kernel) ask for two, so that threads that finish early
+# take over work from the rows that carry more (4.95 ms in 30 bands, 5.87 in
+# 15).
+BANDS_PER_THREAD = 1
 
 _lock = threading.Lock()
 _pool = None
@@ -65,10 +67,10 @@ def _pool_of(size):
         return _pool
 
 
-def cuts(rows, threads, row_pixels):
+def cuts(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD):
     """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels:
     one band when one thread is asked for or the rows are few."""
-    bands = min(rows, threads * BANDS_PER_THREAD, max(1, rows * row_pixels // MIN_BAND_PIXELS))
+    bands = min(rows, threads * per_thread, max(1, rows * row_pixels // MIN_BAND_PIXELS))
     if threads == 1 or bands <= 1:
         return [0, rows]
     return [rows * k // bands for k in range(bands + 1)]
