@@ -34,11 +34,12 @@ Shape ShapeOfInfo(const PictureInfo& info)
 
 StreamShares ShareStreamBudget(std::int64_t budget, int threads, const Shape& out)
 {
-    // Half for the caches, a quarter for the threads' work, a quarter for a
-    // band of output rows (as many rows as fit, 1 to 256).
+    // Three eighths for the cache, as much for the threads' work (a part and
+    // the window it reads), a quarter for a band of output rows (as many rows
+    // as fit, 1 to 256) or the parts in flight of a TIFF output.
     StreamShares s;
-    s.cache = budget / 2;
-    s.workPerThread = budget / 4 / std::max(1, threads);
+    s.cache = budget / 8 * 3;
+    s.workPerThread = budget / 8 * 3 / std::max(1, threads);
     const std::int64_t rows = out.RowBytes() > 0 ? budget / 4 / out.RowBytes() : 256;
     s.bandRows = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(256, rows)));
     return s;
