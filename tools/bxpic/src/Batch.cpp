@@ -246,14 +246,31 @@ bool InputShape(const std::string& in, Shape* shape)
 
 // Reads in, runs the command and writes out, whole or streaming as the
 // budget decides; the reader's notes go to note.
-void RunOne(const std::string& in, const std::string& out, const BatchArgs& args, const PictureCommand& command,
-            Pool& pool, MemoryBudget& budget, Progress& progress,
-            const std::function<void(const std::string&)>& note)
+// How a file goes: whole, holding need bytes of the budget, or streaming
+// with all of it.
+struct Route
 {
     Shape shape;
-    const bool known = InputShape(in, &shape);
-    const std::int64_t need = !known ? 0 : command.need ? command.need(shape) : 2 * shape.Bytes();
-    const bool whole = !command.stream || !known || (need <= budget.Total() && shape.Bytes() <= kMaxPictureBytes);
+    bool whole;
+    std::int64_t need;
+};
+
+Route RouteOf(const std::string& in, const PictureCommand& command, const MemoryBudget& budget)
+{
+    Route r;
+    const bool known = InputShape(in, &r.shape);
+    r.need = !known ? 0 : command.need ? command.need(r.shape) : 2 * r.shape.Bytes();
+    r.whole = !command.stream || !known || (r.need <= budget.Total() && r.shape.Bytes() <= kMaxPictureBytes);
+    return r;
+}
+
+void RunOne(const std::string& in, const std::string& out, const BatchArgs& args, const PictureCommand& command,
+            const Route& route, Pool& pool, MemoryBudget& budget, Progress& progress,
+            const std::function<void(const std::string&)>& note)
+{
+    const Shape& shape = route.shape;
+    const bool whole = route.whole;
+    const std::int64_t need = route.need;
     std::vector<std::string> notes;
     WriteSettings settings = SettingsOf(args);
     settings.pool = &pool;
@@ -426,8 +443,8 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
     MemoryBudget budget(args.memory);
     if (args.outDir.empty()) {
         Progress progress(0);
-        RunOne(args.files[0], outputs[0], args, picture, pool, budget, progress,
-               [&progress](const std::string& line) { progress.Report(line); });
+        RunOne(args.files[0], outputs[0], args, picture, RouteOf(args.files[0], picture, budget), pool, budget,
+               progress, [&progress](const std::string& line) { progress.Report(line); });
         return;
     }
     std::error_code ec;
@@ -435,17 +452,27 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
     if (ec || !std::filesystem::is_directory(args.outDir))
         throw Error("cannot make the folder " + args.outDir + (ec ? ": " + ec.message() : ""));
 
+    // The files that go whole run in parallel, as the budget lets them
+    // start; then those that stream, one after another, each with all of
+    // the budget and all of the pool (a file waiting for the budget would
+    // hold a thread that the streaming file's tiles need).
     const int n = static_cast<int>(args.files.size());
+    std::vector<Route> routes;
+    std::vector<int> wholeFiles, streamedFiles;
+    for (int i = 0; i < n; ++i) {
+        routes.push_back(RouteOf(args.files[static_cast<std::size_t>(i)], picture, budget));
+        (routes.back().whole ? wholeFiles : streamedFiles).push_back(i);
+    }
     std::vector<char> failed(static_cast<std::size_t>(n), 0);
     {
         Progress progress(n);
-        pool.ForEach(n, [&](int i) {
+        const auto runFile = [&](int i) {
             const std::string& in = args.files[static_cast<std::size_t>(i)];
             std::string message;
             try {
                 FormatForOutput(outputs[static_cast<std::size_t>(i)]);
-                RunOne(in, outputs[static_cast<std::size_t>(i)], args, picture, pool, budget, progress,
-                       [&progress](const std::string& line) { progress.Report(line); });
+                RunOne(in, outputs[static_cast<std::size_t>(i)], args, picture, routes[static_cast<std::size_t>(i)],
+                       pool, budget, progress, [&progress](const std::string& line) { progress.Report(line); });
             } catch (const std::bad_alloc&) {
                 message = "out of memory";
             } catch (const std::exception& e) {
@@ -458,7 +485,11 @@ void RunPictureCommand(const std::string& command, const BatchArgs& args, const 
                 progress.Report("bxpic " + command + ": error: " + message);
             }
             progress.FileDone();
-        });
+        };
+        pool.ForEach(static_cast<int>(wholeFiles.size()),
+                     [&](int k) { runFile(wholeFiles[static_cast<std::size_t>(k)]); });
+        for (const int i : streamedFiles)
+            runFile(i);
     }
     int failures = 0;
     for (char f : failed)

@@ -270,6 +270,27 @@ TEST(Streaming, ABatchKeepsWithinTheBudget)
     EXPECT_EQ(ScratchDir::NamesIn(dir / "o").size(), 8u);
 }
 
+// A batch with files that go whole and files that stream gives each the
+// output it gives alone, whole.
+TEST(Streaming, ABatchOfWholeAndStreamedFilesGivesEachItsOwnOutput)
+{
+    ScratchDir dir;
+    bxpic::SavePicture(dir / "a.png", Pattern(300, 200, 3, 8, 1).Buf());
+    bxpic::SavePicture(dir / "b.tif", Pattern(20, 10, 3, 8, 2).Buf());
+    bxpic::SavePicture(dir / "c.tif", Pattern(260, 240, 3, 8, 3).Buf());
+    const std::vector<std::string> turn = {"--angle", "33", "--interp", "bicubic"};
+    const bxpictest::RunResult r = RunBxpic(
+        dir, Concat({"transform", dir / "a.png", dir / "b.tif", dir / "c.tif", "--out-dir", dir / "o", "--ext", "tif",
+                     "--memory", "100K", "--threads", "4"},
+                    turn));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string in = dir / (std::string(name) + (name[0] == 'a' ? ".png" : ".tif"));
+        ASSERT_EQ(RunBxpic(dir, Concat({"transform", in, dir / "alone.tif"}, turn)).exitCode, 0);
+        EXPECT_TRUE(SamePixels(dir / "alone.tif", dir / ("o/" + std::string(name) + ".tif"))) << name;
+    }
+}
+
 // Damage found while a picture streams: the run fails naming the file and
 // where it broke, and leaves no output and no temporary file, beside the
 // output or in TMPDIR.
