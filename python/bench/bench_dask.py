@@ -50,6 +50,11 @@ def source(size, chunk):
     return da.map_blocks(pattern, da.empty((size, size), np.uint8, chunks=chunk), dtype=np.uint8)
 
 
+def transform_tasks(dask_scheduler):
+    """How many tasks of bxpicbuf.dask.transform the scheduler knows."""
+    return sum(1 for key in dask_scheduler.tasks if "bxpicbuf-transform" in str(key))
+
+
 def peak_rss():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
@@ -61,14 +66,19 @@ def in_memory(args, cores):
         x = source(args.size, args.chunk).persist()
         wait(x)
         runs = []
-        for _ in range(args.repeat + 1):  # the first run warms the workers
+        for k in range(args.repeat + 1):  # the first run warms the workers
             t = time.perf_counter()
             y = bd.transform(x, **kw).persist()
             wait(y)
             runs.append(time.perf_counter() - t)
-            last = y
+            if k < args.repeat:
+                # The next run's keys are the same: forget these, or it would find them computed.
+                client.cancel(y)
+                del y
+                while client.run_on_scheduler(transform_tasks):
+                    time.sleep(0.01)
         src = x.compute()
-        got = last.compute()
+        got = y.compute()
     local = []
     for _ in range(args.repeat + 1):
         t = time.perf_counter()
