@@ -43,10 +43,10 @@ def _whole_into(out, src, m, kind, fast):
 
 @pytest.mark.parametrize("shape", [(33, 40), (33, 40, 3)])
 def test_out_rect_and_frame_hold_the_bytes_of_the_whole_call(rng, shape):
-    # The library's own rectangle call starts the fixed-point bilinear steps
-    # at the rectangle's corner, so its bytes depend on the rectangle; the
-    # package's are those of one call over all of out, inside the rectangle
-    # or frame only.
+    # The library's own rectangle call starts the fixed-point kernels' steps
+    # at the rectangle, so its bytes there can differ by one from the whole
+    # call's; the package's are those of one call over all of out, inside
+    # the rectangle or frame only.
     src = random_picture(rng, shape, np.uint8)
     before = random_picture(rng, (25, 31) + shape[2:], np.uint8)
     m = map_record(3.0, 4.5, 10.25, 12.0, 33.0, 0.8)
