@@ -218,6 +218,13 @@ def test_library_refusals_raise(monkeypatch):
         ("bxpicbuf_convert_rgb_to_yuv", lambda: bxpicbuf.convert_rgb_to_yuv(RGB)),
         ("bxpicbuf_convert_yuv_to_rgb", lambda: bxpicbuf.convert_yuv_to_rgb(RGB)),
         ("bxpicbuf_convert_bpc_comp", lambda: bxpicbuf.convert_bpc_comp(RGB, 8, 1)),
+        ("bxpicbuf_convert_bpc_comp", lambda: bxpicbuf.convert_bpc_comp(np.zeros((400, 500), np.uint8), 8, 3,
+                                                                        threads=4)),
+        ("bxpicbuf_transform_window", lambda: bxpicbuf.transform(G8)),
+        # Refused in bands on the pool's threads too.
+        ("bxpicbuf_transform_window", lambda: bxpicbuf.transform(np.zeros((400, 500), np.uint8), threads=4)),
+        ("bxpicbuf_transform_window", lambda: bxpicbuf.transform_window(G8.copy(), (0, 0) + G8.shape[::-1], G8,
+                                                                        (0, 0) + G8.shape[::-1], bxpicbuf.Map())),
     ):
         with monkeypatch.context() as m:
             m.setattr(bxpicbuf._c, name, lambda *args: 1)

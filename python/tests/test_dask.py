@@ -145,6 +145,13 @@ def test_a_source_block_unlike_its_chunks_fails_the_computation(client, lie):
         client.compute(bd.transform(x, angle=10.0)).result(timeout=TIMEOUT)
 
 
+def test_a_refusal_of_the_library_fails_the_computation(monkeypatch):
+    monkeypatch.setattr(bxpicbuf._c, "bxpicbuf_transform_window", lambda *args: 1)
+    y = bd.transform(np.zeros((40, 50), np.uint8), angle=10.0, chunks=(20, 20))
+    with pytest.raises(bxpicbuf.RefusedError, match="^TransformWindow refused"):
+        y.compute(scheduler="threads")
+
+
 def test_per_pixel_calls_over_blocks_are_the_whole_calls(client, rng):
     rgb = random_picture(rng, (70, 90, 3), np.uint8)
     words = random_picture(rng, (70, 90, 3), np.uint16, bits=10)
