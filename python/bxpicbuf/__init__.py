@@ -562,7 +562,7 @@ def convert_bpc_comp(pic: np.ndarray, bpc: int, comp: int, *, bits: Optional[int
 
 def _row_bands(p, threads):
     """The bands of rows (y0, y1) that cover picture ``p`` for ``threads`` threads."""
-    cut = _bands.cuts(p.height, threads, p.width)
+    cut = _bands.cuts(p.height, threads, p.width, min_pixels=_bands.MIN_PER_PIXEL_BAND)
     return list(zip(cut, cut[1:]))
 
 
@@ -714,7 +714,7 @@ def transparent_copy(dst: np.ndarray, src: np.ndarray, alpha: float, rect: Optio
     _rect_inside(r, "rect", d.width, d.height, "dst")
     _rect_inside(r, "rect", s.width, s.height, "src")
     _no_partial_overlap(dst, src, "dst", "src")
-    cut = _bands.cuts(r.bottom - r.top, threads, r.right - r.left)
+    cut = _bands.cuts(r.bottom - r.top, threads, r.right - r.left, min_pixels=_bands.MIN_PER_PIXEL_BAND)
     parts = [ctypes.byref(_lib.Rect(r.left, r.top + y0, r.right, r.top + y1)) for y0, y1 in zip(cut, cut[1:])]
     common = (d.ref(), s.ref())
 

@@ -22,8 +22,12 @@ from ._pictures import integer
 # Threads a call may ask for; more than this is a mistake, not a machine.
 MAX_THREADS = 4096
 # The fewest pixels a band gets, so that a small picture is not cut into
-# bands that cost more to hand out than to compute.
+# bands that cost more to hand out than to compute: a resampling's band, and
+# one of the per-pixel calls, which move their bytes about as fast as the
+# memory takes them on one thread (2048 x 2048 Gray8 plus: 0.22 ms on one
+# thread, 0.61 in 15 bands).
 MIN_BAND_PIXELS = 1 << 15
+MIN_PER_PIXEL_BAND = 1 << 20
 # Bands per thread: one, since every band costs its thread a turn at the
 # interpreter lock, which the threads take one after another (2048 x 2048
 # Rgb8 turned 30 degrees on 15 threads: fixed-point nearest 0.79 ms in 15
@@ -67,10 +71,11 @@ def _pool_of(size):
         return _pool
 
 
-def cuts(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD):
-    """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels:
-    one band when one thread is asked for or the rows are few."""
-    bands = min(rows, threads * per_thread, max(1, rows * row_pixels // MIN_BAND_PIXELS))
+def cuts(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD, min_pixels=MIN_BAND_PIXELS):
+    """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels,
+    bands of ``min_pixels`` or more: one band when one thread is asked for
+    or the rows are few."""
+    bands = min(rows, threads * per_thread, max(1, rows * row_pixels // min_pixels))
     if threads == 1 or bands <= 1:
         return [0, rows]
     return [rows * k // bands for k in range(bands + 1)]

@@ -58,7 +58,8 @@ def test_bands_on_the_pool_give_the_whole_call_for_any_thread_count(rng, shape, 
                 assert got.tobytes() == want, (interp, fast, threads)
 
 
-def test_per_pixel_calls_in_bands_give_the_bytes_of_one_band(rng):
+def test_per_pixel_calls_in_bands_give_the_bytes_of_one_band(rng, monkeypatch):
+    monkeypatch.setattr(bxpicbuf._bands, "MIN_PER_PIXEL_BAND", 1 << 12)  # bands of these small pictures
     rgb = random_picture(rng, (333, 250, 3), np.uint8)
     words = random_picture(rng, (333, 250, 3), np.uint16, bits=12)
     floats = random_picture(rng, (333, 250, 3), np.float32)
