@@ -47,11 +47,14 @@
 # page cache); then the timed runs go bxpic, vips, bxpic, vips, ... with
 # `sync` before each, and each output is removed after its run. The huge
 # picture gets one run of each, vips first (its output gives the size),
-# all cores, deflate.
+# all cores, deflate; around bxpic's run, N runs before and N after of the
+# 20000 x 20000 Gray8 picture the same way, so that the time per pixel of the
+# two meets the same load of the machine.
 #
 # Targets: bxpic's wall time at most 0.5 of vips' on every row; its peak RSS
 # at most vips' + 32 MB; its time per output pixel on the huge picture within
-# 1.3 times that of the 20000 x 20000 row (deflate, all cores).
+# 1.3 times that of the 20000 x 20000 one (deflate, all cores; the runs
+# around the huge one).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -147,6 +150,7 @@ bxpic_cmd() { # THREADS COMPRESSION
   cmd+=("${extra_args[@]}")
 }
 
+load() { cut -d ' ' -f 1 /proc/loadavg; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # One line per row: label|bxpic wall|vips wall|bxpic KB|vips KB|output pixels|
@@ -158,7 +162,7 @@ row() {
   for ((i = 1; i <= count; i++)); do
     bxpic_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || bfail=1; bw+=("$wall"); bk+=("$rss")
     vips_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || vfail=1; vw+=("$wall"); vk+=("$rss")
-    say "  $label, run $i: bxpic ${bw[-1]} s ${bk[-1]} KB, vips ${vw[-1]} s ${vk[-1]} KB"
+    say "  $label, run $i: bxpic ${bw[-1]} s ${bk[-1]} KB, vips ${vw[-1]} s ${vk[-1]} KB; load $(load)"
   done
   local judge=1
   [ "$comp" != deflate ] && [ "$has_compression" = 0 ] && judge=0
@@ -186,6 +190,7 @@ picture() {
       fail "bxpic's output is not the picture vips wrote (means $mean_bxpic and $mean_vips)"
   fi
   sizes+=("$2 $3 x $4 to $W x $H")
+  [ "$1" = gray ] && ref_input=$input ref_W=$W ref_H=$H
   local comp threads
   for threads in 1 "$cores"; do
     for comp in none deflate; do
@@ -216,9 +221,26 @@ if [ "$huge" = 1 ]; then
   W=$(vipsheader -f width "$out") H=$(vipsheader -f height "$out")
   sizes+=("Gray8 $hg x $hg to $W x $H")
   vips_wall=$wall vips_rss=$rss
+  say "  vips $vips_wall s $vips_rss KB; load $(load)"
+  near=()   # bxpic's walls on the 20000 x 20000 picture around the huge run
+  around() {
+    local in=$input w=$W h=$H i
+    input=$ref_input W=$ref_W H=$ref_H
+    for ((i = 1; i <= runs; i++)); do
+      bxpic_cmd "$cores" deflate; measure "${cmd[@]}"
+      [ "$ok" = 1 ] && near+=("$wall")
+    done
+    input=$in W=$w H=$h
+  }
+  around
   bxpic_cmd "$cores" deflate; measure "${cmd[@]}"
-  say "  bxpic $wall s $rss KB, vips $vips_wall s $vips_rss KB"
-  rows+=("Gray8 ${hg}x${hg}, deflate, $cores threads|$wall|$vips_wall|$rss|$vips_rss|$((W * H))|1|$((1 - ok))|0")
+  [ "$ok" = 0 ] || [ "$(vipsheader -f width "$out")x$(vipsheader -f height "$out")" = "${W}x${H}" ] ||
+    fail "bxpic's output is not ${W}x${H}"
+  huge_ok=$ok huge_wall=$wall huge_rss=$rss
+  say "  bxpic $wall s $rss KB; load $(load)"
+  around
+  say "  bxpic on ${g}x${g} around it: ${near[*]} s"
+  rows+=("Gray8 ${hg}x${hg}, deflate, $cores threads|$huge_wall|$vips_wall|$huge_rss|$vips_rss|$((W * H))|1|$((1 - huge_ok))|0")
 fi
 
 # The table.
@@ -264,9 +286,10 @@ echo
 echo "Targets: bxpic's wall at most 0.5 of vips' and its peak RSS at most vips' + 32 MB on every row."
 if [ "$huge" = 1 ]; then
   read -r ref_b ref_v <<<"$ref"
+  [ ${#near[@]} -gt 0 ] && ref_b=$(ppx "$(median "${near[@]}")" $((ref_W * ref_H)))
   read -r big_b big_v <<<"$big"
   vips_growth=$(awk -v a="$big_v" -v b="$ref_v" 'BEGIN {printf "%.2f", a / b}')
-  line="Time per output pixel, ${hg}x${hg} against ${g}x${g} (deflate, $cores threads), at most 1.3:"
+  line="Time per output pixel, ${hg}x${hg} against ${g}x${g} (deflate, $cores threads; bxpic's ${g}x${g} runs around the huge one), at most 1.3:"
   if [ "$big_b" != - ]; then
     growth=$(awk -v a="$big_b" -v b="$ref_b" 'BEGIN {printf "%.2f", a / b}')
     met=$(awk -v g="$growth" 'BEGIN {print (g <= 1.3) ? "met" : "not met"}')
