@@ -30,7 +30,8 @@ template <int comp, bool doubles>
 void BicubicKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
                    const KernelOptions& options)
 {
-    if (src.width < 4 || src.height < 4) {
+    constexpr MethodTerms terms = kBicubicTerms;
+    if (src.width < terms.taps || src.height < terms.taps) {
         // Too small for 4 x 4 taps: the whole call is bilinear.
         if constexpr (doubles)
             BilinearGray64(dst, at, src, map, options);
@@ -44,8 +45,8 @@ void BicubicKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& s
         return;
     constexpr int bytesPerComponent = doubles ? 8 : 1;
     constexpr int bytesPerPixel = comp * bytesPerComponent;
-    SampleClippedRuns<4, bytesPerPixel, bytesPerComponent>(
-        dst, at, src, map, kMarginBicubic, 1.5,
+    SampleClippedRuns<terms.taps, bytesPerPixel, bytesPerComponent>(
+        dst, at, src, map, terms,
         [](unsigned char* out, const unsigned char* block, std::ptrdiff_t srcStep, double fx, double fy) {
             const CubicWeights wx = Weights(fx);
             const CubicWeights wy = Weights(fy);

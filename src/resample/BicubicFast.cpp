@@ -22,7 +22,8 @@ template <int kBytes>
 void BicubicFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
                  const KernelOptions& options)
 {
-    if (src.width < 4 || src.height < 4) {
+    constexpr MethodTerms terms = kBicubicTerms;
+    if (src.width < terms.taps || src.height < terms.taps) {
         // The smaller method runs for the destination's format.
         if (kBytes == 1)
             BilinearFastGray8(dst, at, src, map, options);
@@ -40,7 +41,7 @@ void BicubicFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src
         return;
     }
     RunFastRows<kBytes>(
-        dst, at, src, map, kMarginBicubic, 1.5, 4, options.limit,
+        dst, at, src, map, terms, options.limit,
         ResampleRowsAt(options.level).bicubicFast[kBytes == 1 ? kGray8 : kRgb8],
         [](unsigned char* d, const unsigned char* p, std::int64_t u, std::int64_t v, std::ptrdiff_t stride) {
             int wx[4];

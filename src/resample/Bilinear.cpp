@@ -15,7 +15,8 @@ template <int comp, bool doubles>
 void BilinearKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
                     const KernelOptions& options)
 {
-    if (src.width < 2 || src.height < 2) {
+    constexpr MethodTerms terms = kBilinearTerms;
+    if (src.width < terms.taps || src.height < terms.taps) {
         // Too small for four neighbours: the whole call is nearest neighbour.
         if constexpr (doubles)
             NearestGray64(dst, at, src, map, options);
@@ -29,8 +30,8 @@ void BilinearKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& 
         return;
     constexpr int bytesPerComponent = doubles ? 8 : 1;
     constexpr int bytesPerPixel = comp * bytesPerComponent;
-    SampleClippedRuns<2, bytesPerPixel, bytesPerComponent>(
-        dst, at, src, map, kMarginBilinear, 0.5,
+    SampleClippedRuns<terms.taps, bytesPerPixel, bytesPerComponent>(
+        dst, at, src, map, terms,
         [](unsigned char* out, const unsigned char* r0, std::ptrdiff_t srcStep, double fx, double fy) {
             const unsigned char* r1 = r0 + srcStep;
             const double gx = 1.0 - fx;

@@ -13,7 +13,8 @@ template <int kBytes>
 void BilinearFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
                   const KernelOptions& options)
 {
-    if (src.width < 2 || src.height < 2) {
+    constexpr MethodTerms terms = kBilinearTerms;
+    if (src.width < terms.taps || src.height < terms.taps) {
         // The smaller method runs for the destination's format.
         if (kBytes == 1)
             NearestFastGray8(dst, at, src, map, options);
@@ -31,7 +32,7 @@ void BilinearFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& sr
         return;
     }
     RunFastRows<kBytes>(
-        dst, at, src, map, kMarginBilinear, 0.5, 2, options.limit,
+        dst, at, src, map, terms, options.limit,
         ResampleRowsAt(options.level).bilinearFast[kBytes == 1 ? kGray8 : kRgb8],
         [](unsigned char* d, const unsigned char* p0, std::int64_t u, std::int64_t v, std::ptrdiff_t stride) {
             const int fx = static_cast<int>(u & kFixedFraction);

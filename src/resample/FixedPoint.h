@@ -239,7 +239,7 @@ private:
 // The row loop of the fast kernels. Per row, in double: the row-span clipping
 // with the method's margin, the advance of the row start, and the start of
 // the row or span minus the method's shift, which is converted to 16.16.
-// `taps` is the width of the method's neighbourhood (1, 2 or 4), which bounds
+// The method's taps (1, 2 or 4), the width of its neighbourhood, bound
 // the first-tap index at W - taps and H - taps. Each piece of a span goes
 // first to vectorRow (when given, and when its indices need no limits), and
 // its remaining columns to pixel(out, in, u, v, srcStride): out the
@@ -254,18 +254,20 @@ private:
 // whose frame fits the call.
 template <class Copy, int kBytes, class Pixel>
 BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src,
-                                        const CBxPicMap& map, double margin, double shift, int taps, IndexLimit limit,
+                                        const CBxPicMap& map, const MethodTerms& terms, IndexLimit limit,
                                         FastRowFn vectorRow, const FastSpan& span, bool copies, Pixel& pixel)
 {
+    const int taps = terms.taps;
     const TileShape shape = copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, kBytes, taps);
     FastTiles<Copy, kBytes, Pixel> tiles(span, taps, vectorRow, pixel, shape, copies);
     TileWalker<FastRowState, decltype(tiles)> walker(shape, tiles);
     const std::int64_t cornerU = static_cast<std::int64_t>(src.x) * kFixedOne;
     const std::int64_t cornerV = static_cast<std::int64_t>(src.y) * kFixedOne;
-    ForEachClippedRun(
-        dst, at, src.width, src.height, map, margin, shift, [&](int j, int first, int end, const RunStart& start) {
-            walker.Add(first, end, StartFastRow<kBytes>(dst, span, limit, j, first, end, start, cornerU, cornerV));
-        });
+    ForEachClippedRun(dst.nWidth, dst.nHeight, at, src.width, src.height, map, terms,
+                      [&](int j, int first, int end, const RunStart& start) {
+                          walker.Add(first, end,
+                                     StartFastRow<kBytes>(dst, span, limit, j, first, end, start, cornerU, cornerV));
+                      });
     walker.Finish();
 }
 
@@ -275,9 +277,10 @@ BXPICBUF_OWN_FRAME void RunFastRowsWith(SBxPicBuf& dst, const KernelTarget& at, 
 // the destination reads, the whole call's limited indices lie in it, so
 // limiting in the window's terms gives the whole call's pixels.
 template <int kBytes, class Pixel>
-void RunFastRows(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map, double margin,
-                 double shift, int taps, IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
+void RunFastRows(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
+                 const MethodTerms& terms, IndexLimit limit, FastRowFn vectorRow, Pixel&& pixel)
 {
+    const int taps = terms.taps;
     FastSpan span{};
     span.stepX = ToFixed16(map.dCos);
     span.stepY = ToFixed16(map.dSin);
@@ -297,11 +300,11 @@ void RunFastRows(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src
     using Copy = TileCopyFor<kBytes>;
     if constexpr (!std::is_same<Copy, NoTileCopy>::value) {
         if (span.srcReach >= 0 && ReadsThroughCopies(src.pic, kBytes, taps, true)) {
-            RunFastRowsWith<Copy, kBytes>(dst, at, src, map, margin, shift, taps, limit, vectorRow, span, true, pixel);
+            RunFastRowsWith<Copy, kBytes>(dst, at, src, map, terms, limit, vectorRow, span, true, pixel);
             return;
         }
     }
-    RunFastRowsWith<NoTileCopy, kBytes>(dst, at, src, map, margin, shift, taps, limit, vectorRow, span, false, pixel);
+    RunFastRowsWith<NoTileCopy, kBytes>(dst, at, src, map, terms, limit, vectorRow, span, false, pixel);
 }
 
 }  // namespace bxpicbuf

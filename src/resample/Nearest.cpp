@@ -17,11 +17,12 @@ template <int bytesPerPixel, int bytesPerComponent>
 void NearestKernel(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
                    const KernelOptions& options)
 {
-    if (src.width < 1 || src.height < 1 || dst.nHeight <= 0)
+    constexpr MethodTerms terms = kNearestTerms;
+    if (src.width < terms.taps || src.height < terms.taps || dst.nHeight <= 0)
         return;
     constexpr PixelFormat format = bytesPerComponent == 8 ? kGray64 : bytesPerPixel == 3 ? kRgb8 : kGray8;
-    SampleClippedRuns<1, bytesPerPixel, bytesPerComponent>(
-        dst, at, src, map, kMarginNearest, 0.0,
+    SampleClippedRuns<terms.taps, bytesPerPixel, bytesPerComponent>(
+        dst, at, src, map, terms,
         [](unsigned char* out, const unsigned char* in, std::ptrdiff_t, double, double) {
             std::memcpy(out, in, bytesPerPixel);
         },

@@ -13,7 +13,8 @@ template <int kBytes>
 void NearestFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
                  const KernelOptions& options)
 {
-    if (src.width < 1 || src.height < 1 || dst.nHeight <= 0)
+    constexpr MethodTerms terms = kNearestTerms;
+    if (src.width < terms.taps || src.height < terms.taps || dst.nHeight <= 0)
         return;
     if (!FitsFixedPoint(src)) {
         if (kBytes == 1)
@@ -22,7 +23,7 @@ void NearestFast(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src
             NearestRgb8(dst, at, src, map, options);
         return;
     }
-    RunFastRows<kBytes>(dst, at, src, map, kMarginNearest, 0.0, 1, options.limit,
+    RunFastRows<kBytes>(dst, at, src, map, terms, options.limit,
                         ResampleRowsAt(options.level).nearestFast[kBytes == 1 ? kGray8 : kRgb8],
                         [](unsigned char* d, const unsigned char* p, std::int64_t, std::int64_t, std::ptrdiff_t) {
                             for (int c = 0; c < kBytes; ++c)

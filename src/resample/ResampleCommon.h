@@ -50,25 +50,24 @@ struct RunStart
     std::int64_t done;
 };
 
-// Clips every row of the whole destination that dst holds (at) against the
-// whole source, srcWidth x srcHeight, with the given margin, and calls
-// run(j, first, end, start) for each row that has columns to write in dst:
-// columns first..end-1 of dst's row j. A whole row starts at the row start;
+// Clips every row of the whole destination that a piece of width x height
+// holds (at) against the whole source, srcWidth x srcHeight, with the
+// method's margin, and calls run(j, first, end, start) for each row that has
+// columns to write in the piece: columns first..end-1 of its row j. A whole row starts at the row start;
 // a span at the position of its first column in product form. The row
 // start moves on by additions only, from row 0 of the whole destination
 // (jumped to dst's first row). Nothing runs for a destination without rows
 // or columns.
 template <class Run>
-void ForEachClippedRun(const SBxPicBuf& dst, const KernelTarget& at, int srcWidth, int srcHeight, const CBxPicMap& map,
-                       double margin, double shift, Run&& run)
+void ForEachClippedRun(int wd, int hd, const KernelTarget& at, int srcWidth, int srcHeight, const CBxPicMap& map,
+                       const MethodTerms& terms, Run&& run)
 {
-    const int wd = dst.nWidth;
-    const int hd = dst.nHeight;
     if (hd <= 0 || wd <= 0)
         return;
     const double dCos = map.dCos;
     const double dSin = map.dSin;
-    const RowSpanClipper clipper(margin, srcWidth, srcHeight, dCos, dSin, at.width);
+    const double shift = terms.shift;
+    const RowSpanClipper clipper(terms.margin, srcWidth, srcHeight, dCos, dSin, at.width);
     const std::int64_t left = at.x;
     const std::int64_t right = left + wd;
     double xr = ChainJump(map.dX0, 0.0 - dSin, at.y);
@@ -108,13 +107,14 @@ inline std::int64_t OffsetReach(const SBxPicBuf& src, std::ptrdiff_t step, int b
     return step >= rowBytes && reach <= INT32_MAX - 64 ? reach : -1;
 }
 
-// For a window of a larger source: the largest offset that rows of its
-// step form from the whole source's pixel (0, 0) (positions are the whole
-// source's), when it and the window's corner fit 32 bits with room to
-// spare; -1 otherwise.
+// The same for a kernel's source, whose positions are the whole source's:
+// the largest offset that rows of its picture's step form from the whole
+// source's pixel (0, 0), when the picture's rows lie at least a row apart
+// and the offsets (and so the window's corner) fit 32 bits with room to
+// spare; -1 otherwise. For the whole source itself, its OffsetReach.
 inline std::int64_t WholeOffsetReach(const KernelSource& src, std::ptrdiff_t step, int bytesPerPixel)
 {
-    if (src.pic.nWidth <= 0 || src.pic.nHeight <= 0 || step < static_cast<std::int64_t>(src.pic.nWidth) * bytesPerPixel)
+    if (step < static_cast<std::int64_t>(src.pic.nWidth) * bytesPerPixel)
         return -1;
     const std::int64_t reach =
         (static_cast<std::int64_t>(src.height) - 1) * step + static_cast<std::int64_t>(src.width) * bytesPerPixel;
@@ -189,16 +189,16 @@ template <class Copy, int taps, int bytesPerPixel, class Sample> class ClippedRu
 {
 public:
     // For the source src, its rows step bytes apart and reach its
-    // OffsetReach, walked in tiles of shape, through copies or not.
-    // A window of a larger source (src not Whole) is read through no copy;
-    // its rows take the window's corner off every offset they form.
+    // WholeOffsetReach, walked in tiles of shape, through copies or not.
+    // The rows of a window of a larger source take the window's corner off
+    // every offset they form.
     ClippedRunTiles(const KernelSource& src, std::ptrdiff_t step, std::int64_t reach, const CBxPicMap& map,
                     DoubleRowFn vectorRow, Sample& sample, TileShape shape, bool copies)
         : in_(src.pic.pData), srcStep_(step), reach_(reach),
           origin_(static_cast<std::ptrdiff_t>(src.y) * step + static_cast<std::ptrdiff_t>(src.x) * bytesPerPixel),
           window_(!src.Whole()), uHi_(PositionBelow(src.width - (taps - 1))),
           vHi_(PositionBelow(src.height - (taps - 1))), dCos_(map.dCos), dSin_(map.dSin), vectorRow_(vectorRow),
-          sample_(sample), shape_(shape), copies_(copies && !window_), leastRows_(TileCopyLeastRows())
+          sample_(sample), shape_(shape), copies_(copies), leastRows_(TileCopyLeastRows())
     {}
 
     // Columns from..to-1 of a row: its first columns through the vector row,
@@ -318,45 +318,44 @@ private:
 // NoTileCopy) in its frame; SampleClippedRuns picks the one for the call.
 template <class Copy, int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
 BXPICBUF_OWN_FRAME void SampleClippedRunsWith(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src,
-                                              const CBxPicMap& map, double margin, double shift, Sample& sample,
+                                              const CBxPicMap& map, const MethodTerms& terms, Sample& sample,
                                               DoubleRowFn vectorRow)
 {
     const std::ptrdiff_t srcStep = RowStep(src.pic, bytesPerComponent);
-    const bool whole = src.Whole();
-    const std::int64_t reach =
-        whole ? OffsetReach(src.pic, srcStep, bytesPerPixel) : WholeOffsetReach(src, srcStep, bytesPerPixel);
+    const std::int64_t reach = WholeOffsetReach(src, srcStep, bytesPerPixel);
     const bool offsetsFit = reach >= 0;
-    const bool copies = offsetsFit && whole && std::is_same<Copy, TileCopy>::value;
+    const bool copies = offsetsFit && std::is_same<Copy, TileCopy>::value;
     const TileShape shape =
         copies ? TileForCopies(map, dst.nWidth, taps) : TileFor(map, dst.nWidth, bytesPerPixel, taps);
     ClippedRunTiles<Copy, taps, bytesPerPixel, Sample> tiles(src, srcStep, reach, map, offsetsFit ? vectorRow : nullptr,
                                                              sample, shape, copies);
     TileWalker<ClippedRunState, decltype(tiles)> walker(shape, tiles);
     const double dCos = map.dCos, dSin = map.dSin;
-    ForEachClippedRun(
-        dst, at, src.width, src.height, map, margin, shift, [&](int j, int first, int end, const RunStart& start) {
-            walker.Add(first, end,
-                       ClippedRunState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent),
-                                       ChainJump(start.u, dCos, start.done), ChainJump(start.v, dSin, start.done)});
-        });
+    ForEachClippedRun(dst.nWidth, dst.nHeight, at, src.width, src.height, map, terms,
+                      [&](int j, int first, int end, const RunStart& start) {
+                          walker.Add(first, end,
+                                     ClippedRunState{PixelPtr(dst, first, j, bytesPerPixel, bytesPerComponent),
+                                                     ChainJump(start.u, dCos, start.done),
+                                                     ChainJump(start.v, dSin, start.done)});
+                      });
     walker.Finish();
 }
 
 template <int taps, int bytesPerPixel, int bytesPerComponent, class Sample>
 void SampleClippedRuns(SBxPicBuf& dst, const KernelTarget& at, const KernelSource& src, const CBxPicMap& map,
-                       double margin, double shift, Sample&& sample, DoubleRowFn vectorRow = nullptr)
+                       const MethodTerms& terms, Sample&& sample, DoubleRowFn vectorRow = nullptr)
 {
     // Only a call that reads through copies runs the loop whose frame holds
-    // one (TileCopy.h).
+    // one (TileCopy.h); a window of a larger source is read directly.
     using Copy = TileCopyFor<bytesPerPixel>;
     if constexpr (!std::is_same<Copy, NoTileCopy>::value) {
         if (src.Whole() && ReadsThroughCopies(src.pic, bytesPerPixel, taps, false)) {
-            SampleClippedRunsWith<Copy, taps, bytesPerPixel, bytesPerComponent>(dst, at, src, map, margin, shift,
-                                                                                sample, vectorRow);
+            SampleClippedRunsWith<Copy, taps, bytesPerPixel, bytesPerComponent>(dst, at, src, map, terms, sample,
+                                                                                vectorRow);
             return;
         }
     }
-    SampleClippedRunsWith<NoTileCopy, taps, bytesPerPixel, bytesPerComponent>(dst, at, src, map, margin, shift, sample,
+    SampleClippedRunsWith<NoTileCopy, taps, bytesPerPixel, bytesPerComponent>(dst, at, src, map, terms, sample,
                                                                               vectorRow);
 }
 

@@ -11,6 +11,18 @@ constexpr double kMarginNearest = 0.01;
 constexpr double kMarginBilinear = 0.51;
 constexpr double kMarginBicubic = 1.51;
 
+// What a method's kernels share: the clipping margin, the shift taken off
+// each position before it is split, and the taps per row and column (which
+// a source must have in each direction, or the next smaller method runs).
+struct MethodTerms
+{
+    double margin, shift;
+    int taps;
+};
+constexpr MethodTerms kNearestTerms{kMarginNearest, 0.0, 1};
+constexpr MethodTerms kBilinearTerms{kMarginBilinear, 0.5, 2};
+constexpr MethodTerms kBicubicTerms{kMarginBicubic, 1.5, 4};
+
 struct RowSpan
 {
     enum Kind

@@ -51,33 +51,18 @@ void RunResampleKernel(EBxInterpolation method, bool fast, SBxPicBuf& dst, const
 
 namespace {
 
-// The clipping margin, the shift of the positions and the taps per row and
-// column of a method.
-struct MethodTerms
+const MethodTerms& TermsOf(EBxInterpolation method)
 {
-    double margin, shift;
-    int taps;
-};
-
-MethodTerms TermsOf(EBxInterpolation method)
-{
-    switch (method) {
-    case eBxBicubic:
-        return {kMarginBicubic, 1.5, 4};
-    case eBxBilinear:
-        return {kMarginBilinear, 0.5, 2};
-    default:
-        return {kMarginNearest, 0.0, 1};
-    }
+    return method == eBxBicubic ? kBicubicTerms : method == eBxBilinear ? kBilinearTerms : kNearestTerms;
 }
 
 // The method that a whole source of width x height gets: each kernel hands
 // a source too small for its taps to the next smaller method.
 EBxInterpolation MethodForSource(EBxInterpolation method, int width, int height)
 {
-    if (method == eBxBicubic && (width < 4 || height < 4))
+    if (method == eBxBicubic && (width < kBicubicTerms.taps || height < kBicubicTerms.taps))
         method = eBxBilinear;
-    if (method == eBxBilinear && (width < 2 || height < 2))
+    if (method == eBxBilinear && (width < kBilinearTerms.taps || height < kBilinearTerms.taps))
         method = eBxConstant;
     return method;
 }
@@ -124,21 +109,14 @@ int ChainTap(double x, double d, std::int64_t n, double hi)
 void AddFirstTaps(const CBxRect<int>& rect, int width, int srcWidth, int srcHeight, const CBxPicMap& map,
                   const MethodTerms& terms, bool fixedPoint, FirstTaps& taps)
 {
-    SBxPicBuf shape{};
-    shape.nWidth = rect.Width();
-    shape.nHeight = rect.Height();
     const KernelTarget at{rect.left, rect.top, width};
     const double uHi = PositionBelow(srcWidth - (terms.taps - 1));
     const double vHi = PositionBelow(srcHeight - (terms.taps - 1));
     const std::int64_t stepX = ToFixed16(map.dCos), stepY = ToFixed16(map.dSin);
     const std::int64_t maxX = static_cast<std::int64_t>(srcWidth) - terms.taps;
     const std::int64_t maxY = static_cast<std::int64_t>(srcHeight) - terms.taps;
-    const auto fixedIndex = [](std::int64_t pos, std::int64_t most) {
-        const std::int64_t i = pos >> kFixedShift;
-        return i < 0 ? 0 : (i > most ? most : i);
-    };
     ForEachClippedRun(
-        shape, at, srcWidth, srcHeight, map, terms.margin, terms.shift,
+        rect.Width(), rect.Height(), at, srcWidth, srcHeight, map, terms,
         [&](int, int first, int end, const RunStart& start) {
             const std::int64_t last = static_cast<std::int64_t>(end) - first - 1;
             taps.Add(ChainTap(start.u, map.dCos, start.done, uHi), ChainTap(start.u, map.dCos, start.done + last, uHi),
@@ -146,8 +124,8 @@ void AddFirstTaps(const CBxRect<int>& rect, int width, int srcWidth, int srcHeig
             if (fixedPoint) {
                 const std::int64_t u0 = ToFixed16(start.u) + start.done * stepX;
                 const std::int64_t v0 = ToFixed16(start.v) + start.done * stepY;
-                taps.Add(fixedIndex(u0, maxX), fixedIndex(u0 + last * stepX, maxX), fixedIndex(v0, maxY),
-                         fixedIndex(v0 + last * stepY, maxY));
+                taps.Add(FixedIndex<true>(u0, maxX), FixedIndex<true>(u0 + last * stepX, maxX),
+                         FixedIndex<true>(v0, maxY), FixedIndex<true>(v0 + last * stepY, maxY));
             }
         });
 }
@@ -230,7 +208,7 @@ CBxRect<int> CBxPicBufAPI::TransformSourceRect(const CBxRect<int>& rcDst, const 
     if (Empty(rect))
         return none;
     const EBxInterpolation method = MethodForSource(eInterp, srcSize.cx, srcSize.cy);
-    const MethodTerms terms = TermsOf(method);
+    const MethodTerms& terms = TermsOf(method);
     FirstTaps taps;
     // A fast call of an 8-bit picture runs in fixed point when the source
     // fits it; a Gray64 one runs in double precision, so the fast

@@ -124,8 +124,8 @@ template <int kBytes> class AheadLines
 public:
     // `columns`: run.ahead, or 0 for none. The run must outlive this.
     AheadLines(const DoubleRun& run, std::int64_t columns)
-        : run_(run), left_(run.origin == 0 && !run.window ? columns : 0),
-          u_(run.u + static_cast<double>(run.count) * run.dCos), v_(run.v + static_cast<double>(run.count) * run.dSin)
+        : run_(run), left_(run.origin == 0 ? columns : 0), u_(run.u + static_cast<double>(run.count) * run.dCos),
+          v_(run.v + static_cast<double>(run.count) * run.dSin)
     {}
 
     // Asks for the lines of the next kColumns columns (even), if any are
