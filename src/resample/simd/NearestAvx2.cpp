@@ -1,9 +1,9 @@
 // The vector loop of the double-precision nearest-neighbour kernel of Gray8
-// for AVX2 (the file gets -mavx2, never FMA): positions four columns at a
-// time from ChainLanes, limited and turned into source offsets in the lanes,
-// the pixels then copied one by one. (Rgb8 and Gray64 keep the plain loop:
-// vector rows of the same kind were slower for them; docs/performance.md,
-// "Measurements behind the code".)
+// and Rgb8 for AVX2 (the file gets -mavx2, never FMA): positions four
+// columns at a time from ChainLanes, limited and turned into source offsets
+// in the lanes, the pixels then copied one by one. (Gray64 keeps the plain
+// loop, and so do Rgb8 sources beyond the last-level cache: the vector row
+// was slower for them; docs/performance.md, "Measurements behind the code".)
 #include "resample/simd/SimdRows.h"
 
 #include "resample/simd/ChainLanesAvx2.h"
@@ -18,10 +18,16 @@ namespace {
 constexpr std::int64_t kLeastColumns = 8;
 // Sources from this size on have the rows below asked for ahead.
 constexpr double kLookBelowBytes = 2.0 * 1024 * 1024;
+// Rgb8 rows take the vector loop only from sources below this size: beyond
+// the last-level cache the plain loop, which asks for fewer lines at once,
+// was as fast or faster.
+constexpr double kLargestRgbSourceBytes = 8.0 * 1024 * 1024;
 
-void Row(DoubleRun& run)
+template <int bytesPerPixel> void Row(DoubleRun& run)
 {
     if (run.count < kLeastColumns)
+        return;
+    if (bytesPerPixel > 1 && static_cast<double>(run.srcStep) * run.vHi > kLargestRgbSourceBytes)
         return;
     ChainLanes positions(run.u, run.v, run.dCos, run.dSin);
     const __m256d zero = _mm256_setzero_pd();
@@ -31,23 +37,24 @@ void Row(DoubleRun& run)
     const unsigned char* const src = run.src;
     unsigned char* out = run.out;
     std::int64_t count = run.count;
-    AheadLines<1> ahead(run, run.ahead);
+    AheadLines<bytesPerPixel> ahead(run, run.ahead);
     const __m256d twoRowsU = _mm256_set1_pd(-(run.dSin + run.dSin)), twoRowsV = _mm256_set1_pd(run.dCos + run.dCos);
     // Without it, the time of whole rows of a large source varied widely from
     // one process to the next, with it it did not (docs/performance.md,
     // "Sizes, cores and tiles"); from sources that stay in the second-level
     // cache it only costs.
-    const bool lookBelow = run.ahead == 0 && run.origin == 0 && !run.window &&
+    const bool lookBelow = bytesPerPixel == 1 && run.ahead == 0 && run.origin == 0 && !run.window &&
                            static_cast<double>(run.srcStep) * run.vHi > kLookBelowBytes;
     for (; count >= 4; count -= 4) {
-        ahead.Ask<4>();
+        ahead.template Ask<4>();
         __m256d u, v;
         positions.Next(u, v);
         // LimitPosition per lane: (x > 0 ? x : 0), then (low < hi ? low : hi).
         const __m128i ix = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(u, zero), uHi));
         const __m128i iy = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, zero), vHi));
         // Fits: the caller checked.
-        const __m128i offsets = _mm_sub_epi32(_mm_add_epi32(_mm_mullo_epi32(iy, rowStep), ix), origin);
+        const __m128i columns = bytesPerPixel == 1 ? ix : _mm_add_epi32(_mm_add_epi32(ix, ix), ix);
+        const __m128i offsets = _mm_sub_epi32(_mm_add_epi32(_mm_mullo_epi32(iy, rowStep), columns), origin);
         if (lookBelow) {
             // Whole rows of a large source: the source lines that the row
             // two rows on reads here (its positions lie two row steps away,
@@ -67,8 +74,8 @@ void Row(DoubleRun& run)
         const unsigned char* const p[4] = {src + static_cast<std::uint32_t>(o01), src + (o01 >> 32),
                                            src + static_cast<std::uint32_t>(o23), src + (o23 >> 32)};
         for (int k = 0; k < 4; ++k)
-            out[k] = *p[k];
-        out += 4;
+            std::memcpy(out + k * bytesPerPixel, p[k], bytesPerPixel);
+        out += 4 * bytesPerPixel;
     }
     ahead.Rest();
     run.u = positions.U();
@@ -79,7 +86,8 @@ void Row(DoubleRun& run)
 
 }  // namespace
 
-void NearestDoubleRowGray8(DoubleRun& run) { Row(run); }
+void NearestDoubleRowGray8(DoubleRun& run) { Row<1>(run); }
+void NearestDoubleRowRgb8(DoubleRun& run) { Row<3>(run); }
 
 }  // namespace avx2
 }  // namespace bxpicbuf

@@ -16,6 +16,7 @@ ResampleRows Make()
     ResampleRows r{};
     AddFastRows<Ops>(r);
     r.nearest[kGray8] = NearestDoubleRowGray8;
+    r.nearest[kRgb8] = NearestDoubleRowRgb8;
     r.bilinear[kGray8] = BilinearDoubleRowGray8;
     r.bilinear[kRgb8] = BilinearDoubleRowRgb8;
     r.bilinear[kGray64] = BilinearDoubleRowGray64;

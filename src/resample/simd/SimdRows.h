@@ -20,6 +20,7 @@ void BilinearDoubleRowRgb8(DoubleRun& run);
 void BilinearDoubleRowGray64(DoubleRun& run);
 // The double-precision nearest-neighbour rows (NearestAvx2.cpp).
 void NearestDoubleRowGray8(DoubleRun& run);
+void NearestDoubleRowRgb8(DoubleRun& run);
 // For tests: the positions of `columns` columns from (u, v) as the vector
 // rows step them (ChainLanesAvx2.h: u eight columns a step, v four), into us
 // and vs.
