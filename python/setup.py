@@ -7,11 +7,13 @@ The metadata is in pyproject.toml; this file only adds the build steps:
 - build_py configures and builds the library in a folder of setuptools' own
   build tree (build/temp.*/bxpicbuf-cmake beside this file, kept between
   builds, so that building again only rebuilds what changed) and copies it
-  into the package. The sources are the repository's (the folder above this
+  into the package, with the package's band runner (native/ beside this
+  file, a CMake target of the repository's build) where it is built. The sources are the repository's (the folder above this
   one) or, in an sdist, the copy it carries in native/. A library already
   placed in bxpicbuf/ by hand is packaged as it is and nothing is built.
 - sdist adds that copy of the library's sources (CMakeLists.txt, cmake/,
-  include/, src/), so that a wheel builds from the sdist alone, offline.
+  include/, src/) and of the runner's (python/native/ there), so that a
+  wheel builds from the sdist alone, offline.
 - the wheel is tagged for the platform (py3-none-<platform>): the library
   is native code, while the package calls it through ctypes and works with
   any Python 3.
@@ -21,6 +23,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 
 from setuptools import Distribution, setup
 from setuptools.command.build_py import build_py as _build_py
@@ -33,8 +36,13 @@ PACKAGE = "bxpicbuf"
 NATIVE_PARTS = ("CMakeLists.txt", "cmake", "include", "src")
 # Where an sdist keeps its copy of them.
 NATIVE = "native"
+# The band runner's sources, relative to the top folder too (the top
+# CMakeLists.txt builds them where they are).
+RUNNER_SOURCES = os.path.join("python", "native")
 # The file the build makes and the package loads (bxpicbuf/_lib.py looks for these names).
 LIBRARY = re.compile(r"libbxpicbuf\.so\.\d+|libbxpicbuf\.\d+\.dylib|bxpicbuf\.dll")
+# The band runner's file (bxpicbuf/_lib.py's _BANDS_NAMES): not built for Windows.
+RUNNER = re.compile(r"libbxpicbuf_bands\.so|libbxpicbuf_bands\.dylib")
 CMAKE_OPTIONS = (
     "-DCMAKE_BUILD_TYPE=Release",
     "-DBXPICBUF_SHARED=ON",
@@ -54,10 +62,10 @@ def _source_dir():
     return None
 
 
-def _libraries_in(folder):
+def _libraries_in(folder, pattern=LIBRARY):
     if not os.path.isdir(folder):
         return []
-    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if LIBRARY.fullmatch(n))
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if pattern.fullmatch(n))
 
 
 def _configured_source(build_dir):
@@ -73,7 +81,9 @@ def _configured_source(build_dir):
 
 
 def build_library(source, build_dir):
-    """Configures and builds the shared library; returns the path of the built file."""
+    """Configures and builds the shared library, and the band runner where
+    its sources are; returns the paths of the built files (the runner's
+    None when it was not built)."""
     cmake = shutil.which("cmake")
     if cmake is None:
         raise SetupError("building the bxpicbuf library needs cmake (Debian: apt-get install cmake g++)")
@@ -82,14 +92,19 @@ def build_library(source, build_dir):
         # A folder CMake configured for other sources cannot be reused.
         shutil.rmtree(build_dir)
     subprocess.check_call([cmake, "-S", source, "-B", build_dir, *CMAKE_OPTIONS])
-    command = [cmake, "--build", build_dir, "--target", "bxpicbuf", "--config", "Release"]
+    runner = sys.platform != "win32" and os.path.isfile(os.path.join(source, RUNNER_SOURCES, "CMakeLists.txt"))
+    targets = ["bxpicbuf", "bxpicbuf_bands"] if runner else ["bxpicbuf"]
+    command = [cmake, "--build", build_dir, "--target", *targets, "--config", "Release"]
     if "CMAKE_BUILD_PARALLEL_LEVEL" not in os.environ:
         command += ["--parallel", str(os.cpu_count() or 1)]
     subprocess.check_call(command)
     built = _libraries_in(build_dir) + _libraries_in(os.path.join(build_dir, "bin"))
     if not built:
         raise SetupError("the CMake build in %s made no bxpicbuf library" % build_dir)
-    return built[0]
+    runners = _libraries_in(build_dir, RUNNER) if runner else []
+    if runner and not runners:
+        raise SetupError("the CMake build in %s made no band runner" % build_dir)
+    return built[0], runners[0] if runners else None
 
 
 class build_py(_build_py):
@@ -110,16 +125,17 @@ class build_py(_build_py):
                 % (", ".join(NATIVE_PARTS), HERE, NATIVE, PACKAGE)
             )
         build_temp = os.path.abspath(self.get_finalized_command("build").build_temp)
-        built = build_library(source, os.path.join(build_temp, "bxpicbuf-cmake"))
         os.makedirs(target, exist_ok=True)
-        self._library = os.path.join(target, os.path.basename(built))
-        shutil.copyfile(built, self._library)  # the file itself where the name is a symbolic link
-        shutil.copymode(built, self._library)
+        self._native = []
+        for built in build_library(source, os.path.join(build_temp, "bxpicbuf-cmake")):
+            if built is not None:
+                copy = os.path.join(target, os.path.basename(built))
+                shutil.copyfile(built, copy)  # the file itself where the name is a symbolic link
+                shutil.copymode(built, copy)
+                self._native.append(copy)
 
     def get_outputs(self, include_bytecode=1):
-        outputs = super().get_outputs(include_bytecode)
-        library = getattr(self, "_library", None)
-        return outputs + [library] if library else outputs
+        return super().get_outputs(include_bytecode) + getattr(self, "_native", [])
 
 
 class sdist(_sdist):
@@ -130,7 +146,8 @@ class sdist(_sdist):
         source = _source_dir()
         if source is None:
             raise SetupError("no bxpicbuf sources to put into the sdist (%s)" % ", ".join(NATIVE_PARTS))
-        for part in NATIVE_PARTS:
+        parts = NATIVE_PARTS + ((RUNNER_SOURCES,) if os.path.isdir(os.path.join(source, RUNNER_SOURCES)) else ())
+        for part in parts:
             origin, copy = os.path.join(source, part), os.path.join(base_dir, NATIVE, part)
             if os.path.isdir(origin):
                 shutil.copytree(origin, copy, ignore=shutil.ignore_patterns("__pycache__", "*.pyc"))

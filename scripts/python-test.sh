@@ -21,7 +21,7 @@ build=build/release
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-targets=(bxpicbuf)
+targets=(bxpicbuf bxpicbuf_bands)  # the library and the package's band runner beside it
 if grep -q '^BXPICBUF_TOOLS:BOOL=ON' "$build/CMakeCache.txt"; then
   targets+=(bxpic)  # the C++ host the package's transform is compared with
 fi

@@ -56,7 +56,8 @@ arrays, on one machine or a cluster.
 
 The library is found through ``BXPICBUF_LIBRARY`` (a path), then beside this
 package (where ``pip install`` puts the library it builds), then the system
-loader; see ``bxpicbuf._lib``.
+loader; the package's band runner through ``BXPICBUF_BANDS_LIBRARY``, then
+beside the library; see ``bxpicbuf._lib``.
 """
 
 from __future__ import annotations
@@ -102,10 +103,14 @@ __all__ = [
     "draw_line",
     "draw_spline_segment",
     "library_path",
+    "bands_library_path",
 ]
 
 #: The file the library was loaded from (or the name the system loader found).
 library_path = _lib.path
+#: The file of the package's band runner, which runs transform's bands in one
+#: native call; None where it was not found and a Python pool runs them.
+bands_library_path = _lib.bands_path
 _c = _lib.lib
 
 _ALL = ("Gray8", "Rgb8", "Gray16", "Rgb16", "Gray32", "Rgb32", "Gray64")
@@ -340,18 +345,23 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
                  (outer.left, inner.top, inner.left, inner.bottom), (inner.right, inner.top, outer.right, inner.bottom)]
     else:
         parts = [(outer.left, outer.top, outer.right, outer.bottom)]
+    parts = [p for p in parts if p[0] < p[2] and p[1] < p[3]]
+    per_thread = _bands.BANDS_PER_THREAD * (2 if interp == "bicubic" and not fast else 1)  # TEMP
+    counts = [_bands.band_count(bottom - top, threads, right - left, per_thread) for left, top, right, bottom in parts]
+    common = (s.ref(), ctypes.byref(_lib.Window(0, 0, s.width, s.height)), ctypes.byref(m._rec), _INTERP[interp],
+              int(fast))
+    if _bands.runner is not None:  # every band in one native call
+        _refused(_bands.transform_window(d.ref(), ctypes.byref(_lib.Window(0, 0, width, height)), parts, counts,
+                                         *common, threads), "TransformWindow")
+        return d.array
     # Each band's records are made here, so that the threads do little
     # more than the call itself while they hold the interpreter lock.
     jobs = []
-    per_thread = 2 if interp == "bicubic" and not fast else 1  # see _bands.BANDS_PER_THREAD
-    for left, top, right, bottom in parts:
-        if left < right and top < bottom:
-            cut = _bands.cuts(bottom - top, threads, right - left, per_thread)
-            for y0, y1 in zip(cut, cut[1:]):
-                piece = _pictures.Picture(d.array[top + y0:top + y1, left:right], d.format, d.bpc, d.comp)
-                jobs.append((piece.ref(), ctypes.byref(_lib.Window(left, top + y0, width, height))))
-    common = (s.ref(), ctypes.byref(_lib.Window(0, 0, s.width, s.height)), ctypes.byref(m._rec), _INTERP[interp],
-              int(fast))
+    for (left, top, right, bottom), count in zip(parts, counts):
+        for k in range(count):
+            y0, y1 = top + (bottom - top) * k // count, top + (bottom - top) * (k + 1) // count
+            piece = _pictures.Picture(d.array[y0:y1, left:right], d.format, d.bpc, d.comp)
+            jobs.append((piece.ref(), ctypes.byref(_lib.Window(left, y0, width, height))))
     call = _c.bxpicbuf_transform_window
 
     def band(job):

@@ -8,15 +8,24 @@ releases the interpreter lock in each call, so the bands run in parallel.
 Each band writes only its own rows, and every call cut this way gives the
 same bytes for every cut.
 
-The pool is made at the first call that needs it, with as many threads as
-any call has asked for, and made anew in a child process after fork (the
+transform's bands go to the package's native band runner (python/native,
+found by _lib) when there is one: one ctypes call hands over every band, so
+the interpreter lock is released once for the whole call, and the runner's
+own threads pull the bands. Without it, and for the per-pixel calls (whose
+few large bands cost little to hand out), the bands run on a Python pool,
+one library call a band.
+
+Either pool is made at the first call that needs it, with as many threads
+as any call has asked for, and made anew in a child process after fork (the
 parent's threads do not exist there).
 """
 
 import concurrent.futures
+import ctypes
 import os
 import threading
 
+from . import _lib
 from ._pictures import integer
 
 # Threads a call may ask for; more than this is a mistake, not a machine.
@@ -36,6 +45,9 @@ MIN_PER_PIXEL_BAND = 1 << 20
 # take over work from the rows that carry more (4.95 ms in 30 bands, 5.87 in
 # 15).
 BANDS_PER_THREAD = 1
+
+# The package's native band runner (see _lib), None where it is not found.
+runner = _lib.bands
 
 _lock = threading.Lock()
 _pool = None
@@ -71,14 +83,32 @@ def _pool_of(size):
         return _pool
 
 
+def band_count(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD, min_pixels=MIN_BAND_PIXELS):
+    """How many bands ``rows`` rows of ``row_pixels`` pixels are cut into,
+    bands of ``min_pixels`` or more: one when one thread is asked for or the
+    rows are few."""
+    if threads == 1:
+        return 1
+    return max(1, min(rows, threads * per_thread, rows * row_pixels // min_pixels))
+
+
 def cuts(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD, min_pixels=MIN_BAND_PIXELS):
-    """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels,
-    bands of ``min_pixels`` or more: one band when one thread is asked for
-    or the rows are few."""
-    bands = min(rows, threads * per_thread, max(1, rows * row_pixels // min_pixels))
-    if threads == 1 or bands <= 1:
-        return [0, rows]
+    """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels
+    (see band_count): band k of n holds rows ``rows * k // n`` up to
+    ``rows * (k + 1) // n``, as the band runner cuts them."""
+    bands = band_count(rows, threads, row_pixels, per_thread, min_pixels)
     return [rows * k // bands for k in range(bands + 1)]
+
+
+def transform_window(dst, dst_at, parts, counts, src, src_at, map_ref, interp, fast, threads):
+    """Runs the window call on ``counts[k]`` bands of rows of each rectangle
+    ``parts[k]`` of ``dst`` in one call of the band runner, on up to
+    ``threads`` threads; the window call's result of the first band it
+    refused (in the order of the parts and rows), or 0."""
+    rects = (_lib.Rect * len(parts))(*(_lib.Rect(*p) for p in parts))
+    bands = (ctypes.c_int * len(counts))(*counts)
+    return runner.bxpicbuf_bands_transform_window(dst, dst_at, rects, bands, len(parts), src, src_at, map_ref, interp,
+                                                  fast, threads)
 
 
 def run(work, jobs, threads):

@@ -11,6 +11,15 @@ The library is found in this order, and nowhere else:
    through the safe DLL search of Windows).
 
 The current directory is never searched on its own account.
+
+The package's band runner (``libbxpicbuf_bands.so``, built from
+``python/native`` beside the library and put into the package with it) is
+found through ``BXPICBUF_BANDS_LIBRARY`` (a path to the file) when it is
+set, else beside the library file that was loaded (the file
+``BXPICBUF_LIBRARY`` names, or the package's own), else beside the package.
+Without it (a library placed by hand, a platform the runner is not built
+for) ``bands`` is None and the bands run on a Python thread pool, with the
+same bytes.
 """
 
 import ctypes
@@ -21,10 +30,13 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 
 if sys.platform == "win32":
     _NAMES = ("bxpicbuf.dll", "libbxpicbuf.dll")
+    _BANDS_NAMES = ("bxpicbuf_bands.dll", "libbxpicbuf_bands.dll")
 elif sys.platform == "darwin":
     _NAMES = ("libbxpicbuf.0.dylib", "libbxpicbuf.dylib")
+    _BANDS_NAMES = ("libbxpicbuf_bands.dylib",)
 else:
     _NAMES = ("libbxpicbuf.so.0", "libbxpicbuf.so")
+    _BANDS_NAMES = ("libbxpicbuf_bands.so",)
 
 
 class Pic(ctypes.Structure):
@@ -156,3 +168,38 @@ def _load():
 
 
 lib, path = _load()
+
+_BANDS_SIGNATURES = {
+    "bxpicbuf_bands_transform_window": (_int, [_pic, _window, _rect, _P(_int), _int, _pic, _window, _map, _int,
+                                               _int, _int]),
+    "bxpicbuf_bands_pool_threads": (_int, []),
+}
+
+
+def _load_bands():
+    """The band runner and its path, or (None, None) where there is none."""
+    explicit = os.environ.get("BXPICBUF_BANDS_LIBRARY")
+    if explicit:
+        if not os.path.isfile(explicit):
+            raise ImportError("BXPICBUF_BANDS_LIBRARY names %r, which is not a file" % explicit)
+        candidates = [os.path.abspath(explicit)]
+    else:
+        folder = os.path.dirname(path) if os.path.isabs(path) else _HERE
+        candidates = [os.path.join(folder, n) for n in _BANDS_NAMES if os.path.isfile(os.path.join(folder, n))]
+    for candidate in candidates:
+        try:
+            runner = ctypes.CDLL(candidate)
+            for name, (restype, argtypes) in _BANDS_SIGNATURES.items():
+                fn = getattr(runner, name)
+                fn.restype = restype
+                fn.argtypes = argtypes
+        except (OSError, AttributeError) as e:
+            if explicit:
+                raise ImportError("BXPICBUF_BANDS_LIBRARY names %r, which is not the band runner: %s"
+                                  % (explicit, e)) from e
+            continue
+        return runner, candidate
+    return None, None
+
+
+bands, bands_path = _load_bands()

@@ -211,7 +211,9 @@ def test_written_arrays_whose_pixels_overlap_are_refused_and_read_ones_copied(sh
 
 def test_library_refusals_raise(monkeypatch):
     # Each check of the library is also made by the package, so the library
-    # is made to refuse here: its result must not pass unnoticed.
+    # is made to refuse here: its result must not pass unnoticed. The bands
+    # run on the Python pool, whose calls go through the patched names (the
+    # band runner's refusals: test_threads.py).
     for name, call in (
         ("bxpicbuf_extract_component", lambda: bxpicbuf.extract_component(RGB, 1)),
         ("bxpicbuf_insert_component", lambda: bxpicbuf.insert_component(RGB.copy(), 1, G8)),
@@ -228,6 +230,7 @@ def test_library_refusals_raise(monkeypatch):
     ):
         with monkeypatch.context() as m:
             m.setattr(bxpicbuf._c, name, lambda *args: 1)
+            m.setattr(bxpicbuf._bands, "runner", None)
             with pytest.raises(bxpicbuf.RefusedError):
                 call()
 

@@ -21,6 +21,9 @@ REPOSITORY = os.path.dirname(PYTHON_DIR)
 # What setup.py builds the library from (its NATIVE_PARTS).
 NATIVE_PARTS = ("CMakeLists.txt", "cmake", "include", "src")
 LIBRARY = re.compile(r"bxpicbuf/(libbxpicbuf\.so\.\d+|libbxpicbuf\.\d+\.dylib|bxpicbuf\.dll)")
+# The band runner, built beside the library where the system has fork (not on Windows).
+RUNNER = "bxpicbuf/libbxpicbuf_bands." + ("dylib" if sys.platform == "darwin" else "so")
+HAS_RUNNER = sys.platform != "win32"
 BUILD_TIMEOUT = 900  # seconds for a build of the library and the package; a few CPU-minutes at most
 STEP_TIMEOUT = 300
 
@@ -69,20 +72,23 @@ def test_pip_install_builds_the_library_into_the_package(tmp_path):
     # The build wrote into setuptools' build folder only (egg-info included).
     assert set(os.listdir(source)) - before == {"build"}
 
-    code = "import numpy as np, bxpicbuf; print(bxpicbuf.library_path); print(%s.tobytes().hex())" % CALL
+    code = ("import numpy as np, bxpicbuf; print(bxpicbuf.library_path); print(bxpicbuf.bands_library_path); "
+            "print(%s.tobytes().hex())" % CALL)
     result = _run([python, "-c", code], STEP_TIMEOUT, cwd=str(tmp_path))
-    path, pixels = result.stdout.split()
+    path, runner, pixels = result.stdout.split()
     package = os.path.dirname(path)
     assert package.startswith(str(venv)) and os.path.basename(package) == "bxpicbuf"
     assert LIBRARY.fullmatch("bxpicbuf/" + os.path.basename(path))
+    # The band runner beside it, loaded.
+    assert runner == (os.path.join(package, os.path.basename(RUNNER)) if HAS_RUNNER else "None")
     assert os.path.isfile(os.path.join(package, "py.typed"))
     # The same bytes as the library these tests run against.
     assert pixels == bxpicbuf.transform(PROBE, angle=30.0, interp="bicubic").tobytes().hex()
-    # BXPICBUF_LIBRARY still comes first.
-    chosen = subprocess.run([python, "-c", "import bxpicbuf; print(bxpicbuf.library_path)"], cwd=str(tmp_path),
-                            env=dict(_environment(), BXPICBUF_LIBRARY=bxpicbuf.library_path), capture_output=True,
-                            text=True, timeout=STEP_TIMEOUT)
-    assert chosen.returncode == 0 and chosen.stdout.strip() == bxpicbuf.library_path
+    # BXPICBUF_LIBRARY still comes first, and the runner beside it with it.
+    chosen = subprocess.run([python, "-c", "import bxpicbuf; print(bxpicbuf.library_path, bxpicbuf.bands_library_path)"],
+                            cwd=str(tmp_path), env=dict(_environment(), BXPICBUF_LIBRARY=bxpicbuf.library_path),
+                            capture_output=True, text=True, timeout=STEP_TIMEOUT)
+    assert chosen.returncode == 0 and chosen.stdout.split() == [bxpicbuf.library_path, str(bxpicbuf.bands_library_path)]
 
 
 @needs_cmake
@@ -103,11 +109,13 @@ def test_sdist_and_its_wheel_hold_what_they_need(tmp_path):
         assert len(libraries) == 1, names
         library = wheel.read(libraries[0])
         assert library[:4] == b"\x7fELF" if sys.platform.startswith("linux") else library
+        assert (RUNNER in names) == HAS_RUNNER, names
         assert "bxpicbuf/py.typed" in names and "bxpicbuf/__init__.py" in names
 
     with tarfile.open(dist / sdists[0]) as sdist:
         names = {n.split("/", 1)[1] for n in sdist.getnames() if "/" in n}
     assert {"setup.py", "pyproject.toml", "bxpicbuf/py.typed", "native/CMakeLists.txt",
-            "native/include/bxpicbuf.h", "native/include/BxPicBufAPI.h"} <= names
+            "native/include/bxpicbuf.h", "native/include/BxPicBufAPI.h", "native/python/native/CMakeLists.txt",
+            "native/python/native/bands.cpp"} <= names
     assert any(n.startswith("native/src/") and n.endswith(".cpp") for n in names)
     assert any(n.startswith("native/cmake/") for n in names)

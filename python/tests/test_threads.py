@@ -1,9 +1,12 @@
 """threads=: bands of rows on the package's pool give the bytes of one
 band; and several threads of the caller's calling at once give the bytes of
-one."""
+one. transform's bands run on the native band runner where it is found, and
+on the Python pool without it (both are tested)."""
 
+import ctypes
 import os
 import signal
+import sys
 import threading
 import time
 
@@ -11,11 +14,27 @@ import numpy as np
 import pytest
 
 import bxpicbuf
+from bxpicbuf import _bands, _lib
 from conftest import random_picture
 from reference import transform_whole
 
+RUNNER = _bands.runner
 
-def test_threads_on_bands_and_on_separate_pictures(rng):
+
+@pytest.fixture(params=["native", "python"])
+def runner(request, monkeypatch):
+    """Each test of transform's bands on the band runner and on the Python
+    pool (the runner put aside, as where it is not found)."""
+    if request.param == "python":
+        monkeypatch.setattr(_bands, "runner", None)
+    elif RUNNER is None:
+        if sys.platform.startswith("linux"):  # built beside the library wherever CMake builds it
+            pytest.fail("no band runner beside %s" % bxpicbuf.library_path)
+        pytest.skip("no band runner on this platform")
+    return request.param
+
+
+def test_threads_on_bands_and_on_separate_pictures(rng, runner):
     src = random_picture(rng, (300, 280, 3), np.uint8)
     kw = dict(angle=23.0, scale=1.2, interp="bicubic", fast=True)
     one = bxpicbuf.transform(src, **kw)
@@ -47,7 +66,7 @@ BIG = [((300, 420), np.uint8), ((300, 420, 3), np.uint8), ((300, 420), np.float6
 
 
 @pytest.mark.parametrize("shape,dtype", BIG)
-def test_bands_on_the_pool_give_the_whole_call_for_any_thread_count(rng, shape, dtype):
+def test_bands_on_the_pool_give_the_whole_call_for_any_thread_count(rng, shape, dtype, runner):
     src = random_picture(rng, shape, dtype)
     for interp in ("nearest", "bilinear", "bicubic"):
         for fast in (False, True) if dtype == np.uint8 else (False,):
@@ -56,6 +75,21 @@ def test_bands_on_the_pool_give_the_whole_call_for_any_thread_count(rng, shape, 
                 got = bxpicbuf.transform(src, angle=37.0, scale=1.15, size=(400, 280), interp=interp, fast=fast,
                                          fill=5, threads=threads)
                 assert got.tobytes() == want, (interp, fast, threads)
+
+
+@pytest.mark.parametrize("shape,dtype", BIG)
+def test_bands_of_a_rect_and_a_frame_give_the_bytes_of_one_thread(rng, shape, dtype, runner, monkeypatch):
+    monkeypatch.setattr(_bands, "BANDS_PER_THREAD", 3)  # bands of unequal rows, more than the threads
+    src = random_picture(rng, shape, dtype)
+    before = random_picture(rng, (290, 410) + shape[2:], dtype)
+    for kw in (dict(rect=(13, 7, 400, 281)), dict(frame=((3, 2, 405, 288), (40, 30, 350, 250)))):
+        for interp in ("nearest", "bilinear", "bicubic"):
+            for fast in (False, True) if dtype == np.uint8 else (False,):
+                call = dict(angle=-61.0, scale=0.9, interp=interp, fast=fast, **kw)
+                one = bxpicbuf.transform(src, out=before.copy(), threads=1, **call).tobytes()
+                for threads in (2, 7, None):
+                    got = bxpicbuf.transform(src, out=before.copy(), threads=threads, **call)
+                    assert got.tobytes() == one, (kw, interp, fast, threads)
 
 
 def test_per_pixel_calls_in_bands_give_the_bytes_of_one_band(rng, monkeypatch):
@@ -95,13 +129,19 @@ def test_threads_is_a_positive_count(threads, error):
 
 
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="needs fork")
-def test_a_child_forked_after_the_pool_started_makes_its_own(rng):
+def test_a_child_forked_after_the_pool_started_makes_its_own(rng, runner):
     src = random_picture(rng, (300, 420), np.uint8)
     want = bxpicbuf.transform(src, angle=10.0, threads=4).tobytes()  # the pool's threads run now
+    native = runner == "native"
+    assert not native or RUNNER.bxpicbuf_bands_pool_threads() > 0
     pid = os.fork()
     if pid == 0:  # the child: the parent's pool threads do not exist here
-        ok = bxpicbuf.transform(src, angle=10.0, threads=4).tobytes() == want
-        os._exit(0 if ok else 1)
+        try:
+            ok = not native or RUNNER.bxpicbuf_bands_pool_threads() == 0
+            ok = ok and bxpicbuf.transform(src, angle=10.0, threads=4).tobytes() == want
+            ok = ok and (not native or RUNNER.bxpicbuf_bands_pool_threads() > 0)
+        finally:
+            os._exit(0 if ok else 1)
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         done, status = os.waitpid(pid, os.WNOHANG)
@@ -113,3 +153,70 @@ def test_a_child_forked_after_the_pool_started_makes_its_own(rng):
         os.waitpid(pid, 0)
         pytest.fail("the forked child did not finish its transform in 60 s")
     assert os.waitstatus_to_exitcode(status) == 0
+
+
+def _runner_call(dst, parts, counts, src, src_at, map_, threads, interp=1):
+    """One call of the band runner on whole-picture arrays, src the piece of
+    the whole source that src_at = (x, y, whole width, whole height) gives."""
+    d, s = _pic(dst), _pic(src)
+    at = ctypes.byref(_lib.Window(0, 0, dst.shape[1], dst.shape[0]))
+    return _bands.transform_window(ctypes.byref(d), at, parts, counts, ctypes.byref(s),
+                                   ctypes.byref(_lib.Window(*src_at)), ctypes.byref(map_._rec), interp, 0, threads)
+
+
+def _pic(a):
+    return _lib.Pic(a.ctypes.data, a.nbytes, a.strides[0], a.shape[1], a.shape[0], 1, 8)
+
+
+@pytest.mark.skipif(RUNNER is None, reason="no band runner")
+def test_the_runner_gives_the_first_refused_band_and_computes_the_others(rng):
+    src = random_picture(rng, (200, 300), np.uint8)
+    m = bxpicbuf.Map(149.5, 99.5, 150.0, 100.0, 8.0, 1.0)  # transform's, about the centres
+    want = transform_whole(src, (300, 200), 8.0, 1.0, "bilinear", False, 77)
+    # The piece holds the source rows 0 to 120 only: the bands below about
+    # row 90 read rows it does not hold, and the window call refuses them.
+    piece = np.ascontiguousarray(src[:120])
+    for threads in (1, 3, 16):
+        dst = np.full((200, 300), 77, np.uint8)
+        assert _runner_call(dst, [(0, 0, 300, 200)], [20], piece, (0, 0, 300, 200), m, threads) == 1
+        refused = [k for k in range(20) if (dst[10 * k:10 * k + 10] == 77).all()]
+        assert refused and refused == list(range(refused[0], 20)), threads
+        assert dst[:10 * refused[0]].tobytes() == want[:10 * refused[0]].tobytes()
+        dst = np.full((200, 300), 77, np.uint8)
+        assert _runner_call(dst, [(0, 0, 300, 200)], [20], src, (0, 0, 300, 200), m, threads) == 0
+        assert dst.tobytes() == want.tobytes()
+
+
+@pytest.mark.skipif(RUNNER is None, reason="no band runner")
+@pytest.mark.parametrize("parts,counts", [
+    ([(0, 0, 50, 40), (40, 30, 60, 60)], [2, 2]),  # parts that overlap
+    ([(0, 0, 61, 10)], [1]),                        # past dst's right edge
+    ([(0, -1, 10, 10)], [1]),
+    ([(5, 0, 4, 10)], [1]),                         # right before left
+])
+def test_the_runner_refuses_parts_it_cannot_run(parts, counts):
+    src = np.arange(60 * 60, dtype=np.uint32).astype(np.uint8).reshape(60, 60)
+    dst = np.zeros((60, 60), np.uint8)
+    assert _runner_call(dst, parts, counts, src, (0, 0, 60, 60), bxpicbuf.Map(), 4) == -1
+    assert not dst.any()  # nothing computed
+
+
+@pytest.mark.skipif(RUNNER is None, reason="no band runner")
+def test_a_destination_that_shares_the_source_bytes_runs_on_one_thread():
+    # The window call leaves those bytes unspecified, but on one thread:
+    # threads would race. The pool is not woken for it.
+    whole = np.arange(300 * 300, dtype=np.uint32).astype(np.uint8).reshape(300, 300)
+    one = whole.copy()
+    assert _runner_call(one[100:], [(0, 0, 300, 200)], [1], one, (0, 0, 300, 300), bxpicbuf.Map(), 1) == 0
+    assert _runner_call(whole[100:], [(0, 0, 300, 200)], [8], whole, (0, 0, 300, 300), bxpicbuf.Map(), 8) == 0
+    assert whole.tobytes() == one.tobytes()
+
+
+def test_a_refusal_of_the_runner_raises(monkeypatch):
+    class Refusing:
+        def bxpicbuf_bands_transform_window(self, *args):
+            return 1
+
+    monkeypatch.setattr(_bands, "runner", Refusing())
+    with pytest.raises(bxpicbuf.RefusedError, match="TransformWindow"):
+        bxpicbuf.transform(np.zeros((400, 500), np.uint8), threads=4)
