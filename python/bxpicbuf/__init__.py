@@ -346,7 +346,10 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
     else:
         parts = [(outer.left, outer.top, outer.right, outer.bottom)]
     parts = [p for p in parts if p[0] < p[2] and p[1] < p[3]]
-    per_thread = _bands.BANDS_PER_THREAD * (2 if interp == "bicubic" and not fast else 1)  # TEMP
+    if _bands.runner is not None:
+        per_thread = _bands.RUNNER_BANDS_PER_THREAD
+    else:
+        per_thread = 2 if interp == "bicubic" and not fast else 1  # see _bands.BANDS_PER_THREAD
     counts = [_bands.band_count(bottom - top, threads, right - left, per_thread) for left, top, right, bottom in parts]
     common = (s.ref(), ctypes.byref(_lib.Window(0, 0, s.width, s.height)), ctypes.byref(m._rec), _INTERP[interp],
               int(fast))

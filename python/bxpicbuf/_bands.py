@@ -45,6 +45,13 @@ MIN_PER_PIXEL_BAND = 1 << 20
 # take over work from the rows that carry more (4.95 ms in 30 bands, 5.87 in
 # 15).
 BANDS_PER_THREAD = 1
+# Bands per thread on the band runner, which hands out a band for the cost
+# of an atomic add: four, so that threads slowed by other work on the
+# machine, or given the rows that carry more, leave theirs to the others
+# (2048 x 2048 turned 30 degrees on 15 threads under a load of 6, interleaved:
+# Gray8 nearest 0.78 ms in 15 bands, 0.66 in 30, 0.62 in 60, 0.61 in 90;
+# Rgb8 bicubic 6.8, 6.5, 6.0, 5.9; no gain beyond).
+RUNNER_BANDS_PER_THREAD = 4
 
 # The package's native band runner (see _lib), None where it is not found.
 runner = _lib.bands

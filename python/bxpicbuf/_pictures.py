@@ -113,13 +113,14 @@ def format_of(dtype, shape, name, formats, bits=None):
     """The format, component count and nBpc of an array of ``dtype`` and
     ``shape``, which must be one of ``formats`` (TypeError or ValueError
     naming the argument otherwise)."""
-    expected = " or ".join(_DTYPE_OF_FORMAT[f] for f in formats)
     if dtype not in _DTYPES:
+        expected = " or ".join(_DTYPE_OF_FORMAT[f] for f in formats)
         raise TypeError("%s: expected %s, got dtype %s" % (name, expected, dtype))
     names, natural = _DTYPES[dtype]
     comp = 1 if len(shape) == 2 else shape[2] if len(shape) == 3 else 0
     fmt = names.get(comp)
     if fmt not in formats:
+        expected = " or ".join(_DTYPE_OF_FORMAT[f] for f in formats)
         if not any(f in names.values() for f in formats):
             raise TypeError("%s: expected %s, got dtype %s" % (name, expected, dtype))
         raise ValueError("%s: expected %s, got %s array of shape %s" % (name, expected, dtype, shape))
@@ -210,6 +211,10 @@ def no_partial_overlap(a, b, aname, bname):
 
 def integer(v, name, lo=INT_MIN, hi=INT_MAX):
     """An int in lo..hi (a 32-bit int by default); bools are refused."""
+    if type(v) is int:  # the common case, without the slower checks of the abstract types
+        if not lo <= v <= hi:
+            raise ValueError("%s: expected an integer from %d to %d, got %d" % (name, lo, hi, v))
+        return v
     if isinstance(v, (bool, np.bool_)) or not isinstance(v, numbers.Integral):
         raise TypeError("%s: expected an integer, got %s" % (name, type(v).__name__))
     v = int(v)
@@ -220,6 +225,8 @@ def integer(v, name, lo=INT_MIN, hi=INT_MAX):
 
 def real(v, name):
     """A float from any real number; bools are refused."""
+    if type(v) is float:  # the common case, as in integer
+        return v
     if isinstance(v, (bool, np.bool_)) or not isinstance(v, numbers.Real):
         raise TypeError("%s: expected a real number, got %s" % (name, type(v).__name__))
     try:
