@@ -26,9 +26,11 @@ const char kBatchHelp[] =
     "  --suffix S         added to each output's name (default none)\n"
     "  --ext EXT          the outputs' kind: png, jpg, jpeg, tif or tiff\n"
     "                     (default each input's own extension)\n"
-    "  --threads N        threads to use, 1 to 256 (default: the machine's cores);\n"
-    "                     a batch runs files in parallel, the output is the same\n"
-    "                     for every N\n"
+    "  --threads N        threads that make the pixels, 1 to 256 (default: the\n"
+    "                     machine's cores); a batch runs files in parallel, the\n"
+    "                     output is the same for every N; with 1, a TIFF output\n"
+    "                     has a second thread that compresses and writes its\n"
+    "                     tiles (the first compresses some too when it is ahead)\n"
     "  --quality Q        JPEG quality of the outputs, 1 to 100 (default 90)\n"
     "  --memory SIZE      the pixels a run holds at once, such as 64M or 2G\n"
     "                     (default 64M: with the program, a run on all cores\n"
@@ -59,7 +61,7 @@ void AddBatchOptions(CLI::App& app, BatchArgs* args)
     AddText(app, "--out-dir", &args->outDir, "write one output per input into DIR", "DIR");
     AddText(app, "--suffix", &args->suffix, "added to each output's name", "S");
     AddText(app, "--ext", &args->ext, "the outputs' kind: png, jpg, jpeg, tif or tiff", "EXT");
-    AddInteger(app, "--threads", &args->threads, 1, 256, "threads to use (default: the machine's cores)");
+    AddInteger(app, "--threads", &args->threads, 1, 256, "threads that make the pixels (default: the machine's cores)");
     AddQuality(app, &args->quality);
     app.add_option_function<std::string>(
            "--memory", [args](const std::string& text) { args->memory = ParseMemory(text, "--memory"); },
@@ -301,6 +303,7 @@ void RunOne(const std::string& in, const std::string& out, const BatchArgs& args
     maker.make = job.make;
     maker.order = job.order;
     settings.bandRows = ShareStreamBudget(share.Bytes(), pool.Threads(), job.out).bandRows;
+    settings.waitingBytes = share.Bytes() / 4;
     Progress::FileParts parts(progress);
     settings.progress = std::ref(parts);
     SaveMade(out, maker, settings);

@@ -3,6 +3,7 @@
 // themselves, and every refusal with its message.
 #include "FormatFiles.h"
 #include "PictureFiles.h"
+#include "Pool.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,99 @@ TEST(TiffReading, PiecesTheFileCannotHoldAreRefusedBeforeAnyPixelIsRead)
         const bxpic::FileDescription d = bxpic::DescribePicture(path);
         EXPECT_FALSE(d.info.readable) << c.message;
         EXPECT_NE(d.info.change.find(c.message), std::string::npos) << d.info.change;
+    }
+}
+
+// The written Deflate tiles are the bytes libtiff's own codec gives the
+// same tiles (the predictor, the codec's level), whether the tiles are
+// compressed on a pool or beside one thread of work, for every format and
+// with tiles that reach past the picture's edges; the pixels come back.
+TEST(TiffWriting, DeflateTilesAreTheBytesOfLibtiffsOwnCodec)
+{
+    ScratchDir dir;
+    {
+        // The codec compresses through libdeflate when libtiff has it, else
+        // through zlib, whose bytes differ.
+        TIFF* probe = TIFFOpen((dir / "probe.tif").c_str(), "w");
+        ASSERT_NE(probe, nullptr);
+        TIFFSetField(probe, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        const bool libdeflate = TIFFSetField(probe, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_LIBDEFLATE) == 1;
+        TIFFClose(probe);
+        if (!libdeflate)
+            GTEST_SKIP() << "this libtiff compresses Deflate through zlib";
+    }
+    bxpic::Pool pool(3);
+    const struct
+    {
+        int comp, bpc;
+    } formats[] = {{1, 8}, {3, 8}, {1, 16}, {3, 16}, {3, 12}};
+    for (const auto& f : formats) {
+        for (bxpic::Pool* threads : {static_cast<bxpic::Pool*>(nullptr), &pool}) {
+            const std::string what = std::to_string(f.comp) + "x" + std::to_string(f.bpc) + (threads ? " on the pool" : " beside one thread");
+            bxpic::Picture pic(70, 37, f.comp, f.bpc);
+            std::vector<unsigned char> noise = Noise(static_cast<std::size_t>(pic.Buf().nSize), 3u + f.comp + f.bpc);
+            // Smooth runs between the noise, so that the predictor matters.
+            for (std::size_t i = 0; i < noise.size(); ++i)
+                if (i / 64 % 2 == 0)
+                    noise[i] = static_cast<unsigned char>(i / 8);
+            if (f.bpc == 12)
+                for (std::size_t i = 1; i < noise.size(); i += 2)
+                    noise[i] &= 0x0f;
+            std::memcpy(pic.Buf().pData, noise.data(), noise.size());
+            bxpic::WriteSettings settings;
+            settings.tileWidth = 32;
+            settings.tileHeight = 16;
+            settings.pool = threads;
+            const std::string path = dir / "ours.tif", again = dir / "libtiff.tif";
+            bxpic::SavePicture(path, pic.Buf(), settings);
+            const bxpic::Picture back = bxpic::ReadPicture(path, nullptr);
+            if (f.bpc != 12) {
+                EXPECT_TRUE(SamePixels(back, pic)) << what;
+            }
+
+            // Each tile decoded and compressed again by libtiff, into a file
+            // of the same fields.
+            TIFF* ours = TIFFOpen(path.c_str(), "r");
+            TIFF* theirs = TIFFOpen(again.c_str(), "w");
+            ASSERT_TRUE(ours != nullptr && theirs != nullptr);
+            std::uint16_t predictor = 0, compression = 0;
+            TIFFGetField(ours, TIFFTAG_COMPRESSION, &compression);
+            TIFFGetField(ours, TIFFTAG_PREDICTOR, &predictor);
+            EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE) << what;
+            EXPECT_EQ(predictor, PREDICTOR_HORIZONTAL) << what;
+            for (const ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH}) {
+                std::uint32_t v = 0;
+                TIFFGetField(ours, tag, &v);
+                TIFFSetField(theirs, tag, v);
+            }
+            for (const ttag_t tag : {TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_BITSPERSAMPLE, TIFFTAG_PHOTOMETRIC,
+                                     TIFFTAG_PLANARCONFIG, TIFFTAG_COMPRESSION, TIFFTAG_PREDICTOR}) {
+                std::uint16_t v = 0;
+                TIFFGetField(ours, tag, &v);
+                TIFFSetField(theirs, tag, v);
+            }
+            const tmsize_t tileSize = TIFFTileSize(ours);
+            std::vector<unsigned char> tile(static_cast<std::size_t>(tileSize));
+            const std::uint32_t tiles = TIFFNumberOfTiles(ours);
+            EXPECT_EQ(tiles, 3u * 3u) << what;
+            for (std::uint32_t i = 0; i < tiles; ++i) {
+                ASSERT_EQ(TIFFReadEncodedTile(ours, i, tile.data(), tileSize), tileSize) << what;
+                ASSERT_EQ(TIFFWriteEncodedTile(theirs, i, tile.data(), tileSize), tileSize) << what;
+            }
+            TIFFClose(theirs);
+            theirs = TIFFOpen(again.c_str(), "r");
+            ASSERT_NE(theirs, nullptr);
+            for (std::uint32_t i = 0; i < tiles; ++i) {
+                const std::uint64_t n = TIFFGetStrileByteCount(ours, i);
+                ASSERT_EQ(n, TIFFGetStrileByteCount(theirs, i)) << what << ", tile " << i;
+                std::vector<unsigned char> a(n), b(n);
+                ASSERT_EQ(TIFFReadRawTile(ours, i, a.data(), static_cast<tmsize_t>(n)), static_cast<tmsize_t>(n));
+                ASSERT_EQ(TIFFReadRawTile(theirs, i, b.data(), static_cast<tmsize_t>(n)), static_cast<tmsize_t>(n));
+                EXPECT_TRUE(a == b) << what << ", tile " << i;
+            }
+            TIFFClose(ours);
+            TIFFClose(theirs);
+        }
     }
 }
 

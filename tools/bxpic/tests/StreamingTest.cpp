@@ -226,6 +226,55 @@ TEST(Streaming, EveryCommandGivesTheInMemoryPixels)
     }
 }
 
+// A Deflate TIFF output, made on one thread (its tiles compressed and
+// written on a thread beside it) or on several, whole or streaming, under a
+// budget that leaves room for one waiting tile or for many: the pixels of
+// the uncompressed output made in memory, for each format, with tiles that
+// reach past the picture's edges.
+TEST(Streaming, DeflateOnOneThreadOrManyGivesTheInMemoryPixels)
+{
+    ScratchDir dir;
+    const std::vector<std::string> turn = {"transform", "--angle", "17", "--scale", "1.4", "--size", "150x100",
+                                           "--interp", "bicubic"};
+    const struct
+    {
+        const char* name;
+        int comp, bpc;
+        std::vector<std::string> work;  // the command, then its options
+    } formats[] = {{"Gray8", 1, 8, turn},
+                   {"Rgb8", 3, 8, turn},
+                   {"Rgb16", 3, 16, turn},
+                   {"Gray12", 1, 16, {"convert", "--bpc", "12"}}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"--threads", "1"},
+        {"--threads", "1", "--memory", "20K"},
+        {"--threads", "1", "--memory", "2M"},
+        {"--threads", "4", "--memory", "20K"},
+        {"--threads", "4"},
+    };
+    unsigned int seed = 40;
+    for (const auto& f : formats) {
+        const std::string in = dir / (std::string(f.name) + ".tif");
+        bxpic::WriteSettings tiles16;
+        tiles16.tileWidth = tiles16.tileHeight = 16;
+        bxpic::SavePicture(in, Pattern(90, 70, f.comp, f.bpc, seed++).Buf(), tiles16);
+        const auto line = [&](const std::string& out, const char* compression) {
+            return Concat({f.work[0], in, out, "--tile", "48x32", "--compression", compression},
+                          std::vector<std::string>(f.work.begin() + 1, f.work.end()));
+        };
+        const std::string reference = dir / "reference.tif", out = dir / "out.tif";
+        bxpictest::RunResult r = RunBxpic(dir, line(reference, "none"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const auto& run : runs) {
+            const std::string what = std::string(f.name) + " " + run[1] + (run.size() > 2 ? " " + run[3] : "");
+            r = RunBxpic(dir, Concat(line(out, "deflate"), run));
+            ASSERT_EQ(r.exitCode, 0) << what << ": " << r.err;
+            EXPECT_TRUE(SamePixels(reference, out)) << what;
+            std::remove(out.c_str());
+        }
+    }
+}
+
 // A picture whose work passes the budget streams within it: a 2400 x 2000
 // grey PNG turned into a picture of its size holds 9.6 MB whole, and under a
 // budget of 1 MiB the run (copying the PNG's rows to a temporary file first)
@@ -336,9 +385,11 @@ TEST(Streaming, DamageFoundMidwayLeavesNothingAndSaysWhere)
         {"photo.jpg", "photo.jpg: damaged or truncated JPEG at row "},
     };
     for (const auto& c : cases) {
-        for (const char* out : {"out.tif", "out.png"}) {
-            const bxpictest::RunResult r =
-                RunBxpic(dir, {"transform", dir / c.in, dir / out, "--angle", "20", "--memory", "4K"});
+        for (const std::vector<std::string>& run :
+             {std::vector<std::string>{"out.tif", "1"}, {"out.tif", "3"}, {"out.png", "3"}}) {
+            const std::string& out = run[0];
+            const bxpictest::RunResult r = RunBxpic(
+                dir, {"transform", dir / c.in, dir / out, "--angle", "20", "--memory", "4K", "--threads", run[1]});
             EXPECT_EQ(r.exitCode, 1) << c.in << ": " << r.err;
             EXPECT_NE(r.err.find(dir / c.message), std::string::npos) << r.err;
             EXPECT_EQ(dir.Names(), before) << c.in << " to " << out;
@@ -371,6 +422,12 @@ TEST(Streaming, AFullDiskLeavesNothingBehind)
          "cannot write the temporary copy of " + dir / "in.png" + " in " + dir.Path() + ": " + tooLarge},
         // The TIFF is read in place; its output, uncompressed, passes it.
         {{"transform", dir / "in.tif", dir / "out.tif", "--compression", "none", "--size", "400x300"},
+         "cannot write " + dir / "out.tif" + ": " + tooLarge},
+        // Deflate tiles pass it too, written by the thread beside the one
+        // that makes them, or by the pool's.
+        {{"transform", dir / "in.tif", dir / "out.tif", "--size", "900x700", "--threads", "1"},
+         "cannot write " + dir / "out.tif" + ": " + tooLarge},
+        {{"transform", dir / "in.tif", dir / "out.tif", "--size", "900x700", "--threads", "3"},
          "cannot write " + dir / "out.tif" + ": " + tooLarge},
     };
     bxpictest::Limits limits;

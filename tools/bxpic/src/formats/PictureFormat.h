@@ -64,7 +64,13 @@ struct WriteSettings
     int tileWidth = 256;   // TIFF tiles, multiples of 16
     int tileHeight = 256;
     int bandRows = 64;     // rows made at once for PNG and JPEG outputs
-    Pool* pool = nullptr;  // the threads that make and compress; none: the caller's
+    // The threads that make and compress; none: the caller's, as with a pool
+    // of one (a TIFF output then has a writer thread beside it).
+    Pool* pool = nullptr;
+    // What a TIFF output made on one thread may hold in tiles that wait for
+    // the thread that compresses and writes them (one tile at least, eight
+    // at most).
+    std::int64_t waitingBytes = 2 << 20;
     // Called once a tile or band is written, with the count done and the
     // count in all; may be empty.
     std::function<void(std::int64_t done, std::int64_t total)> progress;

@@ -10,12 +10,14 @@
 //
 // Written files are tiled (--tile, default 256 x 256), each tile compressed
 // on the pool (--compression, default Deflate with horizontal prediction)
-// and written as it is done; BigTIFF when the file may pass 4 GiB. Pictures
+// and written as it is done, or with one thread of work compressed and
+// written on a thread beside it; BigTIFF when the file may pass 4 GiB. Pictures
 // of 9 to 15 bits are written as 16-bit samples scaled up. A failed write
 // names the system's cause.
 #include "formats/PictureFormat.h"
 #include "formats/SampleOrder.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -24,9 +26,14 @@
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace bxpic {
@@ -646,8 +653,6 @@ void SetFields(TIFF* t, std::uint32_t width, std::uint32_t height, const Shape& 
 std::vector<unsigned char> EncodeTile(unsigned char* tile, std::size_t size, const Shape& shape,
                                       const WriteSettings& settings, const std::string& path)
 {
-    if (settings.compression == TiffCompression::kNone)
-        return std::vector<unsigned char>(tile, tile + size);
     TileBytes out;
     TiffErrors errors;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -670,6 +675,167 @@ std::vector<unsigned char> EncodeTile(unsigned char* tile, std::size_t size, con
     return std::move(out.bytes);
 }
 
+// The horizontal predictor over each row of a tile, from raw into out:
+// each sample less the same sample of the pixel before it, modulo 2^8, or
+// 2^16 for words (in the machine's byte order, which is the written file's);
+// the samples of a row's first pixel as they are. Stride is the samples of
+// a pixel, fixed for each kind so that the loops run on vectors.
+template <typename Sample, std::size_t stride>
+void PredictRows(const unsigned char* raw, std::size_t size, std::size_t rowBytes, unsigned char* out)
+{
+    const std::size_t n = rowBytes / sizeof(Sample);
+    std::vector<Sample> row(n), diff(n);
+    for (std::size_t at = 0; at + rowBytes <= size; at += rowBytes) {
+        std::memcpy(row.data(), raw + at, rowBytes);
+        for (std::size_t i = 0; i < stride && i < n; ++i)
+            diff[i] = row[i];
+        for (std::size_t i = stride; i < n; ++i)
+            diff[i] = static_cast<Sample>(row[i] - row[i - stride]);
+        std::memcpy(out + at, diff.data(), rowBytes);
+    }
+}
+
+struct CompressorFree
+{
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Compresses the tiles of one file, on one thread at a time. Deflate tiles
+// are made here as libtiff's codec makes them when it is built with
+// libdeflate (Debian's is): the horizontal predictor, then the whole tile as
+// one zlib stream from libdeflate at level 7, the level that codec takes for
+// zlib's default of 6 (one above, so that its files are no larger than
+// zlib's). The bytes are the codec's, without the costs libtiff adds to each
+// tile written apart: a picture of one tile opened with its fields and
+// directory, a compressor allocated for it, the tile copied twice. The other
+// compressions go through libtiff.
+class TileEncoder
+{
+public:
+    static constexpr int kDeflateLevel = 7;
+
+    TileEncoder(const Shape& shape, const WriteSettings& settings, const std::string& path)
+        : shape_(shape), settings_(settings), path_(path)
+    {
+        if (settings.compression != TiffCompression::kDeflate)
+            return;
+        deflater_.reset(libdeflate_alloc_compressor(kDeflateLevel));
+        if (!deflater_)
+            throw Error("cannot write " + path + ": out of memory");
+    }
+
+    // raw: one tile in the file's sample order (taken when kept as it is).
+    std::vector<unsigned char> Encode(std::vector<unsigned char>& raw)
+    {
+        if (settings_.compression == TiffCompression::kNone)
+            return std::move(raw);
+        if (!deflater_)
+            return EncodeTile(raw.data(), raw.size(), shape_, settings_, path_);
+        const bool words = shape_.bpc > 8;
+        const std::size_t rowBytes = static_cast<std::size_t>(settings_.tileWidth) *
+                                     static_cast<std::size_t>(shape_.comp) * (words ? 2 : 1);
+        predicted_.resize(raw.size());
+        unsigned char* p = predicted_.data();
+        if (shape_.comp == 1)
+            words ? PredictRows<std::uint16_t, 1>(raw.data(), raw.size(), rowBytes, p)
+                  : PredictRows<std::uint8_t, 1>(raw.data(), raw.size(), rowBytes, p);
+        else
+            words ? PredictRows<std::uint16_t, 3>(raw.data(), raw.size(), rowBytes, p)
+                  : PredictRows<std::uint8_t, 3>(raw.data(), raw.size(), rowBytes, p);
+        std::vector<unsigned char> out(libdeflate_zlib_compress_bound(deflater_.get(), raw.size()));
+        const std::size_t n = libdeflate_zlib_compress(deflater_.get(), p, raw.size(), out.data(), out.size());
+        if (n == 0)
+            throw Error("cannot write " + path_ + ": the Deflate encoder failed");
+        out.resize(n);
+        return out;
+    }
+
+private:
+    Shape shape_;
+    const WriteSettings& settings_;
+    const std::string& path_;
+    std::unique_ptr<libdeflate_compressor, CompressorFree> deflater_;
+    std::vector<unsigned char> predicted_;  // the tile under the predictor
+};
+
+// Tiles on their way from the thread that makes them to the thread that
+// compresses and writes them, kept in the order made, at most `room` of
+// them waiting raw. When the writer is behind (room raw tiles wait), the
+// maker compresses the tile it has made itself instead of waiting, and the
+// tile waits compressed: the two threads then share the compressing, and
+// the tiles keep their order. Either side may stop the other.
+class TileQueue
+{
+public:
+    struct Tile
+    {
+        std::int64_t index = 0;  // in the file
+        std::vector<unsigned char> bytes;
+        bool encoded = false;
+    };
+
+    explicit TileQueue(std::size_t room) : room_(std::max<std::size_t>(1, room)) {}
+
+    // False once the queue is stopped.
+    bool Push(Tile tile, TileEncoder& encoder)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (raw_ >= room_ && !stopped_) {
+            lock.unlock();
+            tile.bytes = encoder.Encode(tile.bytes);
+            tile.encoded = true;
+            lock.lock();
+            space_.wait(lock, [this]() { return stopped_ || tiles_.size() < 2 * room_; });
+        }
+        if (stopped_)
+            return false;
+        raw_ += tile.encoded ? 0 : 1;
+        tiles_.push_back(std::move(tile));
+        ready_.notify_one();
+        return true;
+    }
+
+    // The next tile; false once the queue is stopped, or closed and empty.
+    bool Pop(Tile& tile)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this]() { return stopped_ || closed_ || !tiles_.empty(); });
+        if (stopped_ || tiles_.empty())
+            return false;
+        tile = std::move(tiles_.front());
+        tiles_.pop_front();
+        raw_ -= tile.encoded ? 0 : 1;
+        space_.notify_one();
+        return true;
+    }
+
+    // No more tiles come.
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        ready_.notify_all();
+    }
+
+    // Both sides give up.
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+        ready_.notify_all();
+        space_.notify_all();
+    }
+
+private:
+    const std::size_t room_;
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a tile came, or the queue closed or stopped
+    std::condition_variable space_;  // a tile was taken, or the queue stopped
+    std::deque<Tile> tiles_;
+    std::size_t raw_ = 0;  // tiles waiting that are not compressed yet
+    bool closed_ = false, stopped_ = false;
+};
+
 // Whether a file of this picture may pass the 4 GiB that classic TIFF
 // offsets reach: the pixels as they are (which compression seldom exceeds by
 // much) with room to spare.
@@ -679,6 +845,10 @@ bool NeedsBigTiff(const Shape& shape, std::int64_t tiles)
     return bytes >= 4294967296.0 - 67108864.0;
 }
 
+// Writes the tiles made on the pool (each part's tiles compressed by the
+// thread that made them, written as they are done) or, on one thread, made
+// on the caller's and compressed and written in order on a thread of their
+// own beside it (see TileQueue).
 void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& maker, const WriteSettings& settings)
 {
     const Shape& shape = maker.shape;
@@ -706,8 +876,9 @@ void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& ma
     // turn of Gray8 tiles of 256 x 256).
     const int bytes = shape.bpc == 8 ? 1 : 2;
     const std::size_t tileRow = static_cast<std::size_t>(tw) * static_cast<std::size_t>(shape.comp) * bytes;
+    const std::size_t tileBytes = tileRow * static_cast<std::size_t>(th);
     const std::int64_t group =
-        std::max<std::int64_t>(1, std::min<std::int64_t>({4, across, (512 << 10) / (tileRow * th)}));
+        std::max<std::int64_t>(1, std::min<std::int64_t>({4, across, static_cast<std::int64_t>((512 << 10) / tileBytes)}));
     const std::int64_t groupsAcross = (across + group - 1) / group;
     const std::int64_t parts = groupsAcross * down;
     const auto rectOf = [&](std::int64_t g) {
@@ -724,57 +895,117 @@ void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& ma
                          return a.first < b.first;
                      });
 
-    std::mutex mutex;
-    std::int64_t done = 0;
-    bool failed = false;
-    const auto writePart = [&](int k) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (failed)
-                return;
+    // Makes the k-th part in order and gives each of its tiles, in the
+    // file's sample order, to take with its index in the file, until take
+    // says to stop (false).
+    const auto makePart = [&](std::int64_t k, const std::function<bool(std::int64_t, std::vector<unsigned char>&)>& take) {
+        const std::int64_t g = order[static_cast<std::size_t>(k)].second;
+        const CBxRect<int> rect = rectOf(g);
+        Picture made(static_cast<int>(group * tw), th, shape.comp, static_cast<int>(shape.bpc));
+        CBxPicBufAPI::Zero(made.Buf());
+        SBxPicBuf part = SubRecord(made.Buf(), 0, 0, rect.Width(), rect.Height());
+        maker.make(rect, part);
+        const std::int64_t first = g / groupsAcross * across + g % groupsAcross * group;
+        const std::int64_t tiles = (rect.Width() + tw - 1) / tw;
+        for (std::int64_t n = 0; n < tiles; ++n) {
+            // The file's order, over the tile's rows as the library laid them.
+            std::vector<unsigned char> raw(tileBytes);
+            for (int r = 0; r < th; ++r) {
+                unsigned char* row = raw.data() + static_cast<std::size_t>(r) * tileRow;
+                std::memcpy(row, made.Row(r) + static_cast<std::size_t>(n) * tileRow, tileRow);
+                if (shape.bpc > 8 && shape.bpc < 16)
+                    ScaleWordsTo16(row, tileRow / 2, shape.bpc);
+                if (shape.comp == 3)
+                    SwapRedBlue(row, static_cast<std::size_t>(tw), bytes);
+            }
+            if (!take(first + n, raw))
+                return false;
         }
+        return true;
+    };
+    std::int64_t done = 0;
+    const auto writeTile = [&](std::int64_t index, std::vector<unsigned char>& encoded) {
+        if (TIFFWriteRawTile(t, static_cast<std::uint32_t>(index), encoded.data(),
+                             static_cast<tmsize_t>(encoded.size())) < 0)
+            fail();
+        ++done;
+        if (settings.progress)
+            settings.progress(done, count);
+    };
+
+    std::unique_ptr<std::thread> writer;
+    TileQueue queue(static_cast<std::size_t>(
+        std::min<std::int64_t>(8, std::max<std::int64_t>(1, settings.waitingBytes / static_cast<std::int64_t>(tileBytes)))));
+    std::exception_ptr writerError;
+    if (settings.pool == nullptr || settings.pool->Threads() == 1) {
         try {
-            const std::int64_t g = order[static_cast<std::size_t>(k)].second;
-            const CBxRect<int> rect = rectOf(g);
-            Picture made(static_cast<int>(group * tw), th, shape.comp, static_cast<int>(shape.bpc));
-            CBxPicBufAPI::Zero(made.Buf());
-            SBxPicBuf part = SubRecord(made.Buf(), 0, 0, rect.Width(), rect.Height());
-            maker.make(rect, part);
-            const std::int64_t first = g / groupsAcross * across + g % groupsAcross * group;
-            const std::int64_t tiles = (rect.Width() + tw - 1) / tw;
-            for (std::int64_t n = 0; n < tiles; ++n) {
-                // The file's order, over the tile's rows as the library laid them.
-                std::vector<unsigned char> raw(tileRow * static_cast<std::size_t>(th));
-                for (int r = 0; r < th; ++r) {
-                    unsigned char* row = raw.data() + static_cast<std::size_t>(r) * tileRow;
-                    std::memcpy(row, made.Row(r) + static_cast<std::size_t>(n) * tileRow, tileRow);
-                    if (shape.bpc > 8 && shape.bpc < 16)
-                        ScaleWordsTo16(row, tileRow / 2, shape.bpc);
-                    if (shape.comp == 3)
-                        SwapRedBlue(row, static_cast<std::size_t>(tw), bytes);
+            writer.reset(new std::thread([&]() {
+                try {
+                    TileEncoder encoder(shape, settings, path);
+                    TileQueue::Tile tile;
+                    while (queue.Pop(tile)) {
+                        if (!tile.encoded)
+                            tile.bytes = encoder.Encode(tile.bytes);
+                        writeTile(tile.index, tile.bytes);
+                    }
+                } catch (...) {
+                    writerError = std::current_exception();
+                    queue.Stop();
                 }
-                const std::vector<unsigned char> encoded = EncodeTile(raw.data(), raw.size(), shape, settings, path);
+            }));
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller's does it all, as on a pool.
+        }
+    }
+    if (writer) {
+        std::exception_ptr makerError;
+        try {
+            TileEncoder encoder(shape, settings, path);
+            for (std::int64_t k = 0; k < parts; ++k)
+                if (!makePart(k, [&](std::int64_t index, std::vector<unsigned char>& raw) {
+                        return queue.Push(TileQueue::Tile{index, std::move(raw), false}, encoder);
+                    }))
+                    break;
+            queue.Close();
+        } catch (...) {
+            makerError = std::current_exception();
+            queue.Stop();
+        }
+        writer->join();
+        if (writerError)
+            std::rethrow_exception(writerError);
+        if (makerError)
+            std::rethrow_exception(makerError);
+    } else {
+        std::mutex mutex;
+        bool failed = false;
+        const auto writePart = [&](int k) {
+            {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (failed)
                     return;
-                if (TIFFWriteRawTile(t, static_cast<std::uint32_t>(first + n), const_cast<unsigned char*>(encoded.data()),
-                                     static_cast<tmsize_t>(encoded.size())) < 0)
-                    fail();
-                ++done;
-                if (settings.progress)
-                    settings.progress(done, count);
             }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            failed = true;
-            throw;
-        }
-    };
-    if (settings.pool != nullptr) {
-        settings.pool->ForEach(static_cast<int>(parts), writePart);
-    } else {
-        for (std::int64_t k = 0; k < parts; ++k)
-            writePart(static_cast<int>(k));
+            try {
+                TileEncoder encoder(shape, settings, path);
+                makePart(k, [&](std::int64_t index, std::vector<unsigned char>& raw) {
+                    std::vector<unsigned char> encoded = encoder.Encode(raw);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (failed)
+                        return false;
+                    writeTile(index, encoded);
+                    return true;
+                });
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                failed = true;
+                throw;
+            }
+        };
+        if (settings.pool != nullptr)
+            settings.pool->ForEach(static_cast<int>(parts), writePart);
+        else
+            for (std::int64_t k = 0; k < parts; ++k)
+                writePart(static_cast<int>(k));
     }
     if (TIFFWriteDirectory(t) != 1 || TIFFFlush(t) != 1)
         fail();
