@@ -8,7 +8,11 @@ degrees about the centre into a picture of the same size, each method.
 
 Each figure is the median of the repeats in milliseconds, the calls of the
 libraries interleaved repeat by repeat so that a change of the machine's
-load falls on all of them alike. OpenCV takes the same map (its pixel
+load falls on all of them alike, in an order drawn anew for each repeat
+(seeded): the call that comes right after Pillow's long calls on one
+thread finds the other cores asleep and pays for waking them (OpenCV's
+nearest 1.05 ms there against 0.74 to 0.97 elsewhere), so no call keeps
+that place. OpenCV takes the same map (its pixel
 centres at k, ours at k + 0.5) and leaves the pixels without a source
 position alone (BORDER_TRANSPARENT), as bxpicbuf does; its cubic weights
 differ from Catmull-Rom, the work per pixel is the same (16 taps). Pillow
@@ -19,6 +23,7 @@ bxpicbuf time over OpenCV's and over Pillow's best, plain and fast.
 
 import argparse
 import os
+import random
 import statistics
 import time
 
@@ -40,12 +45,17 @@ METHODS = ("nearest", "bilinear", "bicubic")
 
 def medians(calls, repeat):
     """The median time of each call (a dict of name: function) in ms, the
-    calls run in turn within each repeat after one warm-up run."""
+    calls run in turn within each repeat, in an order drawn for the repeat,
+    after one warm-up run."""
     for fn in calls.values():
         fn()
     times = {name: [] for name in calls}
+    order = random.Random(1)
     for _ in range(repeat):
-        for name, fn in calls.items():
+        names = list(calls)
+        order.shuffle(names)
+        for name in names:
+            fn = calls[name]
             t = time.perf_counter()
             fn()
             times[name].append(time.perf_counter() - t)

@@ -287,7 +287,8 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
       without ``out``.
 
     - ``threads``: how many threads compute the rectangle (or frame), in
-      bands of rows on the package's thread pool; by default one per core,
+      bands of rows on the package's band runner (or, without it, its Python
+      thread pool); by default one per core,
       ``threads=1`` for the calling thread alone.
 
     Each band is computed by the window call (see :func:`transform_window`),
