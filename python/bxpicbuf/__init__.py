@@ -585,9 +585,22 @@ def _rows(p, y0, y1):
     return _pictures.Picture(p.array[y0:y1], p.format, p.bpc, p.comp)
 
 
-def _banded(call, name, pics, threads):
-    """``call(*records)`` on the same rows of every picture of ``pics`` (of
-    one size), band by band; RefusedError when any band is refused."""
+# The per-pixel calls the band runner makes itself: its call numbers.
+_RUNNER_CALLS = {"Plus": 0, "ConvertRGBtoYUV": 1, "ConvertYUVtoRGB": 2, "ExtractComponent": 3, "InsertComponent": 4}
+
+
+def _banded(call, name, pics, threads, comp=0):
+    """``call(*records)`` on the same rows of both pictures of ``pics`` (of
+    one size), band by band, on the band runner (which makes the call that
+    ``name`` names, with ``comp`` for the component calls) or the Python
+    pool; RefusedError when any band is refused."""
+    if _bands.runner is not None:
+        a, b = pics
+        count = _bands.band_count(a.height, threads, a.width, _bands.RUNNER_PER_PIXEL_BANDS_PER_THREAD,
+                                  _bands.RUNNER_MIN_PER_PIXEL_BAND)
+        _refused(_bands.runner.bxpicbuf_bands_per_pixel(_RUNNER_CALLS[name], a.ref(), b.ref(), comp, count,
+                                                        threads), name)
+        return
 
     def band(refs):
         result = call(*refs)
@@ -669,7 +682,7 @@ def extract_component(src: np.ndarray, comp: int, *, out: Optional[np.ndarray] =
     d = _picture(out, "out", _GRAY, writable=True, bits=bits)
     _same_size(s, "src", d, "out", comp=False)
     _no_partial_overlap(src, out, "src", "out")
-    _banded(lambda dr, sr: _c.bxpicbuf_extract_component(dr, comp, sr), "ExtractComponent", [d, s], threads)
+    _banded(lambda dr, sr: _c.bxpicbuf_extract_component(dr, comp, sr), "ExtractComponent", [d, s], threads, comp)
     return d.array
 
 
@@ -690,7 +703,7 @@ def insert_component(dst: np.ndarray, comp: int, plane: np.ndarray, *, bits: Opt
     s = _picture(plane, "plane", _GRAY, bits=bits)
     _same_size(d, "dst", s, "plane", comp=False)
     _no_partial_overlap(dst, plane, "dst", "plane")
-    _banded(lambda dr, sr: _c.bxpicbuf_insert_component(dr, comp, sr), "InsertComponent", [d, s], threads)
+    _banded(lambda dr, sr: _c.bxpicbuf_insert_component(dr, comp, sr), "InsertComponent", [d, s], threads, comp)
     return d.array
 
 

@@ -8,12 +8,12 @@ releases the interpreter lock in each call, so the bands run in parallel.
 Each band writes only its own rows, and every call cut this way gives the
 same bytes for every cut.
 
-transform's bands go to the package's native band runner (python/native,
-found by _lib) when there is one: one ctypes call hands over every band, so
-the interpreter lock is released once for the whole call, and the runner's
-own threads pull the bands. Without it, and for the per-pixel calls (whose
-few large bands cost little to hand out), the bands run on a Python pool,
-one library call a band.
+The bands of transform and of most per-pixel calls go to the package's
+native band runner (python/native, found by _lib) when there is one: one
+ctypes call hands over every band, so the interpreter lock is released once
+for the whole call, and the runner's own threads pull the bands. Without it,
+and for convert_bpc_comp and transparent_copy, the bands run on a Python
+pool, one library call a band.
 
 Either pool is made at the first call that needs it, with as many threads
 as any call has asked for, and made anew in a child process after fork (the
@@ -52,6 +52,15 @@ BANDS_PER_THREAD = 1
 # Gray8 nearest 0.78 ms in 15 bands, 0.66 in 30, 0.62 in 60, 0.61 in 90;
 # Rgb8 bicubic 6.8, 6.5, 6.0, 5.9; no gain beyond).
 RUNNER_BANDS_PER_THREAD = 4
+# The per-pixel calls that the band runner makes (plus, the YUV conversions,
+# the component calls) take bands of 128 Ki pixels or more, four a thread:
+# a band costs the runner little more than the call, and the conversions
+# do enough work a pixel to gain from more threads (2048 x 2048 on 15
+# threads, against a band a thread of a million pixels or more on the
+# Python pool: RGB to YUV 0.85 to 0.30 ms, plus 0.26 to 0.11, extract 0.27
+# to 0.11; 4096 x 4096 plus 0.88 to 0.27).
+RUNNER_PER_PIXEL_BANDS_PER_THREAD = 4
+RUNNER_MIN_PER_PIXEL_BAND = 1 << 17
 
 # The package's native band runner (see _lib), None where it is not found.
 runner = _lib.bands

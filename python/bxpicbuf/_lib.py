@@ -172,6 +172,7 @@ lib, path = _load()
 _BANDS_SIGNATURES = {
     "bxpicbuf_bands_transform_window": (_int, [_pic, _window, _rect, _P(_int), _int, _pic, _window, _map, _int,
                                                _int, _int]),
+    "bxpicbuf_bands_per_pixel": (_int, [_int, _pic, _pic, _uint, _int, _int]),
     "bxpicbuf_bands_pool_threads": (_int, []),
 }
 

@@ -33,6 +33,20 @@
 //     them. A destination that shares bytes with the source is computed on
 //     the calling thread alone, as the single window calls would be.
 //
+//   int bxpicbuf_bands_per_pixel(int call, bxpicbuf_pic* a, bxpicbuf_pic* b, unsigned comp, int bands,
+//       int threads);
+//     One of the per-pixel calls over `bands` bands of rows of two pictures
+//     of one height, cut as above (the same rows of each), on up to
+//     `threads` threads: call 0 bxpicbuf_plus(a, b), 1
+//     bxpicbuf_convert_rgb_to_yuv(a, b), 2 bxpicbuf_convert_yuv_to_rgb(a, b),
+//     3 bxpicbuf_extract_component(a, comp, b), 4
+//     bxpicbuf_insert_component(a, comp, b). Each band's records are those
+//     of its rows (a single row's step its own bytes). Returns 0, the result
+//     of the first band refused, or -1 without calling anything for a call
+//     number it does not know, heights that differ, or a record whose rows
+//     do not lie inside its nSize bytes. Pictures that share bytes without
+//     being the same run on the calling thread alone.
+//
 //   int bxpicbuf_bands_pool_threads(void);
 //     The threads the pool of this process has started (0 before its first
 //     call with more than one thread, and in a child forked since).
@@ -62,6 +76,8 @@ BXPICBUF_BANDS_API int bxpicbuf_bands_transform_window(bxpicbuf_pic* dst, const 
                                                        int part_count, const bxpicbuf_pic* src,
                                                        const bxpicbuf_window* src_at, const bxpicbuf_map* map,
                                                        int interp, int fast, int threads) noexcept;
+BXPICBUF_BANDS_API int bxpicbuf_bands_per_pixel(int call, bxpicbuf_pic* a, bxpicbuf_pic* b, unsigned comp,
+                                                 int bands, int threads) noexcept;
 BXPICBUF_BANDS_API int bxpicbuf_bands_pool_threads(void) noexcept;
 }
 
@@ -342,26 +358,31 @@ std::uint64_t PixelBytes(const bxpicbuf_pic& pic) noexcept
 }
 
 // Whether two pictures may share a byte: the spans from the first byte of
-// their first rows to the last byte of their last rows meet, or a format is
-// not one the resampling takes.
-bool MayShareBytes(const bxpicbuf_pic& a, const bxpicbuf_pic& b) noexcept
+// their first rows to the last byte of their last rows meet. rowA and rowB
+// are the bytes of a row's pixels, negative where they are not known.
+bool MayShareBytes(const bxpicbuf_pic& a, long long rowA, const bxpicbuf_pic& b, long long rowB) noexcept
 {
     struct Span
     {
         std::uintptr_t first, end;
     };
-    auto span = [](const bxpicbuf_pic& p, std::uint64_t pixel) {
+    auto span = [](const bxpicbuf_pic& p, long long row) {
         const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(p.pData);
         const std::int64_t last = static_cast<std::int64_t>(std::max(p.nHeight, 1) - 1) * p.nStride;
-        const std::uint64_t row = pixel * static_cast<std::uint64_t>(std::max(p.nWidth, 0));
         const std::uintptr_t lastRow = data + static_cast<std::uintptr_t>(last);
         return Span{std::min(data, lastRow), std::max(data, lastRow) + static_cast<std::uintptr_t>(row)};
     };
-    const std::uint64_t pa = PixelBytes(a), pb = PixelBytes(b);
-    if (pa == 0 || pb == 0)
+    if (rowA < 0 || rowB < 0)
         return true;
-    const Span sa = span(a, pa), sb = span(b, pb);
+    const Span sa = span(a, rowA), sb = span(b, rowB);
     return sa.first < sb.end && sb.first < sa.end;
+}
+
+// The bytes of a row of a resampling's picture, -1 for other formats.
+long long ResampledRowBytes(const bxpicbuf_pic& pic) noexcept
+{
+    const std::uint64_t pixel = PixelBytes(pic);
+    return pixel == 0 ? -1 : static_cast<long long>(pixel) * std::max(pic.nWidth, 0);
 }
 
 bool Overlap(const bxpicbuf_rect& a, const bxpicbuf_rect& b) noexcept
@@ -400,7 +421,83 @@ int TransformBand(const void* ctx, int i) noexcept
     return bxpicbuf_transform_window(&piece, &at, t.src, t.srcAt, t.map, t.interp, t.fast);
 }
 
+// The bytes of a row of pic's pixels, its pixel size checked; -1 for a
+// record whose rows do not lie inside its block of nSize bytes, or whose
+// counts no call takes.
+long long RowBytes(const bxpicbuf_pic& pic) noexcept
+{
+    if (pic.pData == nullptr || pic.nWidth < 0 || pic.nHeight < 0 || pic.nComp < 1 || pic.nComp > 4 ||
+        pic.nBpc < 1 || pic.nBpc > 64)
+        return -1;
+    const long long row = static_cast<long long>(pic.nWidth) * pic.nComp * ((pic.nBpc + 7) / 8);
+    if (pic.nHeight > 0 && (pic.nStride < row ||
+                            static_cast<long long>(pic.nHeight - 1) * pic.nStride + row > pic.nSize))
+        return -1;
+    return row;
+}
+
+// Rows y0 to y1 of pic, a record as the package makes for a band (a single
+// row's step is its own bytes).
+bxpicbuf_pic Rows(const bxpicbuf_pic& pic, long long row, int y0, int y1) noexcept
+{
+    bxpicbuf_pic band = pic;
+    band.pData = pic.pData + static_cast<std::ptrdiff_t>(y0) * pic.nStride;
+    band.nHeight = y1 - y0;
+    band.nStride = band.nHeight > 1 ? pic.nStride : static_cast<int>(row);
+    band.nSize = static_cast<int>(static_cast<long long>(band.nHeight - 1) * band.nStride + row);
+    return band;
+}
+
+// One banded per-pixel call: two pictures of one height, cut alike.
+struct PerPixelBands
+{
+    int call;
+    bxpicbuf_pic a, b;
+    long long rowA, rowB;
+    unsigned comp;
+    int bands;
+};
+
+int PerPixelBand(const void* ctx, int i) noexcept
+{
+    const PerPixelBands& t = *static_cast<const PerPixelBands*>(ctx);
+    const long long h = t.a.nHeight;
+    const int y0 = static_cast<int>(h * i / t.bands), y1 = static_cast<int>(h * (i + 1) / t.bands);
+    bxpicbuf_pic a = Rows(t.a, t.rowA, y0, y1), b = Rows(t.b, t.rowB, y0, y1);
+    switch (t.call) {
+    case 0:
+        bxpicbuf_plus(&a, &b);
+        return 0;
+    case 1:
+        return bxpicbuf_convert_rgb_to_yuv(&a, &b);
+    case 2:
+        return bxpicbuf_convert_yuv_to_rgb(&a, &b);
+    case 3:
+        return bxpicbuf_extract_component(&a, t.comp, &b);
+    default:
+        return bxpicbuf_insert_component(&a, t.comp, &b);
+    }
+}
+
 }  // namespace
+
+extern "C" int bxpicbuf_bands_per_pixel(int call, bxpicbuf_pic* a, bxpicbuf_pic* b, unsigned comp, int bands,
+                                        int threads) noexcept
+{
+    if (call < 0 || call > 4 || a == nullptr || b == nullptr || a->nHeight != b->nHeight)
+        return -1;
+    PerPixelBands t{call, *a, *b, RowBytes(*a), RowBytes(*b), comp, std::min(std::max(bands, 1), a->nHeight)};
+    if (t.rowA < 0 || t.rowB < 0)
+        return -1;
+    if (t.a.nHeight == 0)
+        return 0;
+    // The same picture is cut into the same bands; pictures that only
+    // partly share bytes are run on one thread, in the plain order.
+    const bool same = a->pData == b->pData && a->nStride == b->nStride && t.rowA == t.rowB;
+    if (!same && MayShareBytes(*a, t.rowA, *b, t.rowB))
+        threads = 1;
+    return RunBands(PerPixelBand, &t, t.bands, threads);
+}
 
 extern "C" int bxpicbuf_bands_transform_window(bxpicbuf_pic* dst, const bxpicbuf_window* dst_at,
                                                const bxpicbuf_rect* parts, const int* bands, int part_count,
@@ -443,7 +540,7 @@ extern "C" int bxpicbuf_bands_transform_window(bxpicbuf_pic* dst, const bxpicbuf
         return -1;
     // Threads would race over shared bytes where the single calls only leave
     // them unspecified.
-    if (MayShareBytes(*dst, *src))
+    if (MayShareBytes(*dst, ResampledRowBytes(*dst), *src, ResampledRowBytes(*src)))
         threads = 1;
     return RunBands(TransformBand, &t, static_cast<int>(count), threads);
 }

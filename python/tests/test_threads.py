@@ -92,8 +92,9 @@ def test_bands_of_a_rect_and_a_frame_give_the_bytes_of_one_thread(rng, shape, dt
                     assert got.tobytes() == one, (kw, interp, fast, threads)
 
 
-def test_per_pixel_calls_in_bands_give_the_bytes_of_one_band(rng, monkeypatch):
+def test_per_pixel_calls_in_bands_give_the_bytes_of_one_band(rng, monkeypatch, runner):
     monkeypatch.setattr(bxpicbuf._bands, "MIN_PER_PIXEL_BAND", 1 << 12)  # bands of these small pictures
+    monkeypatch.setattr(bxpicbuf._bands, "RUNNER_MIN_PER_PIXEL_BAND", 1 << 12)
     rgb = random_picture(rng, (333, 250, 3), np.uint8)
     words = random_picture(rng, (333, 250, 3), np.uint16, bits=12)
     floats = random_picture(rng, (333, 250, 3), np.float32)
@@ -106,6 +107,8 @@ def test_per_pixel_calls_in_bands_give_the_bytes_of_one_band(rng, monkeypatch):
         lambda t: bxpicbuf.convert_rgb_to_yuv(rgb, order="rgb", threads=t),
         lambda t: bxpicbuf.convert_yuv_to_rgb(words, bits=12, threads=t),
         lambda t: bxpicbuf.convert_rgb_to_yuv(rgb.copy(), threads=t),
+        lambda t: (lambda a: bxpicbuf.convert_yuv_to_rgb(a, out=a, threads=t))(rgb.copy()),  # in place
+        lambda t: (lambda a: bxpicbuf.plus(a, a, threads=t))(doubles.copy()),
         lambda t: bxpicbuf.extract_component(rgb, 2, threads=t),
         lambda t: bxpicbuf.insert_component(floats.copy(), 1, floats[..., 0], threads=t),
         lambda t: bxpicbuf.plus(gray.copy(), gray[::-1], threads=t),
@@ -212,11 +215,33 @@ def test_a_destination_that_shares_the_source_bytes_runs_on_one_thread():
     assert whole.tobytes() == one.tobytes()
 
 
+@pytest.mark.skipif(RUNNER is None, reason="no band runner")
+def test_the_runner_refuses_per_pixel_calls_it_cannot_make():
+    rgb = np.arange(40 * 30 * 3, dtype=np.uint32).astype(np.uint8).reshape(40, 30, 3)
+    gray = np.zeros((40, 30), np.uint8)
+    r, g = _lib.Pic(rgb.ctypes.data, rgb.nbytes, 90, 30, 40, 3, 8), _pic(gray)
+    call = RUNNER.bxpicbuf_bands_per_pixel
+    assert call(3, ctypes.byref(g), ctypes.byref(r), 1, 4, 4) == 0 and (gray == rgb[..., 1]).all()
+    gray[:] = 0
+    # The library refuses a component the source does not have, band by band.
+    assert call(3, ctypes.byref(g), ctypes.byref(r), 3, 4, 4) == 1
+    short = _lib.Pic(gray.ctypes.data, gray.nbytes - 1, 30, 30, 40, 1, 8)  # rows past its bytes
+    other = _lib.Pic(gray.ctypes.data, 30 * 39, 30, 30, 39, 1, 8)  # another height
+    for args in ((5, g, r, 0), (-1, g, r, 0), (3, short, r, 1), (3, other, r, 1)):
+        assert call(args[0], ctypes.byref(args[1]), ctypes.byref(args[2]), args[3], 4, 4) == -1
+    assert not gray.any()
+
+
 def test_a_refusal_of_the_runner_raises(monkeypatch):
     class Refusing:
         def bxpicbuf_bands_transform_window(self, *args):
             return 1
 
+        def bxpicbuf_bands_per_pixel(self, *args):
+            return 1
+
     monkeypatch.setattr(_bands, "runner", Refusing())
     with pytest.raises(bxpicbuf.RefusedError, match="TransformWindow"):
         bxpicbuf.transform(np.zeros((400, 500), np.uint8), threads=4)
+    with pytest.raises(bxpicbuf.RefusedError, match="ExtractComponent"):
+        bxpicbuf.extract_component(np.zeros((400, 500, 3), np.uint8), 1)
