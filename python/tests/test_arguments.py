@@ -235,6 +235,41 @@ def test_library_refusals_raise(monkeypatch):
                 call()
 
 
+def test_the_band_runner_comes_from_its_variable_or_beside_the_library(tmp_path):
+    if bxpicbuf.bands_library_path is None:
+        pytest.skip("no band runner")
+    package_dir = tmp_path / "package"
+    shutil.copytree(os.path.dirname(os.path.abspath(bxpicbuf.__file__)), package_dir / "bxpicbuf",
+                    ignore=shutil.ignore_patterns("__pycache__", "*.so", "*.so.*", "*.dll", "*.dylib"))
+    env = {k: v for k, v in os.environ.items() if k not in ("BXPICBUF_LIBRARY", "BXPICBUF_BANDS_LIBRARY")}
+    env["PYTHONPATH"] = str(package_dir)
+    build = tmp_path / "build"
+    build.mkdir()
+    library = str(build / "libbxpicbuf.so.0")
+    shutil.copyfile(bxpicbuf.library_path, library)
+    code = "import bxpicbuf; print(bxpicbuf.bands_library_path)"
+
+    def runner(**extra):
+        return subprocess.run([sys.executable, "-c", code], cwd=str(tmp_path), env=dict(env, **extra),
+                              capture_output=True, text=True, timeout=60)
+
+    # A library without the runner beside it (nor in the current folder): the Python pool.
+    shutil.copyfile(bxpicbuf.bands_library_path, tmp_path / os.path.basename(bxpicbuf.bands_library_path))
+    result = runner(BXPICBUF_LIBRARY=library)
+    assert result.returncode == 0 and result.stdout.strip() == "None", result.stderr
+    beside = str(build / os.path.basename(bxpicbuf.bands_library_path))
+    shutil.copyfile(bxpicbuf.bands_library_path, beside)
+    result = runner(BXPICBUF_LIBRARY=library)
+    assert result.returncode == 0 and result.stdout.strip() == beside, result.stderr
+    # The variable comes first, and must name the runner.
+    result = runner(BXPICBUF_LIBRARY=library, BXPICBUF_BANDS_LIBRARY=bxpicbuf.bands_library_path)
+    assert result.returncode == 0 and result.stdout.strip() == bxpicbuf.bands_library_path, result.stderr
+    result = runner(BXPICBUF_LIBRARY=library, BXPICBUF_BANDS_LIBRARY=str(tmp_path / "missing.so"))
+    assert result.returncode != 0 and "not a file" in result.stderr
+    result = runner(BXPICBUF_LIBRARY=library, BXPICBUF_BANDS_LIBRARY=library)
+    assert result.returncode != 0 and "not the band runner" in result.stderr
+
+
 def _import_in(cwd, env):
     return subprocess.run([sys.executable, "-c", "import bxpicbuf; print(bxpicbuf.library_path)"], cwd=cwd,
                           env=env, capture_output=True, text=True, timeout=60)
