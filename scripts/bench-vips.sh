@@ -51,6 +51,9 @@
 # 20000 x 20000 Gray8 picture the same way, so that the time per pixel of the
 # two meets the same load of the machine.
 #
+# After the table, the size of each row's output file, bxpic's and vips'
+# (the last run's).
+#
 # Targets: bxpic's wall time at most 0.5 of vips' on every row; its peak RSS
 # at most vips' + 32 MB; its time per output pixel on the huge picture within
 # 1.3 times that of the 20000 x 20000 one (deflate, all cores; the runs
@@ -154,19 +157,21 @@ load() { cut -d ' ' -f 1 /proc/loadavg; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # One line per row: label|bxpic wall|vips wall|bxpic KB|vips KB|output pixels|
-# wall judged (0: bxpic could not write what vips did)|bxpic failed|vips failed
+# wall judged (0: bxpic could not write what vips did)|bxpic failed|vips failed|
+# bxpic's output bytes|vips' output bytes
 rows=()
+bytes_of() { stat -c %s "$out" 2>/dev/null || echo 0; }
 # row LABEL THREADS COMPRESSION COUNT: COUNT alternating timed runs of both commands.
 row() {
-  local label=$1 threads=$2 comp=$3 count=$4 i bw=() bk=() vw=() vk=() bfail=0 vfail=0
+  local label=$1 threads=$2 comp=$3 count=$4 i bw=() bk=() vw=() vk=() bfail=0 vfail=0 bb=0 vb=0
   for ((i = 1; i <= count; i++)); do
-    bxpic_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || bfail=1; bw+=("$wall"); bk+=("$rss")
-    vips_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || vfail=1; vw+=("$wall"); vk+=("$rss")
-    say "  $label, run $i: bxpic ${bw[-1]} s ${bk[-1]} KB, vips ${vw[-1]} s ${vk[-1]} KB; load $(load)"
+    bxpic_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || bfail=1; bw+=("$wall"); bk+=("$rss"); bb=$(bytes_of)
+    vips_cmd "$threads" "$comp"; measure "${cmd[@]}"; [ "$ok" = 1 ] || vfail=1; vw+=("$wall"); vk+=("$rss"); vb=$(bytes_of)
+    say "  $label, run $i: bxpic ${bw[-1]} s ${bk[-1]} KB $bb bytes, vips ${vw[-1]} s ${vk[-1]} KB $vb bytes; load $(load)"
   done
   local judge=1
   [ "$comp" != deflate ] && [ "$has_compression" = 0 ] && judge=0
-  rows+=("$label|$(median "${bw[@]}")|$(median "${vw[@]}")|$(median "${bk[@]}")|$(median "${vk[@]}")|$((W * H))|$judge|$bfail|$vfail")
+  rows+=("$label|$(median "${bw[@]}")|$(median "${vw[@]}")|$(median "${bk[@]}")|$(median "${vk[@]}")|$((W * H))|$judge|$bfail|$vfail|$bb|$vb")
 }
 
 # picture NAME KIND WIDTH HEIGHT CHANNELS: every row of one picture.
@@ -220,7 +225,7 @@ if [ "$huge" = 1 ]; then
   [ "$ok" = 1 ] || fail "vips failed on $input"
   W=$(vipsheader -f width "$out") H=$(vipsheader -f height "$out")
   sizes+=("Gray8 $hg x $hg to $W x $H")
-  vips_wall=$wall vips_rss=$rss
+  vips_wall=$wall vips_rss=$rss vips_bytes=$(bytes_of)
   say "  vips $vips_wall s $vips_rss KB; load $(load)"
   near=()   # bxpic's walls on the 20000 x 20000 picture around the huge run
   around() {
@@ -236,11 +241,11 @@ if [ "$huge" = 1 ]; then
   bxpic_cmd "$cores" deflate; measure "${cmd[@]}"
   [ "$ok" = 0 ] || [ "$(vipsheader -f width "$out")x$(vipsheader -f height "$out")" = "${W}x${H}" ] ||
     fail "bxpic's output is not ${W}x${H}"
-  huge_ok=$ok huge_wall=$wall huge_rss=$rss
+  huge_ok=$ok huge_wall=$wall huge_rss=$rss huge_bytes=$(bytes_of)
   say "  bxpic $wall s $rss KB; load $(load)"
   around
   say "  bxpic on ${g}x${g} around it: ${near[*]} s"
-  rows+=("Gray8 ${hg}x${hg}, deflate, $cores threads|$huge_wall|$vips_wall|$huge_rss|$vips_rss|$((W * H))|1|$((1 - huge_ok))|0")
+  rows+=("Gray8 ${hg}x${hg}, deflate, $cores threads|$huge_wall|$vips_wall|$huge_rss|$vips_rss|$((W * H))|1|$((1 - huge_ok))|0|$huge_bytes|$vips_bytes")
 fi
 
 # The table.
@@ -258,7 +263,7 @@ all=1
 ppx() { awk -v t="$1" -v p="$2" 'BEGIN {printf "%.3f", t / p * 1e9}'; }
 ref="" big=""   # bxpic's and vips' ns per output pixel on the two rows that the growth compares
 for r in "${rows[@]}"; do
-  IFS='|' read -r label bw vw bk vk px judge bfail vfail <<<"$r"
+  IFS='|' read -r label bw vw bk vk px judge bfail vfail bb vb <<<"$r"
   ratio=$(awk -v a="$bw" -v b="$vw" 'BEGIN {printf "%.2f", a / b}')
   diff=$(printf '%+d MB' $(( $(mb "$bk") - $(mb "$vk") )))
   bwall=$(printf '%.2f s' "$bw") vwall=$(printf '%.2f s' "$vw") brss="$(mb "$bk") MB" vrss="$(mb "$vk") MB"
@@ -281,6 +286,12 @@ for r in "${rows[@]}"; do
     "Gray8 ${g}x${g}, deflate, $cores threads") ref="$(ppx "$bw" "$px") $(ppx "$vw" "$px")" ;;
     "Gray8 ${hg}x${hg},"*) big="$([ "$bfail" = 1 ] && echo - || ppx "$bw" "$px") $(ppx "$vw" "$px")" ;;
   esac
+done
+echo
+echo "Output files (the last run of each row), bxpic and vips:"
+for r in "${rows[@]}"; do
+  IFS='|' read -r label bw vw bk vk px judge bfail vfail bb vb <<<"$r"
+  echo "- $label: $bb and $vb bytes"
 done
 echo
 echo "Targets: bxpic's wall at most 0.5 of vips' and its peak RSS at most vips' + 32 MB on every row."
