@@ -8,9 +8,10 @@ The metadata is in pyproject.toml; this file only adds the build steps:
   build tree (build/temp.*/bxpicbuf-cmake beside this file, kept between
   builds, so that building again only rebuilds what changed) and copies it
   into the package, with the package's band runner (native/ beside this
-  file, a CMake target of the repository's build) where it is built. The sources are the repository's (the folder above this
-  one) or, in an sdist, the copy it carries in native/. A library already
-  placed in bxpicbuf/ by hand is packaged as it is and nothing is built.
+  file, a CMake target of the repository's build) where it is built. The
+  sources are the repository's (the folder above this one) or, in an
+  sdist, the copy it carries in native/. A library already placed in
+  bxpicbuf/ by hand is packaged as it is and nothing is built.
 - sdist adds that copy of the library's sources (CMakeLists.txt, cmake/,
   include/, src/) and of the runner's (python/native/ there), so that a
   wheel builds from the sdist alone, offline.

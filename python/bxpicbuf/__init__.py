@@ -108,8 +108,9 @@ __all__ = [
 
 #: The file the library was loaded from (or the name the system loader found).
 library_path = _lib.path
-#: The file of the package's band runner, which runs transform's bands in one
-#: native call; None where it was not found and a Python pool runs them.
+#: The file of the package's band runner, which runs the bands of transform
+#: and of most per-pixel calls in one native call; None where it was not
+#: found and a Python pool runs them.
 bands_library_path = _lib.bands_path
 _c = _lib.lib
 

@@ -1,17 +1,21 @@
-// The Python package's band runner: one call cuts a resampling into bands of
-// rows and runs them on threads that the runner keeps, so that Python hands
-// over the whole call at once and releases the interpreter lock once instead
-// of once a band. This is the package's code, not the library's: the library
-// keeps no state and starts no threads.
+// The Python package's band runner: one call cuts a resampling (or a
+// per-pixel call) into bands of rows and runs them on threads that the
+// runner keeps, so that Python hands over the whole call at once and
+// releases the interpreter lock once instead of once a band. This is the
+// package's code, not the library's: the library keeps no state and starts
+// no threads.
 //
 // The pool's threads are started at the first call that needs them, more of
-// them when a call asks for more, and kept until the process ends, waiting
-// for work. The calling thread takes bands too; every thread pulls the next
-// band from a shared counter, so threads that finish early take over rows
-// that carry more work. A child process made by fork starts a pool of its
-// own (the parent's threads do not exist there, and the parent's pool may
-// have been locked at the moment of the fork). Calls from several threads at
-// once share the pool.
+// them when a call asks for more, and kept until the process ends, each
+// waiting on a condition variable of its own. A call takes idle threads as
+// its helpers and wakes them as a tree (each woken helper wakes two more),
+// the calling thread taking bands too; every thread pulls the next band from
+// a shared counter, so threads that finish early take over rows that carry
+// more work. Helpers that have not woken by the time every band is taken are
+// called off, so the call waits only for those at work. Calls from several
+// threads at once share the pool's threads. A child process made by fork
+// starts a pool of its own (the parent's threads do not exist there, and the
+// parent's pool may have been locked at the moment of the fork).
 //
 // The C interface, exported undecorated (ctypes loads it by name):
 //
@@ -385,9 +389,11 @@ long long ResampledRowBytes(const bxpicbuf_pic& pic) noexcept
     return pixel == 0 ? -1 : static_cast<long long>(pixel) * std::max(pic.nWidth, 0);
 }
 
+// Whether two rectangles share a pixel (an empty one shares none).
 bool Overlap(const bxpicbuf_rect& a, const bxpicbuf_rect& b) noexcept
 {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const bool empty = a.left >= a.right || a.top >= a.bottom || b.left >= b.right || b.top >= b.bottom;
+    return !empty && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 // One banded window call: the parts, their bands and the common arguments.

@@ -85,9 +85,10 @@ def test_pip_install_builds_the_library_into_the_package(tmp_path):
     # The same bytes as the library these tests run against.
     assert pixels == bxpicbuf.transform(PROBE, angle=30.0, interp="bicubic").tobytes().hex()
     # BXPICBUF_LIBRARY still comes first, and the runner beside it with it.
-    chosen = subprocess.run([python, "-c", "import bxpicbuf; print(bxpicbuf.library_path, bxpicbuf.bands_library_path)"],
-                            cwd=str(tmp_path), env=dict(_environment(), BXPICBUF_LIBRARY=bxpicbuf.library_path),
-                            capture_output=True, text=True, timeout=STEP_TIMEOUT)
+    code = "import bxpicbuf; print(bxpicbuf.library_path, bxpicbuf.bands_library_path)"
+    chosen = subprocess.run([python, "-c", code], cwd=str(tmp_path),
+                            env=dict(_environment(), BXPICBUF_LIBRARY=bxpicbuf.library_path), capture_output=True,
+                            text=True, timeout=STEP_TIMEOUT)
     assert chosen.returncode == 0 and chosen.stdout.split() == [bxpicbuf.library_path, str(bxpicbuf.bands_library_path)]
 
 
