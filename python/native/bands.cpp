@@ -32,8 +32,8 @@
 //     included; 1 or less: the caller alone). Returns 0 when every band was
 //     done, the result of the first band (in the order above) that the window
 //     call refused, or -1 without computing anything when an argument is not
-//     usable (a null record, a negative count, a part outside dst, parts that
-//     overlap). The parts are compared pairwise, so a call takes a few of
+//     usable (a null record, a dst whose rows pass its nSize bytes, a
+//     negative count, a part outside dst, parts that overlap). The parts are compared pairwise, so a call takes a few of
 //     them. A destination that shares bytes with the source is computed on
 //     the calling thread alone, as the single window calls would be.
 //
@@ -513,9 +513,10 @@ extern "C" int bxpicbuf_bands_transform_window(bxpicbuf_pic* dst, const bxpicbuf
     if (dst == nullptr || dst_at == nullptr || src == nullptr || src_at == nullptr || map == nullptr ||
         part_count < 0 || (part_count > 0 && (parts == nullptr || bands == nullptr)))
         return -1;
+    // The bands' records point into dst's block: its rows must lie there.
     // Band corners are shifted by dst_at; where dst's pixels would pass the
     // int range there, the window call would refuse anyway.
-    if (static_cast<long long>(dst_at->nX) + dst->nWidth > INT_MAX ||
+    if (RowBytes(*dst) < 0 || static_cast<long long>(dst_at->nX) + dst->nWidth > INT_MAX ||
         static_cast<long long>(dst_at->nY) + dst->nHeight > INT_MAX)
         return -1;
     TransformBands t{dst, *dst_at, parts, {}, {}, src, src_at, map, interp, fast};

@@ -158,10 +158,12 @@ def test_a_child_forked_after_the_pool_started_makes_its_own(rng, runner):
     assert os.waitstatus_to_exitcode(status) == 0
 
 
-def _runner_call(dst, parts, counts, src, src_at, map_, threads, interp=1):
+def _runner_call(dst, parts, counts, src, src_at, map_, threads, interp=1, short=0):
     """One call of the band runner on whole-picture arrays, src the piece of
-    the whole source that src_at = (x, y, whole width, whole height) gives."""
+    the whole source that src_at = (x, y, whole width, whole height) gives;
+    dst's record ``short`` bytes short of its rows."""
     d, s = _pic(dst), _pic(src)
+    d.nSize -= short
     at = ctypes.byref(_lib.Window(0, 0, dst.shape[1], dst.shape[0]))
     return _bands.transform_window(ctypes.byref(d), at, parts, counts, ctypes.byref(s),
                                    ctypes.byref(_lib.Window(*src_at)), ctypes.byref(map_._rec), interp, 0, threads)
@@ -191,16 +193,17 @@ def test_the_runner_gives_the_first_refused_band_and_computes_the_others(rng):
 
 
 @pytest.mark.skipif(RUNNER is None, reason="no band runner")
-@pytest.mark.parametrize("parts,counts", [
-    ([(0, 0, 50, 40), (40, 30, 60, 60)], [2, 2]),  # parts that overlap
-    ([(0, 0, 61, 10)], [1]),                        # past dst's right edge
-    ([(0, -1, 10, 10)], [1]),
-    ([(5, 0, 4, 10)], [1]),                         # right before left
+@pytest.mark.parametrize("parts,counts,short", [
+    ([(0, 0, 50, 40), (40, 30, 60, 60)], [2, 2], 0),  # parts that overlap
+    ([(0, 0, 61, 10)], [1], 0),                        # past dst's right edge
+    ([(0, -1, 10, 10)], [1], 0),
+    ([(5, 0, 4, 10)], [1], 0),                         # right before left
+    ([(0, 0, 60, 60)], [4], 1),                        # dst's rows pass its bytes
 ])
-def test_the_runner_refuses_parts_it_cannot_run(parts, counts):
+def test_the_runner_refuses_parts_it_cannot_run(parts, counts, short):
     src = np.arange(60 * 60, dtype=np.uint32).astype(np.uint8).reshape(60, 60)
     dst = np.zeros((60, 60), np.uint8)
-    assert _runner_call(dst, parts, counts, src, (0, 0, 60, 60), bxpicbuf.Map(), 4) == -1
+    assert _runner_call(dst, parts, counts, src, (0, 0, 60, 60), bxpicbuf.Map(), 4, short=short) == -1
     assert not dst.any()  # nothing computed
 
 
