@@ -2,7 +2,8 @@
 // small --memory, every command gives the pixels it gives in memory; the
 // budget holds for one large file and for a batch; damage found midway, a
 // full disk and an interruption leave nothing behind; and a picture of more
-// than 2 GiB, wider than 32767 pixels, goes through.
+// than 2 GiB, wider than 32767 pixels, goes through, and an output of more
+// than 4 GiB is written as BigTIFF.
 #include "FormatFiles.h"
 #include "PictureFiles.h"
 #include "TestFiles.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <random>
 
 using bxpictest::RunBxpic;
@@ -488,4 +490,83 @@ TEST(Streaming, APictureOver2GiBAndWiderThan32767GoesThrough)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
             ASSERT_EQ(part.Row(y)[x], value(45000 + x, 43000 + y)) << x << "," << y;
+}
+
+// An output of 4.4 GB of pixels, 66000 a side, nearly all fill, written as
+// Deflate tiles on a pool: a BigTIFF file (version 43, offsets of 8 bytes)
+// of the picture's size and tiles, with every tile stored, from which
+// libtiff reads back the fill in the first and the last tile and the input,
+// as it is, in the four tiles it lands across at (40180, 65500): beyond 32767
+// and past the first 4 GiB of pixels (which end in row 65075).
+TEST(Streaming, AnOutputOver4GiBIsWrittenAsBigTiff)
+{
+    ScratchDir dir;
+    const std::uint32_t side = 66000, tile = 256, across = (side + tile - 1) / tile;
+    const std::uint32_t left = 40180, top = 65500;
+    const std::uint32_t w = 64, h = 48;
+    const unsigned char fill = 77;
+    const bxpic::Picture in = Pattern(static_cast<int>(w), static_cast<int>(h), 1, 8, 21);
+    bxpic::SavePicture(dir / "in.png", in.Buf());
+    const bxpictest::RunResult r = RunBxpic(
+        dir, {"transform", dir / "in.png", dir / "out.tif", "--size", "66000x66000", "--fill", std::to_string(fill),
+              "--interp", "nearest", "--dst-anchor", std::to_string(left) + "," + std::to_string(top), "--src-anchor",
+              "0.5,0.5", "--threads", "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    // The header: the byte order, version 43, offsets of 8 bytes, 0.
+    unsigned char head[8] = {};
+    std::FILE* file = std::fopen((dir / "out.tif").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    ASSERT_EQ(got, sizeof head);
+    ASSERT_TRUE((head[0] == 'I' || head[0] == 'M') && head[1] == head[0]);
+    const auto word = [&](int at) {
+        return head[0] == 'I' ? head[at] | head[at + 1] << 8 : head[at] << 8 | head[at + 1];
+    };
+    EXPECT_EQ(word(2), 43);
+    EXPECT_EQ(word(4), 8);
+    EXPECT_EQ(word(6), 0);
+
+    const std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen((dir / "out.tif").c_str(), "r"), TIFFClose);
+    ASSERT_NE(tif, nullptr);
+    TIFF* t = tif.get();
+    std::uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+    std::uint16_t samples = 0, bits = 0, compression = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &tileHeight);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    EXPECT_TRUE(TIFFIsBigTIFF(t));
+    EXPECT_EQ(width, side);
+    EXPECT_EQ(height, side);
+    EXPECT_EQ(tileWidth, tile);
+    EXPECT_EQ(tileHeight, tile);
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(compression, COMPRESSION_ADOBE_DEFLATE);
+    ASSERT_EQ(TIFFNumberOfTiles(t), across * across);
+    std::uint32_t unstored = 0;
+    for (std::uint32_t i = 0; i < across * across; ++i)
+        unstored += TIFFGetStrileByteCount(t, i) == 0 ? 1 : 0;
+    EXPECT_EQ(unstored, 0u);
+
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(TIFFTileSize(t)));
+    const std::uint32_t corners[][2] = {{0, 0}, {side - 1, side - 1}, {left, top}, {left + w - 1, top},
+                                        {left, top + h - 1}, {left + w - 1, top + h - 1}};
+    for (const auto& corner : corners) {
+        const std::uint32_t x0 = corner[0] / tile * tile, y0 = corner[1] / tile * tile;
+        ASSERT_EQ(TIFFReadTile(t, pixels.data(), x0, y0, 0, 0), static_cast<tmsize_t>(pixels.size()))
+            << x0 << "," << y0;
+        for (std::uint32_t y = y0; y < std::min(y0 + tile, side); ++y)
+            for (std::uint32_t x = x0; x < std::min(x0 + tile, side); ++x) {
+                const bool input = x >= left && x < left + w && y >= top && y < top + h;
+                ASSERT_EQ(pixels[(y - y0) * tile + (x - x0)],
+                          input ? in.Row(static_cast<int>(y - top))[x - left] : fill)
+                    << x << "," << y;
+            }
+    }
 }
