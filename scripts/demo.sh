@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-out/gallery}
 
-bash scripts/ensure-packages.sh cmake make g++ libpng-dev libjpeg62-turbo-dev libtiff-dev libdeflate-dev libcli11-dev pkg-config
+bash scripts/ensure-packages.sh cmake make g++ libpng-dev libjpeg62-turbo-dev libtiff-dev libdeflate-dev libzstd-dev libcli11-dev pkg-config
 
 # The demo needs no test framework; build/release keeps its tests when
 # GoogleTest is there, as scripts/test.sh builds them in the same folder.

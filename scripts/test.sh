@@ -15,7 +15,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 bash scripts/ensure-packages.sh cmake make g++ binutils libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev \
-  libtiff-dev libdeflate-dev libcli11-dev pkg-config
+  libtiff-dev libdeflate-dev libzstd-dev libcli11-dev pkg-config
 
 for preset in release asan isolation; do
   echo "== $preset"

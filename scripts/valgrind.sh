@@ -13,7 +13,7 @@ dir=${1:-build/valgrind}
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libdeflate-dev libcli11-dev pkg-config valgrind
+bash scripts/ensure-packages.sh cmake make g++ libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libdeflate-dev libzstd-dev libcli11-dev pkg-config valgrind
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBXPICBUF_SANITIZE=OFF >/dev/null
 cmake --build "$dir" -j "$jobs"
 

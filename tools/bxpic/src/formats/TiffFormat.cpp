@@ -19,6 +19,7 @@
 
 #include <libdeflate.h>
 #include <tiffio.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -700,6 +701,11 @@ struct CompressorFree
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+struct ZstdFree
+{
+    void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+};
+
 // Compresses the tiles of one file, on one thread at a time. Deflate tiles
 // are made here as libtiff's codec makes them when it is built with
 // libdeflate (Debian's is): the horizontal predictor, then the whole tile as
@@ -707,21 +713,30 @@ struct CompressorFree
 // zlib's default of 6 (one above, so that its files are no larger than
 // zlib's). The bytes are the codec's, without the costs libtiff adds to each
 // tile written apart: a picture of one tile opened with its fields and
-// directory, a compressor allocated for it, the tile copied twice. The other
-// compressions go through libtiff.
+// directory, a compressor allocated for it, the tile copied twice. Zstd
+// tiles are the predictor and one zstd frame at libtiff's level (9), made
+// by one context kept for the file and told each tile's size, so that it
+// sizes its tables for a tile: libtiff's codec makes a context per tile
+// for a stream of unknown size, tens of megabytes each, which took most of
+// the time and memory of a zstd output. LZW goes through libtiff.
 class TileEncoder
 {
 public:
     static constexpr int kDeflateLevel = 7;
+    static constexpr int kZstdLevel = 9;
 
     TileEncoder(const Shape& shape, const WriteSettings& settings, const std::string& path)
         : shape_(shape), settings_(settings), path_(path)
     {
-        if (settings.compression != TiffCompression::kDeflate)
-            return;
-        deflater_.reset(libdeflate_alloc_compressor(kDeflateLevel));
-        if (!deflater_)
-            throw Error("cannot write " + path + ": out of memory");
+        if (settings.compression == TiffCompression::kDeflate) {
+            deflater_.reset(libdeflate_alloc_compressor(kDeflateLevel));
+            if (!deflater_)
+                throw Error("cannot write " + path + ": out of memory");
+        } else if (settings.compression == TiffCompression::kZstd) {
+            zstd_.reset(ZSTD_createCCtx());
+            if (!zstd_)
+                throw Error("cannot write " + path + ": out of memory");
+        }
     }
 
     // raw: one tile in the file's sample order (taken when kept as it is).
@@ -729,7 +744,7 @@ public:
     {
         if (settings_.compression == TiffCompression::kNone)
             return std::move(raw);
-        if (!deflater_)
+        if (!deflater_ && !zstd_)
             return EncodeTile(raw.data(), raw.size(), shape_, settings_, path_);
         const bool words = shape_.bpc > 8;
         const std::size_t rowBytes = static_cast<std::size_t>(settings_.tileWidth) *
@@ -742,6 +757,14 @@ public:
         else
             words ? PredictRows<std::uint16_t, 3>(raw.data(), raw.size(), rowBytes, p)
                   : PredictRows<std::uint8_t, 3>(raw.data(), raw.size(), rowBytes, p);
+        if (zstd_) {
+            std::vector<unsigned char> out(ZSTD_compressBound(raw.size()));
+            const std::size_t n = ZSTD_compressCCtx(zstd_.get(), out.data(), out.size(), p, raw.size(), kZstdLevel);
+            if (ZSTD_isError(n))
+                throw Error("cannot write " + path_ + ": the zstd encoder failed: " + ZSTD_getErrorName(n));
+            out.resize(n);
+            return out;
+        }
         std::vector<unsigned char> out(libdeflate_zlib_compress_bound(deflater_.get(), raw.size()));
         const std::size_t n = libdeflate_zlib_compress(deflater_.get(), p, raw.size(), out.data(), out.size());
         if (n == 0)
@@ -755,6 +778,7 @@ private:
     const WriteSettings& settings_;
     const std::string& path_;
     std::unique_ptr<libdeflate_compressor, CompressorFree> deflater_;
+    std::unique_ptr<ZSTD_CCtx, ZstdFree> zstd_;
     std::vector<unsigned char> predicted_;  // the tile under the predictor
 };
 
