@@ -363,10 +363,10 @@ def transform(src: np.ndarray, *, angle: float = 0.0, scale: float = 1.0, size: 
     # more than the call itself while they hold the interpreter lock.
     jobs = []
     for (left, top, right, bottom), count in zip(parts, counts):
-        for k in range(count):
-            y0, y1 = top + (bottom - top) * k // count, top + (bottom - top) * (k + 1) // count
-            piece = _pictures.Picture(d.array[y0:y1, left:right], d.format, d.bpc, d.comp)
-            jobs.append((piece.ref(), ctypes.byref(_lib.Window(left, y0, width, height))))
+        cut = _bands.bounds(bottom - top, count)
+        for y0, y1 in zip(cut, cut[1:]):
+            piece = _pictures.Picture(d.array[top + y0:top + y1, left:right], d.format, d.bpc, d.comp)
+            jobs.append((piece.ref(), ctypes.byref(_lib.Window(left, top + y0, width, height))))
     call = _c.bxpicbuf_transform_window
 
     def band(job):

@@ -108,12 +108,17 @@ def band_count(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD, min_pixel
     return max(1, min(rows, threads * per_thread, rows * row_pixels // min_pixels))
 
 
+def bounds(rows, bands):
+    """Row bounds of ``bands`` bands of ``rows`` rows: band k of n holds rows
+    ``rows * k // n`` up to ``rows * (k + 1) // n``, as the band runner cuts
+    them."""
+    return [rows * k // bands for k in range(bands + 1)]
+
+
 def cuts(rows, threads, row_pixels, per_thread=BANDS_PER_THREAD, min_pixels=MIN_BAND_PIXELS):
     """Row bounds of the bands for ``rows`` rows of ``row_pixels`` pixels
-    (see band_count): band k of n holds rows ``rows * k // n`` up to
-    ``rows * (k + 1) // n``, as the band runner cuts them."""
-    bands = band_count(rows, threads, row_pixels, per_thread, min_pixels)
-    return [rows * k // bands for k in range(bands + 1)]
+    (see band_count and bounds)."""
+    return bounds(rows, band_count(rows, threads, row_pixels, per_thread, min_pixels))
 
 
 def transform_window(dst, dst_at, parts, counts, src, src_at, map_ref, interp, fast, threads):

@@ -957,13 +957,13 @@ void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& ma
             settings.progress(done, count);
     };
 
-    std::unique_ptr<std::thread> writer;
+    std::thread writer;
     TileQueue queue(static_cast<std::size_t>(
         std::min<std::int64_t>(8, std::max<std::int64_t>(1, settings.waitingBytes / static_cast<std::int64_t>(tileBytes)))));
     std::exception_ptr writerError;
     if (settings.pool == nullptr || settings.pool->Threads() == 1) {
         try {
-            writer.reset(new std::thread([&]() {
+            writer = std::thread([&]() {
                 try {
                     TileEncoder encoder(shape, settings, path);
                     TileQueue::Tile tile;
@@ -976,12 +976,12 @@ void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& ma
                     writerError = std::current_exception();
                     queue.Stop();
                 }
-            }));
+            });
         } catch (const std::system_error&) {
             // No thread to be had: the caller's does it all, as on a pool.
         }
     }
-    if (writer) {
+    if (writer.joinable()) {
         std::exception_ptr makerError;
         try {
             TileEncoder encoder(shape, settings, path);
@@ -995,7 +995,7 @@ void WriteTiled(std::FILE* file, const std::string& path, const PictureMaker& ma
             makerError = std::current_exception();
             queue.Stop();
         }
-        writer->join();
+        writer.join();
         if (writerError)
             std::rethrow_exception(writerError);
         if (makerError)
